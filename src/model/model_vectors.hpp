@@ -1,0 +1,17 @@
+// The vectors that the optimization works with, and their first values.
+//
+// Among them is a second copy of the structural part of the Jacobian, by rows: the entries of row i are at positions
+// STLR(i) to STLR(i + 1) - 1 of RJAC (value), RCNU (column) and LJNR (position in JACE). The LNLR(i) linear entries
+// come first and the FUNC(i) nonlinear ones after them, each group by ascending column.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+// Defines the vectors on top of the model that INPUT has read, sets Model_Read_In, and evaluates the rows and the
+// Jacobian at the starting point. Clears LSSPAC, and does no more, if the vectors do not fit; sets LSFERR if the
+// starting point cannot be evaluated.
+void Xosetp(Xolner_Model_Information& XMI);
+
+}  // namespace xolner
