@@ -1,0 +1,64 @@
+// Traces of vectors, written to the document under the vector's name.
+//
+// A real vector of more than 10 elements that is mostly zero is shown as pairs of index and value, unless LSPRZE is
+// set. A request for elements that the vector does not have is a fatal system error.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+/// Derives the number of items on a line from Print_Width. The driver calls it before anything is printed.
+void Xoplay(Xolner_Model_Information& XMI);
+
+// The printers take a vector's number and, apart from it, the elements to show, which need not be that vector's own.
+// They never read beyond the elements passed.
+
+// The whole vector.
+void Xopvrl(Xolner_Model_Information& XMI, int number, View<const double> elements);
+void Xopvjl(Xolner_Model_Information& XMI, int number, View<const int> elements);
+void Xopvkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements);
+
+// Elements 1 to `count`.
+void Xopsrl(Xolner_Model_Information& XMI, int number, View<const double> elements, int count);
+void Xopsjl(Xolner_Model_Information& XMI, int number, View<const int> elements, int count);
+void Xopskl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements, int count);
+
+// Elements `base` + 1 to `base` + `count`.
+void Xopprl(Xolner_Model_Information& XMI, int number, View<const double> elements, int base, int count);
+void Xoppjl(Xolner_Model_Information& XMI, int number, View<const int> elements, int base, int count);
+void Xoppkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements, int base, int count);
+
+/// `count` elements from `start` on, element k paired with `indices`(k).
+void Xopvrip(Xolner_Model_Information& XMI, int number, View<const double> elements, View<const int> indices, int start,
+             int count);
+
+// The usual case: a vector under its own name.
+
+inline void Xopvrl(Xolner_Model_Information& XMI, const Real_Vector& vector) {
+    Xopvrl(XMI, vector.number(), vector);
+}
+inline void Xopvjl(Xolner_Model_Information& XMI, const Integer_Vector& vector) {
+    Xopvjl(XMI, vector.number(), vector);
+}
+inline void Xopvkl(Xolner_Model_Information& XMI, const Text_Vector& vector) {
+    Xopvkl(XMI, vector.number(), vector);
+}
+inline void Xopsrl(Xolner_Model_Information& XMI, const Real_Vector& vector, int count) {
+    Xopsrl(XMI, vector.number(), vector, count);
+}
+inline void Xopsjl(Xolner_Model_Information& XMI, const Integer_Vector& vector, int count) {
+    Xopsjl(XMI, vector.number(), vector, count);
+}
+inline void Xopprl(Xolner_Model_Information& XMI, const Real_Vector& vector, int base, int count) {
+    Xopprl(XMI, vector.number(), vector, base, count);
+}
+inline void Xoppjl(Xolner_Model_Information& XMI, const Integer_Vector& vector, int base, int count) {
+    Xoppjl(XMI, vector.number(), vector, base, count);
+}
+inline void Xopvrip(Xolner_Model_Information& XMI, const Real_Vector& vector, View<const int> indices, int start,
+                    int count) {
+    Xopvrip(XMI, vector.number(), vector, indices, start, count);
+}
+
+}  // namespace xolner

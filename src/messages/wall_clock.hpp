@@ -1,0 +1,28 @@
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+/// Starts the wall clock.
+void Xoclst(Xolner_Model_Information& XMI);
+
+/// Seconds since the clock was started, corrected for wrap-arounds of the system's count.
+double Xoclel(Xolner_Model_Information& XMI);
+
+/// Whether more than RVTIME seconds have passed.
+bool Xotlim(Xolner_Model_Information& XMI);
+
+/// Times a routine for its trace. It reads the clock only when `running`, so it costs nothing while the trace is off.
+class Stopwatch {
+public:
+    Stopwatch(Xolner_Model_Information& record, bool running) : XMI(record), start_(running ? Xoclel(record) : 0.0) {}
+
+    double seconds() const { return Xoclel(XMI) - start_; }
+
+private:
+    Xolner_Model_Information& XMI;
+    double start_;
+};
+
+}  // namespace xolner

@@ -1,0 +1,27 @@
+// Small arithmetic that has to be done in exactly one way throughout the library.
+#pragma once
+
+#include <limits>
+
+namespace xolner {
+
+constexpr double square(double x) {
+    return x * x;
+}
+
+/// Raises `z` to `lower`, then lowers it to `upper`. Unlike std::clamp this allows lower > upper, and gives upper.
+template <class T>
+constexpr T project(T z, T lower, T upper) {
+    if (z < lower) z = lower;
+    if (z > upper) z = upper;
+    return z;
+}
+
+/// The integer part of `x`, saturating at the limits of int. NaN gives 0.
+constexpr int to_integer(double x) {
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return x != x ? 0 : static_cast<int>(project(x, lowest, highest));
+}
+
+}  // namespace xolner
