@@ -27,12 +27,12 @@ void Xoerel(Xolner_Model_Information& XMI, int column, int row, int position, st
     Xomflu(XMI);
     const int result =
         call_errmsg(XMI, to_caller_base(XMI, row), to_caller_base(XMI, column), to_caller_base(XMI, position), text);
-    if (result != 0) Xonmsg(XMI, static_cast<Message>(4012), Delivery::screen_flushed, {.P3 = result});
+    if (result != 0) Xonmsg(XMI, Message::errmsg_failed, Delivery::screen_flushed, {.P3 = result});
 }
 
 void Xopvts(Xolner_Model_Information& XMI, int row, int column, int position) {
     constexpr std::string_view text = "Pivot too small.";
-    Xonmsg(XMI, static_cast<Message>(2140), Delivery::screen_flushed);
+    Xonmsg(XMI, Message::pivot_too_small, Delivery::screen_flushed);
     if (position == 0) {
         Xoerrw(XMI, row, text);
         if (XMI.failed()) return;
