@@ -18,6 +18,7 @@
 #include "platform/system_clock.hpp"
 #include "record/callback_slots.hpp"
 #include "record/codes.hpp"
+#include "record/remembered/model.hpp"
 #include "record/vector.hpp"
 
 namespace xolner {
@@ -116,6 +117,7 @@ struct Xolner_Model_Information {
     int Clock_Wrap_Threshold = 0;  // a backward step of more than this many counts is a wrap-around
 
     // What routines remember from one call to the next. None of it goes to the save file.
+    Model_Memory model;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};
