@@ -1,0 +1,22 @@
+// The Newton iterations of phase 0.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+enum class Iteration_Outcome {
+    unfinished,
+    finished,  // the residuals are small, or a square system converges too slowly
+    stopped,   // the record tells why
+};
+
+/// Takes a Newton step on the residuals of the core rows, logs it, and changes the basis if the step calls for that.
+/// GRSL must be a copy of GRES, and is one again afterwards.
+Iteration_Outcome newton_iteration(Xolner_Model_Information& XMI);
+
+/// Moves the basic variables of the core by `step` times `direction` and projects them on their bounds. The critical
+/// variable LJCLCR, if there is one, is put exactly on the bound RVBDCR.
+void Xostpa(Xolner_Model_Information& XMI, Real_Vector& x, const Real_Vector& direction, double step);
+
+}  // namespace xolner
