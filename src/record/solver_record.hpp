@@ -18,6 +18,7 @@
 #include "platform/system_clock.hpp"
 #include "record/callback_slots.hpp"
 #include "record/codes.hpp"
+#include "record/remembered/lu.hpp"
 #include "record/remembered/model.hpp"
 #include "record/vector.hpp"
 
@@ -118,6 +119,7 @@ struct Xolner_Model_Information {
 
     // What routines remember from one call to the next. None of it goes to the save file.
     Model_Memory model;
+    Lu_Memory lu;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};

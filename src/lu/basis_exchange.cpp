@@ -1,0 +1,26 @@
+#include "lu/basis_exchange.hpp"
+
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+
+namespace xolner {
+
+void Xobchn(Xolner_Model_Information& XMI, int entering, int leaving) {
+    if (XMI.BASC(leaving) != status::basic) {
+        to_document(XMI, Spacing::line, "** Error in Xobchn. Leaving column", leaving, " has Basc=", XMI.BASC(leaving));
+        return Xosyse(XMI, 985);
+    }
+    if (XMI.BASC(entering) > status::nonbasic) {
+        to_document(XMI, Spacing::line, "** Error in Xobchn. Entering column", entering,
+                    " has Basc=", XMI.BASC(entering));
+        return Xosyse(XMI, 984);
+    }
+    if (entering > XMI.LJNSTR && XMI.FZSL(entering - XMI.LJNSTR) == 1) {
+        to_document(XMI, Spacing::line, "** Error in Xobchn. Entering column", entering, " is a frozen slack");
+        return Xosyse(XMI, 987);
+    }
+    XMI.BASC(entering) = status::basic;
+    XMI.BASC(leaving) = XMI.XMIN(leaving) == XMI.XMAX(leaving) ? status::fixed : status::nonbasic;
+}
+
+}  // namespace xolner
