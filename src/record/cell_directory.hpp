@@ -1,0 +1,28 @@
+// The control cells: the components of the solver record that users name in options.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace xolner {
+
+enum class Cell_Type { real = 1, integer = 2, logical = 3 };
+
+// Where a cell lives: the record's table of its type, and its index there.
+struct Cell_Address {
+    Cell_Type type;
+    int index;
+};
+
+struct Control_Cell {
+    std::string_view name;
+    Cell_Address address;
+    bool settable = true;  // false for a cell that only the solver may change
+};
+
+std::span<const Control_Cell> cell_directory();
+
+// The cell with exactly this name, in upper case and without padding; null when there is none.
+const Control_Cell* find_cell(std::string_view name);
+
+}  // namespace xolner
