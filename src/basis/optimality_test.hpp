@@ -1,0 +1,16 @@
+// The reduced-gradient test of optimality.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+struct Optimality {
+    bool Optim1 = false;  // the reduced gradient is within its tolerance
+    bool Optim2 = false;  // that, or the search in this subspace has run long and has nothing more to gain
+};
+
+/// Sets the tolerance RTREDI and tests RVRGRM, the size of the superbasics' reduced gradient, against it.
+Optimality Xoptml(Xolner_Model_Information& XMI);
+
+}  // namespace xolner

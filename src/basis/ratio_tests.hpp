@@ -1,0 +1,27 @@
+// The ratio tests, which bound the step along the search direction and name the critical variable that bounds it.
+//
+// Both choose by the distance to a bound relaxed by the variable's tolerance CLMX, which favours large pivots, and then
+// return the exact step to the bound of the variable chosen.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+/// The test over the superbasics, which move along DIR (RVDIRM must be set). Leaves the largest step in RVTHMA, and the
+/// critical superbasic in LJCLCR and LJCLSB (0 for none), with its list position in LJCLSP and its bound in RVBDCR and
+/// RVBDSB. With `max_one` only a variable that blocks a step below 1.5 becomes critical.
+void Xomxss(Xolner_Model_Information& XMI, bool max_one);
+
+/// The test over the basic variables, which move along the tangent X2, in the rows that the last forward solve listed
+/// in HLP1. Outside phase 0 it starts from the result of Xomxss. Leaves the largest step in RVTHMX, the line search's
+/// first step in RVTHE3, and the critical variable in LJCLCR (0 for none), LJINCR and RVBDCR. A degenerate step puts
+/// the critical variable on its bound, gives RVTHMX = 0 and, unless the variable is fixed, sets LSDEGI. `unit_step`
+/// tells that the natural length of the step is 1.
+void Xomxsb(Xolner_Model_Information& XMI, bool unit_step);
+
+/// Puts the critical variable LJCLCR on its bound RVBDCR, and marks what that makes out of date: the residuals (LSGRES)
+/// and, for a nonlinear variable, the reduced gradient (LSREDG).
+void put_critical_on_bound(Xolner_Model_Information& XMI);
+
+}  // namespace xolner
