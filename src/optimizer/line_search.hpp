@@ -1,0 +1,23 @@
+// The line search of the generalized reduced-gradient method.
+//
+// It follows a curve: the superbasic variables move along DIR, and at each trial step Newton iterations move the basic
+// variables until the constraints hold again. Only then is the objective compared.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+/// Searches from XSOL, with objective RVOBJO (also in RVOBJA) and slope RVSLOP, along DIR and the tangent X2. The ratio
+/// tests must have left the first step RVTHE3, the limits RVTHMA and RVTHMX, and the critical variable.
+///
+/// Leaves the best point in XSOL, with RVOBJO, RTOBJE and the step RVTHOP, and tells how the search ended:
+///   LSONWL  it ended well; if not, LJCLCR may name a basic variable that had better leave the basis
+///   LSMXST  the variable LJCLCR has reached a bound
+///   LSBDIP  the objective rose even for the minimal step
+///   LSBSOK  the factors of the basis belong to the new point
+///   LSRANG  the variable LJCLCR has reached infinity
+/// Callers test XMI.failed(), LSFERR and LSSPAC afterwards.
+void Xonedm(Xolner_Model_Information& XMI);
+
+}  // namespace xolner
