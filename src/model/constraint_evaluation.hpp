@@ -13,26 +13,26 @@
 
 namespace xolner {
 
-// Forms the residuals of the rows at positions from..to. A partial evaluation (full = false) leaves out the linear
-// rows, whose GRES becomes 0, but every LFXON3-th is made a full one.
-//
-// A basic slack takes up its row's residual as far as its bounds allow, unless it is the column `keep` (0 for none).
-// RVGMAX and RVGLCM receive the largest and the sum of the absolute residuals that remain, and the result is minus
-// their sum weighted by the multipliers UM: the error in the objective. A full evaluation in phase 0 moves no slack and
-// leaves these three at 0.
+/// Forms the residuals of the rows at positions from..to. A partial evaluation (full = false) leaves out the linear
+/// rows, whose GRES becomes 0, but every LFXON3-th is made a full one.
+///
+/// A basic slack takes up its row's residual as far as its bounds allow, unless it is the column `keep` (0 for none).
+/// RVGMAX and RVGLCM receive the largest and the sum of the absolute residuals that remain, and the result is minus
+/// their sum weighted by the multipliers UM: the error in the objective. A full evaluation in phase 0 moves no slack
+/// and leaves these three at 0.
 double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int keep = 0);
 
-// Forms the residual of one row, without moving its slack. Under Keep_Point the caller keeps XUNS current.
+/// Forms the residual of one row, without moving its slack. Under Keep_Point the caller keeps XUNS current.
 void Xorowv(Xolner_Model_Information& XMI, int row);
 
-// Stores FDEval's value of one row at the unscaled point x in GRES(row).
+/// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);
 
-// Calls FDEval at the unscaled point x for the rows at positions from..to, and stops at the first that fails. Values go
-// to GRES or, under Derivative_Mode, derivatives go to JACE; both unscaled.
+/// Calls FDEval at the unscaled point x for the rows at positions from..to, and stops at the first that fails. Values
+/// go to GRES or, under Derivative_Mode, derivatives go to JACE; both unscaled.
 void Xofdev(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& x);
 
-// The nonlinear entries of a row.
+/// The nonlinear entries of a row.
 struct Nonlinear_Entries {
     int first;       // their first position in the row-wise Jacobian
     int last;        // their last position
@@ -40,10 +40,10 @@ struct Nonlinear_Entries {
     int caller_row;  // the row in the caller's numbering
 };
 
-// Lists the nonlinear variables of a row in JCNM, in the caller's numbering. JCNM must be defined.
+/// Lists the nonlinear variables of a row in JCNM, in the caller's numbering. JCNM must be defined.
 Nonlinear_Entries Xojcol(Xolner_Model_Information& XMI, int row);
 
-// Reports that the derivative for a position of JACE is NaN, and replaces it by 0 in JACR.
+/// Reports that the derivative for a position of JACE is NaN, and replaces it by 0 in JACR.
 void Xonanj(Xolner_Model_Information& XMI, int row, int position);
 
 }  // namespace xolner

@@ -5,12 +5,12 @@
 
 namespace xolner {
 
-// Evaluates the derivatives of the rows at positions from..to of RNTO, and stores them, scaled, in JACE and RJAC. Runs
-// the derivative debugger when LKDEBG asks for it, and sets LSFERR for a derivative of RTMAXJ or more. Callers test
-// XMI.evaluation_failed() afterwards.
-//
-// Under Nleq_List_Mode the rows that are scaled and copied are those of NLEQ, so the range must hold exactly these
-// nonlinear rows.
+/// Evaluates the derivatives of the rows at positions from..to of RNTO, and stores them, scaled, in JACE and RJAC. Runs
+/// the derivative debugger when LKDEBG asks for it, and sets LSFERR for a derivative of RTMAXJ or more. Callers test
+/// XMI.evaluation_failed() afterwards.
+///
+/// Under Nleq_List_Mode the rows that are scaled and copied are those of NLEQ, so the range must hold exactly these
+/// nonlinear rows.
 void Xonst4(Xolner_Model_Information& XMI, int from, int to);
 
 }  // namespace xolner

@@ -16,9 +16,9 @@
 
 namespace xolner {
 
-// Reads the Option callback's options and the model, sets up the vectors of the optimization and evaluates the starting
-// point. The outcome is left in LBRANCH and LJSTAT. Model_Read_In tells whether the vectors exist; if they do but the
-// model must not be optimized, LSFERR is set.
+/// Reads the Option callback's options and the model, sets up the vectors of the optimization and evaluates the
+/// starting point. The outcome is left in LBRANCH and LJSTAT. Model_Read_In tells whether the vectors exist; if they do
+/// but the model must not be optimized, LSFERR is set.
 void Xoiin(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -10,24 +10,24 @@ struct Residual_Measures {
     double largest = 0.0;
 };
 
-// The absolute residuals of the rows that the presolve has left: positions LKPPTR + 1 to m of RNTO.
+/// The absolute residuals of the rows that the presolve has left: positions LKPPTR + 1 to m of RNTO.
 [[nodiscard]] Residual_Measures Xosume(Xolner_Model_Information& XMI);
 
-// Stores the result of Xosume in RVGLCM and RVGMAX.
+/// Stores the result of Xosume in RVGLCM and RVGMAX.
 void measure_residuals(Xolner_Model_Information& XMI);
 
-// The total by which the slacks of the relaxed rows (IFSL nonzero) violate their true bounds, OMIN and OMAX.
+/// The total by which the slacks of the relaxed rows (IFSL nonzero) violate their true bounds, OMIN and OMAX.
 [[nodiscard]] double Xorwvi(Xolner_Model_Information& XMI);
 
-// Sets the n + m flags to 1, except for fixed variables and for the variables and slacks of the presolved rows.
+/// Sets the n + m flags to 1, except for fixed variables and for the variables and slacks of the presolved rows.
 void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags);
 
-// Fills CLMX with the change in each column that is too small to matter to the rows or, when the Newton tolerance is
-// loose, to the objective.
+/// Fills CLMX with the change in each column that is too small to matter to the rows or, when the Newton tolerance is
+/// loose, to the objective.
 void Xoclmx(Xolner_Model_Information& XMI);
 
-// Adapts the Newton and bound tolerances of an unscaled model to the size of its Jacobian, and sets LKNWMJ to the
-// iteration at which that is due again.
+/// Adapts the Newton and bound tolerances of an unscaled model to the size of its Jacobian, and sets LKNWMJ to the
+/// iteration at which that is due again.
 void Xonwtl(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

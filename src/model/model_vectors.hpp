@@ -5,13 +5,24 @@
 // come first and the FUNC(i) nonlinear ones after them, each group by ascending column.
 #pragma once
 
+#include <cstdint>
+
+#include "core/vector_stack.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
 
-// Defines the vectors on top of the model that INPUT has read, sets Model_Read_In, and evaluates the rows and the
-// Jacobian at the starting point. Clears LSSPAC, and does no more, if the vectors do not fit; sets LSFERR if the
-// starting point cannot be evaluated.
+/// Defines the vectors on top of the model that INPUT has read, sets Model_Read_In, and evaluates the rows and the
+/// Jacobian at the starting point. Clears LSSPAC, and does no more, if the vectors do not fit; sets LSFERR if the
+/// starting point cannot be evaluated.
 void Xosetp(Xolner_Model_Information& XMI);
+
+/// Xordef for a vector that lasts, and so may reach the caller or the save file before all of it has been written.
+template <class T>
+void define_zeroed(Xolner_Model_Information& XMI, Vector<T>& vector, std::int64_t length) {
+    if (XMI.failed()) return;
+    Xordef(XMI, vector, length);
+    if (!XMI.failed()) vector.fill(T{});
+}
 
 }  // namespace xolner

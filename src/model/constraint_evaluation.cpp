@@ -1,0 +1,265 @@
+#include "model/constraint_evaluation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/vector_printers.hpp"
+#include "core/vector_stack.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+#include "messages/numbered_messages.hpp"
+#include "messages/wall_clock.hpp"
+#include "model/fdeval_calls.hpp"
+#include "model/findings.hpp"
+
+namespace xolner {
+namespace {
+
+/// The column list of a value call.
+constexpr int no_columns[1] = {0};
+
+/// Sets Function_Error, and ends the optimization when the caller's limit on errors is passed. Returns whether an
+/// error was counted against that limit.
+bool count_function_error(Xolner_Model_Information& XMI, int error_count) {
+    XMI.Function_Error = error_count != 0;
+    if (!XMI.Function_Error || XMI.Ignore_Errors != 0) return false;
+    ++XMI.Function_Error_Tally;
+    if (XMI.Function_Error_Tally > XMI.LFEERR && !XMI.LSFERR) {
+        XMI.LSFERR = true;
+        Xonmsg(XMI, Message::domain_errors, Delivery::screen_flushed);
+    }
+    return true;
+}
+
+void evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
+    XMI.JCNM(1) = 0;
+    for (int k = from; k <= to && !calls.stopped(); ++k) {
+        const int row = XMI.RNTO(k);
+        if (!caller_evaluates(XMI, row)) {
+            XMI.GRES(row) = 0.0;
+            continue;
+        }
+        ++XMI.FDEval_Fnc_Calls;
+        calls.value(row, XMI.GRES(row), XMI.JCNM.data(), 1);
+        calls.new_point = false;
+    }
+}
+
+void evaluate_derivatives(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
+    for (int k = from; k <= to && !calls.stopped(); ++k) {
+        const int row = XMI.RNTO(k);
+        if (XMI.FUNC(row) == 0) continue;
+        ++XMI.FDEval_Drv_Calls;
+        const Nonlinear_Entries entries = Xojcol(XMI, row);
+        // A derivative that FDEval leaves out is zero, not what another row left behind.
+        for (int p = entries.first; p <= entries.last; ++p) XMI.JACR(XMI.RCNU(p)) = 0.0;
+        calls.derivatives(row, entries.count);
+        if (calls.stopped()) return;
+        calls.new_point = false;
+
+        for (int p = entries.first; p <= entries.last; ++p) {
+            const int position = XMI.LJNR(p);
+            const int column = XMI.RCNU(p);
+            if (std::isnan(XMI.JACR(column))) {
+                Xonanj(XMI, row, position);
+                if (XMI.failed()) return;
+                calls.error_count = 1;
+            }
+            XMI.JACE(position) = XMI.JACR(column);
+        }
+    }
+}
+
+void unscale_point(Xolner_Model_Information& XMI) {
+    const View<double> unscaled = XMI.XUNS, point = XMI.XSOL, scale = XMI.CSCL;
+    for (int j = 1; j <= XMI.LJNSTR; ++j) unscaled(j) = point(j) * scale(j);
+}
+
+/// The residual of a row, from FDEval's value in GRES.
+double residual_of(const Xolner_Model_Information& XMI, int row) {
+    const int slack = XMI.LJNSTR + row;
+    double residual = XMI.GRES(row) - XMI.RHSV(row);
+    if (XMI.LSSCAL) residual /= XMI.CSCL(slack);
+    residual += XMI.XSOL(slack);
+
+    int first = XMI.STLR(row);
+    const int end = first + XMI.LNLR(row);
+    if (XMI.LSFVLN && caller_evaluates(XMI, row)) {
+        // FDEval's value holds the linear terms, except those of columns that the dual option has added.
+        if (XMI.LJNSTR == XMI.LJOSTR) return residual;
+        while (first < end && XMI.RCNU(first) <= XMI.LJOSTR) ++first;
+    }
+    for (int p = first; p < end; ++p) residual += XMI.RJAC(p) * XMI.XSOL(XMI.RCNU(p));
+    return residual;
+}
+
+/// Moves a slack to take up a residual, and returns the part that its bounds do not allow.
+double absorb_in_slack(Xolner_Model_Information& XMI, int slack, double residual) {
+    const double wanted = XMI.XSOL(slack) - residual;
+    double value = wanted;
+    if (value > XMI.XMAX(slack)) value = XMI.XMAX(slack);
+    if (value < XMI.XMIN(slack)) value = XMI.XMIN(slack);
+    XMI.XSOL(slack) = value;
+    return value - wanted;
+}
+
+/// Turns FDEval's values into residuals, and returns the error in the objective.
+double form_residuals(Xolner_Model_Information& XMI, bool full, int from, int to, int keep) {
+    double objective_error = 0.0;
+    const auto form_and_measure = [&](int row) {
+        const int slack = XMI.LJNSTR + row;
+        double residual = residual_of(XMI, row);
+        if (XMI.BASC(slack) > 0 && slack != keep) residual = absorb_in_slack(XMI, slack, residual);
+        XMI.RVGMAX = std::max(XMI.RVGMAX, std::abs(residual));
+        XMI.RVGLCM += std::abs(residual);
+        objective_error -= residual * XMI.UM(row);
+        XMI.GRES(row) = residual;
+    };
+
+    if (full && XMI.LJPHAS <= Phase::newton) {
+        for (int k = from; k <= to; ++k) XMI.GRES(XMI.RNTO(k)) = residual_of(XMI, XMI.RNTO(k));
+    } else if (!full && XMI.Nleq_List_Mode) {
+        for (int k = 1; k <= XMI.Nleq_Used; ++k) form_and_measure(XMI.NLEQ(k));
+    } else {
+        for (int k = from; k <= to; ++k) {
+            const int row = XMI.RNTO(k);
+            if (full || XMI.FUNC(row) != 0) form_and_measure(row);
+        }
+    }
+    return objective_error;
+}
+
+/// Rounding errors pile up in the linear rows while they are left out, so now and then a partial evaluation is made
+/// a full one.
+bool full_evaluation_due(Xolner_Model_Information& XMI, bool requested) {
+    if (!requested) {
+        if (++XMI.Partial_Evaluations < XMI.LFXON3) return false;
+        if (XMI.LOXON3 > 0) to_document(XMI, Spacing::line, " Lin changed to", L(2, true));
+    }
+    XMI.Partial_Evaluations = 0;
+    return true;
+}
+
+void trace_residuals(Xolner_Model_Information& XMI, const Stopwatch& stopwatch) {
+    to_document(XMI, Spacing::line, " Time in Xonst3:", F(8, 3, stopwatch.seconds()), " Seconds");
+    if (XMI.LOXON3 > 3) {
+        to_document(XMI, Spacing::line, " Nonlinear terms + rhs + constant Jacobian terms:");
+        Xopvrl(XMI, XMI.GRES);
+    }
+}
+
+}  // namespace
+
+double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int keep) {
+    const Stopwatch stopwatch(XMI, XMI.LOXON3 > 0);
+    if (XMI.LOXON3 > 0) {
+        to_document(XMI, Spacing::blank_before, " Xonst3 called. lin =", L(2, full), " From=", I(6, from),
+                    " and To=", I(6, to));
+    }
+    XMI.RVGMAX = 0.0;
+    XMI.RVGLCM = 0.0;
+    XMI.Function_Error = false;
+    if (from > to) return 0.0;
+
+    XMI.Evaluation_Trace = XMI.LOXON3 > 3;
+    full = full_evaluation_due(XMI, full);
+    const bool scaled = point_needs_unscaling(XMI);
+    if (scaled) unscale_point(XMI);
+
+    const bool for_all = std::exchange(XMI.FV_For_All, XMI.FV_For_All && full);
+    Xofdev(XMI, from, to, scaled ? XMI.XUNS : XMI.XSOL);
+    XMI.FV_For_All = for_all;
+    if (XMI.evaluation_failed()) return 0.0;
+
+    const double objective_error = form_residuals(XMI, full, from, to, keep);
+    if (XMI.LOXON3 > 0) trace_residuals(XMI, stopwatch);
+    return objective_error;
+}
+
+void Xorowv(Xolner_Model_Information& XMI, int row) {
+    if (point_needs_unscaling(XMI)) unscale_point(XMI);
+    Xonst2(XMI, row, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL);
+    if (XMI.failed()) return;
+    XMI.GRES(row) = residual_of(XMI, row);
+}
+
+void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
+    if (!caller_evaluates(XMI, row)) {
+        XMI.GRES(row) = 0.0;
+        return;
+    }
+    const Stopwatch stopwatch(XMI, true);
+    Xomflu(XMI);
+    if (XMI.failed()) return;
+    FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
+    calls.value(row, XMI.GRES(row), no_columns, 1);
+    if (XMI.failed()) return;
+    ++XMI.FDEval_Fnc_Calls;
+    XMI.FDEval_Fnc_Time += stopwatch.seconds();
+
+    if (count_function_error(XMI, calls.error_count) && XMI.LOXON3 > 0) {
+        to_document(XMI, Spacing::blank_before, "Function error in XONST2. Irow=", row, " Unscaled Xsol=");
+        Xopvrl(XMI, XMI.XSOL.number(), x);
+    }
+}
+
+void Xofdev(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& x) {
+    if (XMI.Evaluation_Trace) {
+        to_document(XMI, Spacing::blank_before, "Unscaled values of variables passed to FDEval:");
+        Xopvrl(XMI, XMI.XSOL.number(), x);
+    }
+    if (to > from) ++XMI.Range_Evaluations;
+    const Stopwatch stopwatch(XMI, true);
+
+    Temporary_Vectors buffers(XMI);
+    buffers.define(XMI.JACR, XMI.LJNSTR);
+    if (XMI.JCNM.length() != XMI.LJNSTR) buffers.define(XMI.JCNM, XMI.LJNSTR);
+    if (!XMI.LSSPAC) {
+        XMI.LSFERR = true;
+        return;
+    }
+    Xomflu(XMI);
+    if (XMI.failed()) return;
+
+    FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
+    if (XMI.Derivative_Mode) {
+        evaluate_derivatives(XMI, calls, from, to);
+    } else {
+        evaluate_values(XMI, calls, from, to);
+    }
+    if (XMI.failed()) return;
+    buffers.remove();
+    (XMI.Derivative_Mode ? XMI.FDEval_Drv_Time : XMI.FDEval_Fnc_Time) += stopwatch.seconds();
+
+    const bool tolerated = count_function_error(XMI, calls.error_count) && XMI.Function_Error_Tally <= XMI.LFEERR;
+    if (tolerated && XMI.LONEWT + XMI.LOXON3 + XMI.LOFFS > 0) {
+        to_document(XMI, Spacing::line, " Error(s) during function evaluations.");
+    }
+    if (!XMI.Evaluation_Trace) return;
+    if (XMI.Derivative_Mode) {
+        Xopsrl(XMI, XMI.JACE, XMI.CNUM.length() - XMI.LJNROW);
+    } else {
+        Xopvrl(XMI, XMI.GRES);
+    }
+}
+
+Nonlinear_Entries Xojcol(Xolner_Model_Information& XMI, int row) {
+    const int first = XMI.STLR(row) + XMI.LNLR(row);
+    const int last = XMI.STLR(row + 1) - 1;
+    for (int p = first; p <= last; ++p) XMI.JCNM(p - first + 1) = to_caller_base(XMI, XMI.RCNU(p));
+    return {first, last, last - first + 1, to_caller_base(XMI, row)};
+}
+
+void Xonanj(Xolner_Model_Information& XMI, int row, int position) {
+    if (!XMI.LSNAND) {
+        XMI.LSNAND = true;
+        XMI.LSFERR = true;
+        Xonmsg(XMI, Message::derivative_is_nan, Delivery::screen);
+        XMI.Derivative_Report_Count = 0;
+    }
+    XMI.JACR(XMI.CNUM(position)) = 0.0;
+    report_jacobian_entry(XMI, row, position, "Jacobian element returned as NaN");
+}
+
+}  // namespace xolner

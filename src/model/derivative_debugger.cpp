@@ -1,0 +1,296 @@
+#include "model/derivative_debugger.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/vector_stack.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+#include "messages/numbered_messages.hpp"
+#include "messages/random_numbers.hpp"
+#include "model/constraint_evaluation.hpp"
+#include "model/continuity_check.hpp"
+
+namespace xolner {
+namespace {
+
+constexpr int no_position = 0;
+
+/// The checks of a row return false when the run has to end: FDEval has failed, or there are errors enough.
+class Derivative_Debugger {
+public:
+    Derivative_Debugger(Xolner_Model_Information& record, Real_Vector& x, bool scaled)
+        : XMI(record), run_(record, x, scaled) {}
+
+    void run();
+
+private:
+    bool check_row(int row);
+    bool evaluate_row();
+    bool check_linear_coefficients();
+    bool check_derivatives();
+    bool check_derivative(int column, int position, double derivative);
+    bool check_continuity();
+    bool check_structure();
+    bool check_dependencies();
+    void move_undeclared_variables();
+    bool find_hidden_dependencies(double moved_value);
+    void summarize();
+
+    void report_error(int column, int position, std::string_view text);
+    void report_wrong_derivative(int column, int position, double derivative, const Perturbation& move,
+                                 double moved_value);
+    void trace_dependency(int column, double from, double value_before, double value_after, double relative_change);
+
+    bool may_go_on() const { return !run_.calls.stopped() && run_.errors < XMI.LFDERR; }
+    bool is_fixed(int column) const { return XMI.XMIN(column) == XMI.XMAX(column); }
+    bool is_added(int column) const { return column > XMI.LJOSTR; }  // by the dual option: FDEval knows nothing of it
+
+    Xolner_Model_Information& XMI;
+    Debugger_Run run_;
+    bool faulty_ = false;  // an error has been found that must stop the solve
+    bool warning_heading_sent_ = false;
+
+    // The row under test.
+    Nonlinear_Entries nonlinear_{};
+    int first_declared_ = 0;  // the first row-wise position of the variables on which FDEval's value may depend
+    double value_ = 0.0;
+    bool row_heading_written_ = false;
+};
+
+void Derivative_Debugger::run() {
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        if (XMI.FUNC(row) != 0 && !check_row(row)) break;
+    }
+    if (!XMI.failed()) summarize();
+}
+
+bool Derivative_Debugger::check_row(int row) {
+    nonlinear_ = Xojcol(XMI, row);
+    first_declared_ = XMI.LSFVLN ? XMI.STLR(row) : nonlinear_.first;
+    row_heading_written_ = false;
+    run_.row = row;
+    run_.column_count = nonlinear_.count;
+    return evaluate_row() && check_linear_coefficients() && check_derivatives() && check_continuity() &&
+           check_structure() && check_dependencies();
+}
+
+/// Leaves Jacobian_Unset in JACR wherever FDEval stores nothing.
+bool Derivative_Debugger::evaluate_row() {
+    value_ = run_.evaluate();
+    if (run_.calls.stopped()) return false;
+
+    XMI.JACR.fill(XMI.Jacobian_Unset);
+    run_.calls.derivatives(run_.row, nonlinear_.count);
+    for (int p = nonlinear_.first; p <= nonlinear_.last && !XMI.failed(); ++p) {
+        if (!std::isnan(XMI.JACR(XMI.RCNU(p)))) continue;
+        Xonanj(XMI, run_.row, XMI.LJNR(p));
+        ++run_.errors;
+    }
+    return !run_.calls.stopped();
+}
+
+/// When its value includes the linear terms, FDEval may store their derivatives too, but they must be the declared
+/// coefficients. These then go into JACR, to be compared with differences like the others.
+bool Derivative_Debugger::check_linear_coefficients() {
+    for (int p = first_declared_; p < nonlinear_.first; ++p) {
+        const int column = XMI.RCNU(p);
+        if (is_added(column)) continue;
+        double coefficient = XMI.RJAC(p);
+        if (run_.scaled) coefficient = coefficient * XMI.CSCL(XMI.LJNSTR + run_.row) / XMI.CSCL(column);
+        if (XMI.JACR(column) != XMI.Jacobian_Unset && std::abs(XMI.JACR(column) - coefficient) > XMI.Root_Epsilon) {
+            report_error(column, XMI.LJNR(p), "Constraint linear, but derivative was not the linear coefficient.");
+            if (!may_go_on()) return false;
+        }
+        XMI.JACR(column) = coefficient;
+    }
+    return true;
+}
+
+/// Takes the declared derivatives out of JACR, so that only those that should not exist are left.
+bool Derivative_Debugger::check_derivatives() {
+    for (int p = first_declared_; p <= nonlinear_.last; ++p) {
+        const int column = XMI.RCNU(p);
+        const double derivative = std::exchange(XMI.JACR(column), XMI.Jacobian_Unset);
+        if (is_added(column) || is_fixed(column)) continue;
+        if (!check_derivative(column, XMI.LJNR(p), derivative)) return false;
+    }
+    return true;
+}
+
+bool Derivative_Debugger::check_derivative(int column, int position, double derivative) {
+    const Perturbation move = Xofdst(XMI, run_.x, column, run_.scaled);
+    const double moved_value = run_.evaluate();
+    run_.x(column) = move.saved;
+    if (run_.calls.stopped()) return false;
+
+    if (derivative == XMI.Jacobian_Unset) {
+        report_error(column, position, "Constraint should depend on variable, but the derivative was not defined.");
+        return may_go_on();
+    }
+    const bool differs = std::abs((moved_value - value_) / move.step - derivative) > XMI.RTMXJ2 * XMI.Root_Epsilon;
+    if (!differs) return true;
+
+    run_.send_heading();
+    if (Xocont(run_, column, position)) {
+        faulty_ = true;
+    } else if (!run_.calls.stopped()) {
+        report_wrong_derivative(column, position, derivative, move, moved_value);
+    }
+    ++run_.errors;
+    return may_go_on();
+}
+
+/// On request, variables whose derivative looks right are tested too, until a first error has been found.
+bool Derivative_Debugger::check_continuity() {
+    if (XMI.LMDEBG <= 0 || run_.heading_sent) return true;
+    for (int p = nonlinear_.first; p <= nonlinear_.last; ++p) {
+        if (is_fixed(XMI.RCNU(p))) continue;
+        if (Xocont(run_, XMI.RCNU(p), XMI.LJNR(p))) faulty_ = true;
+        if (!may_go_on()) return false;
+    }
+    return true;
+}
+
+bool Derivative_Debugger::check_structure() {
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        if (XMI.JACR(column) == 0.0 || XMI.JACR(column) == XMI.Jacobian_Unset) continue;
+        report_error(column, no_position, "Error: Derivative was defined, but should not exist.");
+        if (!may_go_on()) return false;
+    }
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        if (XMI.JACR(column) != 0.0) continue;
+        if (!warning_heading_sent_) Xonmsg(XMI, Message::debugger_insignificant_errors, Delivery::document_flushed);
+        warning_heading_sent_ = true;
+        Xoerel(XMI, column, run_.row, no_position, "Warning: Derivative was defined as zero, but should not exist.");
+        if (XMI.failed()) return false;
+    }
+    return true;
+}
+
+/// The value must not change when all undeclared variables move. JACR holds the point meanwhile.
+bool Derivative_Debugger::check_dependencies() {
+    for (int column = 1; column <= XMI.LJNSTR; ++column) XMI.JACR(column) = run_.x(column);
+    move_undeclared_variables();
+    const double moved_value = run_.evaluate();
+    const bool go_on = !run_.calls.stopped() && (moved_value == value_ || find_hidden_dependencies(moved_value));
+    for (int column = 1; column <= XMI.LJNSTR; ++column) run_.x(column) = XMI.JACR(column);
+    return go_on;
+}
+
+void Derivative_Debugger::move_undeclared_variables() {
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        const double value = XMI.XSOL(column);
+        const double reach = 0.01 * std::max(std::abs(value), 1.0);
+        const double low = std::max(value - reach, XMI.XMIN(column));
+        const double high = std::min(value + reach, XMI.XMAX(column));
+        run_.x(column) = low + Xorand(XMI) * (high - low);
+        if (run_.scaled) run_.x(column) *= XMI.CSCL(column);
+    }
+    for (int p = first_declared_; p <= nonlinear_.last; ++p) run_.x(XMI.RCNU(p)) = XMI.JACR(XMI.RCNU(p));
+}
+
+/// Moves the variables back one by one, and blames those at which the value changes.
+bool Derivative_Debugger::find_hidden_dependencies(double moved_value) {
+    double previous = moved_value;
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        const double from = std::exchange(run_.x(column), XMI.JACR(column));
+        const double value = run_.evaluate();
+        if (run_.calls.stopped()) return false;
+
+        const double distance = std::abs(from - run_.x(column));
+        const double relative_change = std::abs(value - previous) / std::max({std::abs(value), 1.0, distance});
+        if (value != previous && relative_change > XMI.RTZERN) {
+            report_error(column, no_position, "Error: Dependency exists, but was not defined in Jacobian.");
+            if (XMI.LOXON3 > 2 && !XMI.failed()) trace_dependency(column, from, previous, value, relative_change);
+            if (!may_go_on()) return false;
+        }
+        previous = value;
+    }
+    return true;
+}
+
+void Derivative_Debugger::summarize() {
+    if (run_.calls.error_count != 0) Xonmsg(XMI, Message::debugger_fdeval_error, Delivery::document_flushed);
+    if (run_.errors >= XMI.LFDERR) Xonmsg(XMI, Message::debugger_message_limit, Delivery::document_flushed);
+    if (faulty_) {
+        XMI.LSFERR = true;
+        XMI.Function_Error = true;
+        Xonmsg(XMI, Message::jacobian_definition_error, Delivery::screen_flushed);
+    }
+}
+
+void Derivative_Debugger::report_error(int column, int position, std::string_view text) {
+    run_.send_heading();
+    Xoerel(XMI, column, run_.row, position, text);
+    ++run_.errors;
+    faulty_ = true;
+}
+
+void Derivative_Debugger::report_wrong_derivative(int column, int position, double derivative, const Perturbation& move,
+                                                  double moved_value) {
+    const double approximation = (moved_value - value_) / move.step;
+    if (!row_heading_written_) {
+        to_document(XMI, Spacing::blank_before, "Testing the derivatives in Constraint", I(6, nonlinear_.caller_row),
+                    " Function value=", E(15, 8, value_));
+        row_heading_written_ = true;
+    }
+    to_document(XMI, Spacing::blank_before, " **** The following derivative may be wrong:");
+    to_document(XMI, Spacing::line, "Variable", I(5, to_caller_base(XMI, column)), ": Xbas=", E(15, 8, move.saved),
+                " Gold=", E(18, 10, value_), " Deriv=", E(16, 8, derivative));
+    to_document(XMI, Spacing::line, X(15), "Dx=", E(17, 8, move.step), " Gnew=", E(18, 10, moved_value),
+                " Approx=", E(15, 8, approximation));
+    Xoerel(
+        XMI, column, run_.row, position,
+        "Derivative Error: Computed = " + Xogtxt(derivative, 15, 7) + " and Approx = " + Xogtxt(approximation, 15, 7));
+    faulty_ = true;
+}
+
+void Derivative_Debugger::trace_dependency(int column, double from, double value_before, double value_after,
+                                           double relative_change) {
+    const double to = run_.x(column);
+    to_document(XMI, Spacing::line, "Perturbing variable", I(6, column), " in row", I(6, nonlinear_.caller_row), " by",
+                E(15, 7, std::abs(from - to)));
+    to_document(XMI, Spacing::line, "The variable changes from:", E(20, 12, from), " to", E(20, 12, to));
+    to_document(XMI, Spacing::line, "The function changes from:", E(20, 12, value_before), " to",
+                E(20, 12, value_after));
+    to_document(XMI, Spacing::line, "Absolute Difference=", E(15, 7, std::abs(value_after - value_before)),
+                " and Relative Difference=", E(15, 7, relative_change));
+}
+
+}  // namespace
+
+void Xodebg(Xolner_Model_Information& XMI, Real_Vector& x, bool scaled) {
+    to_document(XMI, Spacing::blank_before, "Calling the Function and Derivative Debugger.");
+    Temporary_Vectors buffers(XMI);
+    buffers.define(XMI.JACR, XMI.LJNSTR);
+    if (XMI.JCNM.length() != XMI.LJNSTR) buffers.define(XMI.JCNM, XMI.LJNSTR);
+    if (XMI.failed()) return;
+    if (!XMI.LSSPAC) {
+        XMI.LSFERR = true;
+        buffers.remove();
+        to_document(XMI, Spacing::line, "F&D Debugger stopped: Insufficient memory.");
+        return;
+    }
+    Derivative_Debugger(XMI, x, scaled).run();
+}
+
+Perturbation Xofdst(Xolner_Model_Information& XMI, Real_Vector& x, int column, bool scaled) {
+    const double value = XMI.XSOL(column);
+    const double lower = XMI.XMIN(column);
+    const double upper = XMI.XMAX(column);
+    double step = std::max(std::abs(value), 1.0) * XMI.Root_Epsilon;
+    double moved = value + step;
+    if (moved > upper) {
+        moved = upper - value > value - lower ? upper : std::max(value - step, lower);
+        step = moved - value;
+    }
+    if (scaled) {
+        moved *= XMI.CSCL(column);
+        step *= XMI.CSCL(column);
+    }
+    return {std::exchange(x(column), moved), step};
+}
+
+}  // namespace xolner

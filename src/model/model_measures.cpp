@@ -1,0 +1,163 @@
+#include "model/model_measures.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/vector_printers.hpp"
+#include "core/vector_stack.hpp"
+#include "messages/line_store.hpp"
+#include "record/arithmetic.hpp"
+
+namespace xolner {
+namespace {
+
+/// A change of CLMX(j) in column j moves no row by more than a tenth of the accuracy that the rows are held to.
+void set_tolerances_from_rows(Xolner_Model_Information& XMI) {
+    const double row_tolerance = 0.1 * std::max(std::min(0.1 * XMI.RVGMAX, XMI.RTNEW), XMI.RTNWMJ);
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        double largest = 0.1;
+        for (int e = XMI.STCL(column); e < XMI.STCL(column + 1); ++e)
+            largest = std::max(largest, std::abs(XMI.JACE(e)));
+        XMI.CLMX(column) = row_tolerance / largest;
+    }
+    for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) XMI.CLMX(slack) = row_tolerance;
+    if (XMI.LOCLMX >= 1) to_document(XMI, Spacing::line, "Xoclmx: R3=", row_tolerance);
+}
+
+/// A change of CLMX(j) in column j moves the objective, through any one row and its multiplier, by no more than a tenth
+/// of the objective's tolerance.
+void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
+    const double least_weight = XMI.RTOBJT / XMI.RTNEW;
+    const double least_effect = 0.1 * least_weight;
+    const double tolerance = 0.1 * XMI.RTOBJT;
+    const auto weight = [&](int row) { return std::max(std::abs(XMI.UM(row)), least_weight); };
+
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        double largest = least_effect;
+        for (int e = XMI.STCL(column); e < XMI.STCL(column + 1); ++e) {
+            largest = std::max(largest, std::abs(XMI.JACE(e)) * weight(XMI.RNUM(e)));
+        }
+        XMI.CLMX(column) = tolerance / largest;
+    }
+    for (int row = 1; row <= XMI.LJNROW; ++row) XMI.CLMX(XMI.LJNSTR + row) = tolerance / weight(row);
+
+    if (XMI.LOCLMX >= 1) {
+        to_document(XMI, Spacing::line, "Xoclmx: RTOBJT=", XMI.RTOBJT, " RTNEW=", XMI.RTNEW);
+        to_document(XMI, Spacing::line, "Xoclmx: R1=", least_weight, " and R2=", least_effect);
+        to_document(XMI, Spacing::line, "Xoclmx: R3=", tolerance, " and R3/R1=", tolerance / least_weight);
+        to_document(XMI, Spacing::line, "Xoclmx: R3/R2=", tolerance / least_effect, " RVJACM=", XMI.RVJACM);
+    }
+}
+
+/// RVJACM and RVJACX: the largest entry and the largest term of the part of the Jacobian that is in play. Both stay 1
+/// when there is no room to tell which part that is.
+void measure_jacobian(Xolner_Model_Information& XMI) {
+    XMI.RVJACM = 1.0;
+    XMI.RVJACX = 1.0;
+    Temporary_Vectors temporaries(XMI);
+    temporaries.define(XMI.LW, XMI.LJNCOL);
+    if (XMI.failed()) return;
+    if (!XMI.LSSPAC) {
+        XMI.LSSPAC = true;
+        return;
+    }
+    Xomkcl(XMI, XMI.LW);
+    for (int e = 1; e <= XMI.LKJACE; ++e) {
+        const int column = XMI.CNUM(e);
+        if (XMI.LW(column) == 0 || XMI.LW(XMI.LJNSTR + XMI.RNUM(e)) == 0) continue;
+        XMI.RVJACM = std::max(XMI.RVJACM, std::abs(XMI.JACE(e)));
+        XMI.RVJACX = std::max(XMI.RVJACX, std::abs(XMI.JACE(e) * XMI.XSOL(column)));
+    }
+}
+
+void trace_jacobian_size(Xolner_Model_Information& XMI) {
+    to_document(XMI, Spacing::line, "Adjustment of RTNWMJ. Initial RTNWMJ =", E(18, 10, XMI.RTNWMJ),
+                " and Rvnwmi=", E(18, 10, XMI.RTNWMI));
+    to_document(XMI, Spacing::line, X(30), "RVJACM=", E(18, 10, XMI.RVJACM), " and RVJACX=", E(18, 10, XMI.RVJACX));
+    to_document(XMI, Spacing::line, X(30), "RTNWAF=", E(18, 10, XMI.RTNWAF));
+}
+
+void trace_newton_tolerances(Xolner_Model_Information& XMI) {
+    to_document(XMI, Spacing::line, "LKNWMJ=", XMI.LKNWMJ, " and final RTNWMJ=", XMI.RTNWMJ);
+    to_document(XMI, Spacing::line, "RTBNDI=", XMI.RTBNDI, " and RTNEW=", XMI.RTNEW);
+    to_document(XMI, Spacing::line, "RTNWMA=", XMI.RTNWMA, " and RTNWMB=", XMI.RTNWMB);
+    to_document(XMI, Spacing::line, "RTNWMC=", XMI.RTNWMC, " and RTNWMD=", XMI.RTNWMD);
+}
+
+}  // namespace
+
+Residual_Measures Xosume(Xolner_Model_Information& XMI) {
+    Residual_Measures measures;
+    for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
+        const double residual = std::abs(XMI.GRES(XMI.RNTO(k)));
+        measures.sum += residual;
+        measures.largest = std::max(measures.largest, residual);
+    }
+    if (XMI.LOXON3 >= 1) {
+        to_document(XMI, Spacing::line, "Sum of absolute residuals=", E(20, 10, measures.sum));
+        to_document(XMI, Spacing::line, "Largest absolute residual=", E(20, 10, measures.largest));
+    }
+    if (XMI.LOXON3 >= 2) Xopvrl(XMI, XMI.GRES);
+    return measures;
+}
+
+void measure_residuals(Xolner_Model_Information& XMI) {
+    const Residual_Measures measures = Xosume(XMI);
+    XMI.RVGLCM = measures.sum;
+    XMI.RVGMAX = measures.largest;
+}
+
+double Xorwvi(Xolner_Model_Information& XMI) {
+    double violation = 0.0;
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        if (XMI.IFSL(row) == 0) continue;
+        const double slack = XMI.XSOL(XMI.LJNSTR + row);
+        if (slack < XMI.OMIN(row)) {
+            violation += XMI.OMIN(row) - slack;
+        } else if (slack > XMI.OMAX(row)) {
+            violation += slack - XMI.OMAX(row);
+        }
+    }
+    return violation;
+}
+
+void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags) {
+    flags.fill(1, XMI.LJNCOL);
+    for (int k = 1; k <= XMI.LKPPTR; ++k) {
+        flags(XMI.CBTO(k)) = 0;
+        flags(XMI.LJNSTR + XMI.RNTO(k)) = 0;
+    }
+    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+        if (XMI.XMIN(column) == XMI.XMAX(column)) flags(column) = 0;
+    }
+}
+
+void Xoclmx(Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS <= Phase::newton || XMI.RTNEW <= XMI.RTNWMJ) {
+        set_tolerances_from_rows(XMI);
+    } else {
+        set_tolerances_from_objective(XMI);
+    }
+    if (XMI.LOCLMX >= 2) Xopvrl(XMI, XMI.CLMX);
+}
+
+void Xonwtl(Xolner_Model_Information& XMI) {
+    XMI.LKNWMJ = to_integer(static_cast<double>(XMI.LKITER) + XMI.LFNWMJ);
+    if (XMI.LSSCAL) return;
+
+    measure_jacobian(XMI);
+    if (XMI.failed()) return;
+    XMI.RTNWAF = std::sqrt(std::max({XMI.RVJACX / 10000.0, XMI.RVJACM / 100.0, 1.0}));
+    const bool tracing = XMI.LOFFS + XMI.LOSCAL + XMI.LONEWT > 0;
+    if (tracing) trace_jacobian_size(XMI);
+
+    const double rounding = 16.0 * XMI.RTEPSM;
+    XMI.RTNWMJ = std::max(XMI.RTNWMI * XMI.RTNWAF, rounding * std::max(XMI.RVJACM, XMI.RVJACX));
+    const double loosest = XMI.LJPHAS == Phase::infeasible ? XMI.RTNWMD : XMI.RTNWMC;
+    XMI.RTNWMB = std::max(loosest * XMI.RTNWAF, 4.0 * XMI.RTNWMJ);
+    XMI.RTNEW = project(XMI.RTNEW, XMI.RTNWMJ, XMI.RTNWMB);
+    XMI.RTBNDI = std::max(XMI.RTBND1 / XMI.RTNWAF, rounding);
+    if (tracing) trace_newton_tolerances(XMI);
+}
+
+}  // namespace xolner
