@@ -5,6 +5,17 @@
 #include "messages/numbered_messages.hpp"
 
 namespace xolner {
+namespace {
+
+/// The position of a Jacobian entry as ReadMatrix gave it, before the dual option put its own entries in between.
+int original_position(const Xolner_Model_Information& XMI, int position) {
+    if (!XMI.COLS.defined()) return position;
+    int added = 0;
+    for (int e = 1; e < position; ++e) added += is_hidden_from_caller(XMI, XMI.RNUM(e), XMI.CNUM(e));
+    return position - added;
+}
+
+}  // namespace
 
 void Xosyse(Xolner_Model_Information& XMI, int number, Severity severity) {
     Xomflu(XMI);
@@ -24,6 +35,8 @@ void Xoerrw(Xolner_Model_Information& XMI, int row, std::string_view text) {
 }
 
 void Xoerel(Xolner_Model_Information& XMI, int column, int row, int position, std::string_view text) {
+    if (is_hidden_from_caller(XMI, row, column)) return;
+    position = original_position(XMI, position);
     Xomflu(XMI);
     const int result =
         call_errmsg(XMI, to_caller_base(XMI, row), to_caller_base(XMI, column), to_caller_base(XMI, position), text);

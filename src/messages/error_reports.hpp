@@ -42,4 +42,9 @@ inline int to_caller_base(const Xolner_Model_Information& XMI, int number) {
     return XMI.Base_Zero ? number - 1 : number;
 }
 
+/// Whether the row or the column (0 for none) is one that the dual option has added. The caller is not told of these.
+inline bool is_hidden_from_caller(const Xolner_Model_Information& XMI, int row, int column) {
+    return XMI.COLS.defined() && (row > XMI.LJOROW || column > XMI.LJOSTR);
+}
+
 }  // namespace xolner

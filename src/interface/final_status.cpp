@@ -1,0 +1,122 @@
+#include "interface/final_status.hpp"
+
+#include "messages/line_store.hpp"
+
+namespace xolner {
+namespace {
+
+struct Status_Pair {
+    int solver;
+    int model;
+};
+
+/// The statuses by the final state and the phase alone.
+Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
+    const bool feasible = XMI.LJPHAS == Phase::feasible;
+    const int intermediate = feasible ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE;
+    switch (XMI.LJSTAT) {
+        case State::model_read:
+            return {XMI.LKITER == 0 ? XOI_SOLVER_ITERATION_LIMIT : XOI_SOLVER_EVALUATION_LIMIT,
+                    XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::feasibility_started: return {XOI_SOLVER_ITERATION_LIMIT, XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::feasibility_time_limit: return {XOI_SOLVER_TIME_LIMIT, XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::optimizing:
+        case State::iteration_limit: return {XOI_SOLVER_ITERATION_LIMIT, intermediate};
+        case State::time_limit: return {XOI_SOLVER_TIME_LIMIT, intermediate};
+        case State::slow_progress:
+        case State::no_progress: return {XOI_SOLVER_TERMINATED, intermediate};
+        case State::optimal_interior:
+        case State::optimal_vertex:
+            return {XOI_SOLVER_NORMAL, feasible ? XOI_MODEL_LOCALLY_OPTIMAL : XOI_MODEL_LOCALLY_INFEASIBLE};
+        case State::out_of_memory: return {XOI_SOLVER_OUT_OF_MEMORY, intermediate};
+        case State::unbounded: return {XOI_SOLVER_NORMAL, XOI_MODEL_UNBOUNDED};
+        case State::function_errors: return {XOI_SOLVER_EVALUATION_LIMIT, XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::system_solved: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_OPTIMAL};
+        case State::presolve_infeasible:
+        case State::out_of_range:
+        case State::structural_error:
+        case State::recursive_infeasible: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_INFEASIBLE};
+        case State::no_model:
+        case State::illegal_restart:
+        case State::input_incomplete: break;
+    }
+    return {XOI_SOLVER_SETUP_FAILURE, XOI_MODEL_ERROR_NO_SOLUTION};
+}
+
+bool lacks_marginals(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    return XMI.LSNODU || state <= State::iteration_limit || state == State::out_of_memory ||
+           state == State::input_incomplete || state == State::function_errors || state == State::out_of_range ||
+           state == State::system_solved;
+}
+
+/// LSTA: one number for the cases that basic_statuses tells apart, as the trace shows it.
+int case_number(const Xolner_Model_Information& XMI) {
+    constexpr int feasible_offset = 22, restarted = 32, not_started = 33;
+    const State state = XMI.LJSTAT;
+    if (state == State::model_read) return XMI.LKITER != 0 ? restarted : not_started;
+    const bool by_phase = state >= State::optimizing && state <= State::no_progress;
+    return static_cast<int>(state) + (by_phase && XMI.LJPHAS == Phase::feasible ? feasible_offset : 0);
+}
+
+int refine_solver_status(const Xolner_Model_Information& XMI, int status) {
+    if (status == XOI_SOLVER_ITERATION_LIMIT && XMI.LSUSTP) return XOI_SOLVER_USER_INTERRUPT;
+    if (status == XOI_SOLVER_EVALUATION_LIMIT && (XMI.LSNAND || XMI.LSDOME)) return XOI_SOLVER_TERMINATED;
+    return status;
+}
+
+int square_system_status(const Xolner_Model_Information& XMI, int status) {
+    const bool linear = XMI.LSPRLN && XMI.LSLINR;
+    switch (XMI.LJSTAT) {
+        case State::system_solved: return linear ? XOI_MODEL_SOLVED_UNIQUE : XOI_MODEL_SOLVED;
+        case State::structural_error:
+            if (XMI.RVGMAX <= XMI.RTNEW) return XOI_MODEL_SOLVED_SINGULAR;
+            return linear && XMI.LJSQRW == 0 && XMI.LJSQCL == 0 ? XOI_MODEL_INFEASIBLE : XOI_MODEL_LOCALLY_INFEASIBLE;
+        case State::slow_progress: return XOI_MODEL_LOCALLY_INFEASIBLE;
+        default: return status;
+    }
+}
+
+/// A local conclusion holds globally when the rows that it rests on are linear.
+int strengthen_for_linear_rows(const Xolner_Model_Information& XMI, int status) {
+    if (XMI.LJSTAT == State::presolve_infeasible && XMI.LSPRLN) return XOI_MODEL_INFEASIBLE;
+    const bool linear = XMI.LSLINR && XMI.LSPRLN;
+    if (status == XOI_MODEL_LOCALLY_OPTIMAL && (XMI.Linear_Model || (linear && XMI.LSPRDN))) return XOI_MODEL_OPTIMAL;
+    if (status == XOI_MODEL_LOCALLY_INFEASIBLE && (XMI.Linear_Model || linear)) return XOI_MODEL_INFEASIBLE;
+    return status;
+}
+
+/// While the dual option's weight is on, the new bounds have not been reached.
+int weaken_for_unmet_bounds(int status) {
+    switch (status) {
+        case XOI_MODEL_OPTIMAL: return XOI_MODEL_INFEASIBLE;
+        case XOI_MODEL_LOCALLY_OPTIMAL:
+        case XOI_MODEL_UNBOUNDED: return XOI_MODEL_LOCALLY_INFEASIBLE;
+        case XOI_MODEL_INTERMEDIATE_FEASIBLE: return XOI_MODEL_INTERMEDIATE_INFEASIBLE;
+        default: return status;
+    }
+}
+
+}  // namespace
+
+Final_Status final_status(Xolner_Model_Information& XMI) {
+    const Status_Pair basic = basic_statuses(XMI);
+    Final_Status status{
+        .model = basic.model,
+        .solver = refine_solver_status(XMI, basic.solver),
+        .stationary = basic.model == XOI_MODEL_LOCALLY_OPTIMAL || basic.model == XOI_MODEL_LOCALLY_INFEASIBLE,
+        .NODUAL = lacks_marginals(XMI)};
+    if (XMI.LOVRKO >= 1) {
+        to_document(XMI, Spacing::line, "The resulting value of LSTA=", I(7, case_number(XMI)),
+                    " and NODUAL=", L(2, status.NODUAL));
+    }
+    if (XMI.LSSQRS) {
+        status.model = square_system_status(XMI, status.model);
+        if (XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
+    }
+    status.model = strengthen_for_linear_rows(XMI, status.model);
+    if (XMI.LSDWGT) status.model = weaken_for_unmet_bounds(status.model);
+    return status;
+}
+
+}  // namespace xolner
