@@ -1,0 +1,215 @@
+#include "optimizer/final_status.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "feasibility/post_triangular_adjustment.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/iteration_log.hpp"
+#include "messages/numbered_messages.hpp"
+#include "messages/wall_clock.hpp"
+#include "record/arithmetic.hpp"
+
+namespace xolner {
+namespace {
+
+/// Completes a phase-1 point with its post-triangular variables. Returns false when the solve has failed.
+bool complete_point(Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS == Phase::infeasible) Xoptad(XMI, /*report=*/true);
+    return !XMI.failed();
+}
+
+/// Whether a phase-1 point would have passed as feasible with `tolerance` in each relaxed row.
+bool nearly_feasible(const Xolner_Model_Information& XMI, double tolerance) {
+    return XMI.RVOBJO <= XMI.LKNINF * tolerance;
+}
+
+void hint_at_feasibility_tolerance(Xolner_Model_Information& XMI) {
+    if (!nearly_feasible(XMI, XMI.RTNWMB)) return;
+    Xonmsg(XMI, Message::hint_relax_rtnwmi, Delivery::document_flushed, {.P1 = XMI.RTNWMI});
+}
+
+void warn_of_zero_derivatives(Xolner_Model_Information& XMI, int elements) {
+    std::int64_t zeros = 0;
+    for (int k = 1; k <= elements; ++k) zeros += XMI.JACE(k) == 0.0;
+    const int total = XMI.JACE.length();
+    if (static_cast<double>(zeros) > double{0.2f} * total + 5.0) {
+        Xonmsg(XMI, Message::final_zero_derivatives, Delivery::document_flushed,
+               {.P3 = static_cast<int>(100 * zeros / total)});
+    }
+}
+
+void warn_of_derivative_spread(Xolner_Model_Information& XMI, int elements) {
+    double sum = 0.0;
+    for (int k = 1; k <= elements; ++k) sum += square(std::log(std::max(std::abs(XMI.JACE(k)), double{0.001f})));
+    if (sum > 16.0 * elements) {
+        Xonmsg(XMI, Message::final_derivative_variance, Delivery::document_flushed, {.P1 = std::sqrt(sum / elements)});
+    }
+}
+
+void warn_of_flat_rows(Xolner_Model_Information& XMI) {
+    bool warned = false;
+    for (int row = 1; row <= XMI.LJNROW && !XMI.failed(); ++row) {
+        if (XMI.FUNC(row) == 0) continue;
+        double largest = 0.0;
+        for (int k = XMI.STLR(row); k < XMI.STLR(row + 1); ++k) {
+            largest = std::max(largest, std::abs(XMI.JACE(XMI.LJNR(k))));
+        }
+        if (largest > XMI.RTPIVA) continue;
+
+        if (!warned) Xonmsg(XMI, Message::rows_below_pivot_tolerance, Delivery::document_flushed, {.P1 = XMI.RTPIVA});
+        warned = true;
+        const bool infeasible = XMI.LJPHAS <= Phase::infeasible && XMI.IFSL(row) != 0;
+        Xoerrw(XMI, row,
+               infeasible ? "Infeasible row with only small Jacobian elements."
+                          : "All Jacobian elements in the row are very small.");
+    }
+}
+
+/// Warns of what in the final Jacobian may explain a poor ending.
+void Xosmjc(Xolner_Model_Information& XMI) {
+    const int elements = XMI.CNUM.length() - XMI.LJNROW;  // without those of the slacks
+    warn_of_zero_derivatives(XMI, elements);
+    if (elements <= 100) return;
+    warn_of_derivative_spread(XMI, elements);
+    warn_of_flat_rows(XMI);
+}
+
+/// Makes the last column at infinity the critical one, unless one is known already.
+void find_infinite_variable(Xolner_Model_Information& XMI) {
+    if (XMI.LSRANG && XMI.LJCLCR != 0) return;
+    for (int column = XMI.LJNCOL; column >= 1; --column) {
+        if (std::abs(XMI.XSOL(column)) >= XMI.RTMAXU) {
+            XMI.LJCLCR = column;
+            XMI.LSRANG = true;
+            return;
+        }
+    }
+}
+
+void report_critical_column(Xolner_Model_Information& XMI, std::string_view of_variable, std::string_view of_slack) {
+    if (XMI.LJCLCR > XMI.LJNSTR) {
+        Xoerrw(XMI, XMI.LJCLCR - XMI.LJNSTR, of_slack);
+    } else if (XMI.LJCLCR > 0) {
+        Xoercl(XMI, XMI.LJCLCR, of_variable);
+    }
+}
+
+void report_infinite_variable(Xolner_Model_Information& XMI) {
+    report_critical_column(XMI, "The variable has reached 'infinity'", "The slack has reached 'infinity'");
+    if (XMI.failed()) return;
+    Xonmsg(XMI, XMI.LJPHAS == Phase::infeasible ? Message::infeasible_variable_infinite : Message::unbounded,
+           Delivery::screen, {.P1 = XMI.RTMAXV});
+    Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
+    report_critical_column(XMI, "The variable is unbounded", "The slack is unbounded");
+}
+
+void report_stationary_point(Xolner_Model_Information& XMI) {
+    const bool infeasible = XMI.LJPHAS == Phase::infeasible;
+    Message message = infeasible ? Message::infeasible_small_objective_error : Message::optimal_small_objective_error;
+    if (XMI.LJSTAT == State::optimal_vertex) {
+        message = infeasible ? Message::infeasible_no_superbasics : Message::optimal_no_superbasics;
+    } else if (XMI.RVRGRM <= XMI.RTREDI) {
+        message = infeasible ? Message::infeasible_small_gradient : Message::optimal_small_gradient;
+    }
+    const bool hint_follows = infeasible && nearly_feasible(XMI, XMI.RTNWMA);
+    Xonmsg(XMI, message, hint_follows ? Delivery::screen : Delivery::screen_flushed);
+}
+
+void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
+    XMI.LJSTAT = state;
+    XMI.LBRANCH = branch_code;
+}
+
+}  // namespace
+
+bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
+    XMI.LKSTOP = point;
+    const bool interrupted = XMI.LKITER >= XMI.LFITER || XMI.LSUSTP;
+    if (!interrupted && !Xotlim(XMI)) {
+        XMI.LJSTAT = State::optimizing;
+        return true;
+    }
+    if (!complete_point(XMI)) return false;
+
+    if (interrupted) {
+        set_outcome(XMI, State::iteration_limit, branch::iteration_limit);
+        Xonmsg(XMI, XMI.LSUSTP ? Message::user_interrupt : Message::iteration_limit, Delivery::screen_flushed);
+    } else {
+        set_outcome(XMI, State::time_limit, branch::time_limit);
+        Xonmsg(XMI, Message::time_limit, Delivery::screen_flushed);
+    }
+    return false;
+}
+
+void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
+    XMI.LBRANCH = branch::normal;
+    if (!complete_point(XMI)) return;
+    find_infinite_variable(XMI);
+
+    // While the dual variable is positive, the caller's new bounds are still violated.
+    if (XMI.LSDWGT) XMI.LJPHAS = Phase::infeasible;
+    if (XMI.LJPHAS != Phase::feasible) {
+        set_outcome(XMI, XMI.LSRANG ? State::out_of_range : XMI.LJSTAT, branch::infeasible);
+    } else if (XMI.LSRANG) {
+        set_outcome(XMI, State::unbounded, branch::unbounded);
+    }
+
+    Xoitlg(XMI, /*on_screen=*/true, XMI.XSOL, log_time);
+    if (XMI.LJSTAT == State::unbounded || XMI.LJSTAT == State::out_of_range) {
+        report_infinite_variable(XMI);
+    } else {
+        report_stationary_point(XMI);
+    }
+    if (XMI.failed() || XMI.LJPHAS != Phase::infeasible) return;
+    hint_at_feasibility_tolerance(XMI);
+    Xosmjc(XMI);
+}
+
+void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
+    if (!complete_point(XMI)) return;
+
+    const bool feasible = XMI.LJPHAS == Phase::feasible;
+    const bool stationary = (feasible && optimal) || XMI.RVRGRM < XMI.RVJACM * XMI.RTREDG;
+    const Message message = !feasible    ? Message::infeasible_slow_convergence
+                            : stationary ? Message::optimal_slow_convergence
+                                         : Message::feasible_slow_convergence;
+    Xonmsg(XMI, message, Delivery::screen_flushed, {.P1 = XMI.RTDFLV, .P3 = XMI.LFNICR});
+    if (stationary) {
+        set_outcome(XMI, State::optimal_interior, branch::normal);
+    } else {
+        set_outcome(XMI, State::slow_progress, branch::not_optimal);
+    }
+    Xosmjc(XMI);
+}
+
+void end_without_progress(Xolner_Model_Information& XMI) {
+    XMI.LBRANCH = branch::not_optimal;
+    if (!complete_point(XMI)) return;
+
+    if (XMI.LJPHAS == Phase::infeasible) {
+        const bool hint_follows = nearly_feasible(XMI, XMI.RTNWMB);
+        Xonmsg(XMI, Message::infeasible_no_change, hint_follows ? Delivery::screen : Delivery::screen_flushed);
+        hint_at_feasibility_tolerance(XMI);
+    } else {
+        Xonmsg(XMI, Message::feasible_no_change, Delivery::screen_flushed);
+    }
+    XMI.LJSTAT = State::no_progress;
+    Xosmjc(XMI);
+}
+
+void end_on_function_errors(Xolner_Model_Information& XMI) {
+    if (!XMI.LSSPAC) return end_out_of_memory(XMI);
+    Xoptad(XMI, /*report=*/true);  // before the outcome is stored, since it may store one of its own
+    set_outcome(XMI, State::function_errors, branch::aborted);
+    XMI.LSFERR = true;
+}
+
+void end_out_of_memory(Xolner_Model_Information& XMI) {
+    Xonmsg(XMI, Message::no_memory_to_continue, Delivery::screen);
+    Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
+    set_outcome(XMI, State::out_of_memory, branch::aborted);
+}
+
+}  // namespace xolner

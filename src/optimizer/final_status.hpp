@@ -1,0 +1,28 @@
+// The ways in which an optimization ends. Each sets the state LJSTAT and the branch code LBRANCH, and tells the caller
+// why. In phase 1 the post-triangular variables have not been kept up to date, so each ending computes them first.
+#pragma once
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+/// A checkpoint: notes where a later OPTIMIZE can resume, and tests the iteration limit, a request to stop and the time
+/// limit. Returns whether the optimization goes on.
+[[nodiscard]] bool Xostop(Xolner_Model_Information& XMI, Resume_Point point);
+
+/// The ending at an optimum, for which the caller has set LJSTAT, or when a variable has reached infinity (LSRANG).
+/// `log_time` is the iteration log's.
+void Xofsta(Xolner_Model_Information& XMI, double& log_time);
+
+/// The ending after LFNICR iterations without a significant change. `optimal` is the verdict of the optimality test.
+void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal);
+
+/// The ending when the objective no longer changes although the tolerances are minimal.
+void end_without_progress(Xolner_Model_Information& XMI);
+
+/// The ending after function errors, or out of memory if that was their cause.
+void end_on_function_errors(Xolner_Model_Information& XMI);
+
+void end_out_of_memory(Xolner_Model_Information& XMI);
+
+}  // namespace xolner

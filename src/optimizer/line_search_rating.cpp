@@ -1,0 +1,159 @@
+#include "optimizer/line_search_rating.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "messages/line_store.hpp"
+#include "record/arithmetic.hpp"
+
+namespace xolner {
+namespace {
+
+Search_Class classify(const Xolner_Model_Information& XMI) {
+    if (XMI.LSDEGI) return Search_Class::degenerate;
+    if (XMI.LSONWL) return XMI.LSMXST ? Search_Class::good_bounded : Search_Class::good_curved;
+    if (XMI.RVTHOP > 0.0) {
+        if (XMI.LKNWIX > 0) return Search_Class::slow_newton;
+        return XMI.LSDOTI ? Search_Class::slow_bounded_basic : Search_Class::slow_no_convergence;
+    }
+    if (XMI.LKNWIX > 0 || XMI.RVSLOP >= 0.0) return Search_Class::stalled_bad_objective;
+    return XMI.LSDOTI ? Search_Class::stalled_bounded_basic : Search_Class::stalled_no_convergence;
+}
+
+void count_class(Xolner_Model_Information& XMI, Search_Class rating) {
+    XMI.LKLSCL = static_cast<int>(rating);
+    XMI.LKBADL = rating <= Search_Class::good_curved ? 0 : XMI.LKBADL + 1;
+    if (rating >= Search_Class::stalled_bad_objective) {
+        ++XMI.LKSTAL;
+    } else if (XMI.RVTHOP > 0.0) {
+        XMI.LKSTAL = 0;
+    }
+}
+
+/// An objective that stays above its best value is a sign of noise from the residuals: tighten every tenth time.
+void compare_with_best(Xolner_Model_Information& XMI, double& best, const char* best_label) {
+    if (XMI.RVOBJO < best) {
+        best = XMI.RVOBJO;
+        XMI.LKSTL2 = 0;
+    } else if (!XMI.LSDEGI && XMI.RVOBJO > best) {
+        if (++XMI.LKSTL2 % 10 != 0) return;
+        XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);
+        if (XMI.LOXLNR > 0) {
+            to_document(XMI, Spacing::line, "LKSTL2 increased to", XMI.LKSTL2, " RVOBJO=", XMI.RVOBJO, best_label, best);
+            to_document(XMI, Spacing::line, "Rtnew =", XMI.RTNEW);
+        }
+    }
+}
+
+void count_insignificant_change(Xolner_Model_Information& XMI) {
+    const bool tracing = std::int64_t{XMI.LORHES} + XMI.LOXLNR > 0;
+    if (XMI.RVDFLV <= XMI.RTDFLV) {
+        ++XMI.LKNICR;
+        if (tracing) to_document(XMI, Spacing::line, "LKNICR increased to", XMI.LKNICR);
+    } else if (XMI.LKNICR != 0) {
+        XMI.LKNICR = 0;
+        if (tracing) to_document(XMI, Spacing::line, "LKNICR reset to zero because of change in objective");
+    }
+}
+
+/// Whether the change of the objective was markedly different from its linear prediction.
+bool step_was_nonlinear(const Xolner_Model_Information& XMI) {
+    if (XMI.LSLINR && XMI.LJPHAS == Phase::infeasible) return false;
+    const double predicted = XMI.RVSLOP * XMI.RVTHOP;
+    return (std::abs(XMI.RVDFLV + predicted) - 0.1f * XMI.RTOBJT) / std::abs(predicted) > XMI.RVNLMX;
+}
+
+void trace_relaxation_test(Xolner_Model_Information& XMI) {
+    to_document(XMI, Spacing::line, "Testing increase of RTNEW. LKONEW=", XMI.LKONEW, " LFONEW=", XMI.LFONEW);
+    to_document(XMI, Spacing::line, "        LKSTAL=", XMI.LKSTAL, " LKSTL2=", XMI.LKSTL2, " RVTHOP=", XMI.RVTHOP);
+    to_document(XMI, Spacing::line, "        RVDFLV=", XMI.RVDFLV, " RTDFMN=", XMI.RTDFMN, " RTNEW =", XMI.RTNEW);
+    to_document(XMI, Spacing::line, "        RTOBJT=", XMI.RTOBJT, " RVSLOP=", XMI.RVSLOP);
+}
+
+bool may_relax_newton_tolerance(const Xolner_Model_Information& XMI) {
+    const bool gaining = (XMI.LJPHAS == Phase::infeasible && XMI.RVDFLV > XMI.RTNEW) ||
+                         (XMI.LJPHAS == Phase::feasible && -XMI.RVSLOP > XMI.RTOBJT);
+    return gaining && XMI.LKSTAL + XMI.LKSTL2 <= 0 && (XMI.LKITER > XMI.LKNOUI || XMI.LMSMOD == Mode::slp) &&
+           XMI.LKNICR < project(XMI.LFNICR / 2, 1, 3);
+}
+
+void rate_good_search(Xolner_Model_Information& XMI) {
+    XMI.LKONEB = std::max(XMI.LKONEB - 1, 0);
+    ++XMI.LKONEW;
+    if (XMI.LOXLNR > 1) trace_relaxation_test(XMI);
+    if (XMI.RVTHOP > 0.0 && XMI.LKONEW >= XMI.LFONEW) {
+        if (may_relax_newton_tolerance(XMI)) XMI.RTNEW = std::min(2.0 * XMI.RTNEW, XMI.RTNWMB);
+        if (XMI.LOXLNR > 1) to_document(XMI, Spacing::line, "RTNEW=", XMI.RTNEW);
+    }
+}
+
+/// A multiplier so large that the smallest residual swamps the objective tolerance: its row's slack should be basic.
+void look_for_very_large_dual(Xolner_Model_Information& XMI) {
+    double largest = 0.0;
+    int row = 0;
+    for (int i = 1; i <= XMI.LJNROW; ++i) {
+        if (std::abs(XMI.UM(i)) > largest) {
+            largest = std::abs(XMI.UM(i));
+            row = i;
+        }
+    }
+    if (largest * XMI.RTNEW > 100.0 * XMI.RTOBJT) {
+        XMI.LJCOLI = XMI.LJNSTR + row;
+        XMI.LJCLCR = 0;
+        XMI.LBINVR = Reason::enter_column;
+        XMI.LSDOTI = false;
+        XMI.LKNICR = std::max(XMI.LKNICR - 1, 0);
+        if (XMI.LOXLNR > 0) {
+            to_document(XMI, Spacing::line, "Very Large Dual. The Dual in row", row, " ( = slack", XMI.LJCOLI, ") is",
+                        largest);
+        }
+    } else if (XMI.LOXLNR > 0) {
+        to_document(XMI, Spacing::line, "Checking for Very Large Dual. Umax=", largest, " is OK.");
+    }
+}
+
+void rate_bad_search(Xolner_Model_Information& XMI) {
+    if (XMI.LSNEWB) {  // the basis has just been repaired, so give it a chance
+        XMI.LJCLCR = 0;
+        XMI.LSONDI = false;
+        XMI.LSNOUP = true;
+        XMI.LKMAXP = std::min(XMI.LKMAXP, XMI.LFMAXP - 2);
+        if (XMI.LOXLNR > 0) to_document(XMI, Spacing::line, "Bad linesearch with reinversion failure.");
+        return;
+    }
+
+    ++XMI.LKONEB;
+    XMI.LKONEW = 0;
+    if (XMI.LKONEB >= XMI.LFONEB) {
+        XMI.LBINVR = XMI.LJCLCR == 0 ? Reason::propose_exchange
+                     : XMI.LSDOTI    ? Reason::replace_newton_pivot
+                                     : Reason::replace_or_propose;
+    }
+    if (XMI.RTNEW <= XMI.RTNWMJ && XMI.LKBADL >= 3 * XMI.LFONEB / 2) look_for_very_large_dual(XMI);
+    if (XMI.LOXLNR > 0) {
+        to_document(XMI, Spacing::line, " Bad search number", I(3, XMI.LKONEB), ". LJCLCR=", I(5, XMI.LJCLCR),
+                    " LBINVR=", I(2, XMI.LBINVR));
+    }
+}
+
+}  // namespace
+
+void Xolsev(Xolner_Model_Information& XMI) {
+    count_class(XMI, classify(XMI));
+    if (XMI.LJPHAS == Phase::infeasible) compare_with_best(XMI, XMI.RVINFM, " and RVINFM=");
+    if (XMI.LJPHAS == Phase::feasible) compare_with_best(XMI, XMI.RVOBJM, " and RVOBJM=");
+    if (!XMI.LSMXST) {
+        count_insignificant_change(XMI);
+    } else if (XMI.RVTHOP > 0.0) {
+        XMI.LSRVNL = step_was_nonlinear(XMI);
+    }
+
+    XMI.LBINVR = Reason::refactorize;
+    if (XMI.LSONWL) {
+        rate_good_search(XMI);
+    } else {
+        rate_bad_search(XMI);
+    }
+}
+
+}  // namespace xolner

@@ -1,0 +1,488 @@
+#include "optimizer/main_loop.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "basis/optimality_test.hpp"
+#include "basis/reduced_gradient.hpp"
+#include "core/vector_printers.hpp"
+#include "feasibility/feasibility_driver.hpp"
+#include "messages/iteration_log.hpp"
+#include "messages/numbered_messages.hpp"
+#include "messages/wall_clock.hpp"
+#include "model/constraint_evaluation.hpp"
+#include "model/model_measures.hpp"
+#include "model/model_reports.hpp"
+#include "optimizer/final_status.hpp"
+#include "optimizer/iteration_statistics.hpp"
+#include "optimizer/line_search.hpp"
+#include "optimizer/line_search_rating.hpp"
+#include "optimizer/mode_switches.hpp"
+#include "optimizer/objective_phase.hpp"
+#include "optimizer/optimizer.hpp"
+#include "optimizer/optimizer_entry.hpp"
+#include "optimizer/relaxed_rows.hpp"
+#include "optimizer/step_budgets.hpp"
+#include "optimizer/step_kernels.hpp"
+#include "secondorder/reduced_hessian_tools.hpp"
+#include "secondorder/superbasic_addition.hpp"
+#include "secondorder/superbasic_direction.hpp"
+#include "secondorder/superbasic_removal.hpp"
+#include "secondorder/superbasic_selection.hpp"
+
+namespace xolner {
+namespace {
+
+void trace_relaxed_rows(Xolner_Model_Information& XMI) {
+    if (XMI.LOXLNR > 0) to_document(XMI, Spacing::line, " Number of elements in ifsl=", I(6, XMI.LKNINF));
+    if (XMI.LOXLNR > 2) {
+        Xopvjl(XMI, XMI.IFSL);
+        Xopprl(XMI, XMI.XMIN, XMI.LJNSTR, XMI.LJNROW);
+        Xopprl(XMI, XMI.XMAX, XMI.LJNSTR, XMI.LJNROW);
+    }
+}
+
+void trace_mode_flags(Xolner_Model_Information& XMI) {
+    if (XMI.LORHES <= 0) return;
+    to_document(XMI, Spacing::line, "LSRSTR=", XMI.LSRSTR, " LSNOON=", XMI.LSNOON, " LSONWL=", XMI.LSONWL,
+                " LSOLDR=", XMI.LSOLDR, " LSNEWR=", XMI.LSNEWR);
+    to_document(XMI, Spacing::line, "LKNBAS=", XMI.LKNBAS, " LKMXST=", XMI.LKMXST, " LKMIDL=", XMI.LKMIDL,
+                " LMSMOD=", XMI.LMSMOD, " LKBSLP=", XMI.LKBSLP, " LFBSLP=", XMI.LFBSLP);
+    to_document(XMI, Spacing::line, "LSMXST=", XMI.LSMXST, " LKNSUP=", XMI.LKNSUP, " LFMXQN=", XMI.LFMXQN,
+                " LJRAGE=", XMI.LJRAGE);
+}
+
+}  // namespace
+
+void Xolner(Xolner_Model_Information& XMI) {
+    const double start_time = Xoclel(XMI);
+    if (prepare_optimization(XMI)) Optimizer(XMI, start_time).run();
+}
+
+void Optimizer::run() {
+    Stage stage = first_stage();
+    while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
+}
+
+Optimizer::Stage Optimizer::run_stage(Stage stage) {
+    switch (stage) {
+        case Stage::find_feasible_point: return find_feasible_point();
+        case Stage::start_optimizing: return start_optimizing();
+        case Stage::compute_reduced_gradient: return compute_reduced_gradient();
+        case Stage::choose_superbasics: return choose_superbasics();
+        // One iteration, when all goes well:
+        case Stage::add_superbasics: return add_superbasics();
+        case Stage::test_optimality: return test_optimality();
+        case Stage::take_step: return take_step();
+        case Stage::log_step: return log_step();
+        case Stage::test_convergence: return test_convergence();
+        case Stage::assess_step: return assess_step();
+        case Stage::change_basis: return change_basis();
+        case Stage::choose_mode: return choose_mode();
+        case Stage::drop_critical_superbasic: return drop_critical_superbasic();
+        case Stage::prepare_direction: return prepare_direction();
+        // The way out:
+        case Stage::confirm_optimum: return confirm_optimum();
+        case Stage::finished: break;
+    }
+    return Stage::finished;
+}
+
+Optimizer::Stage Optimizer::first_stage() {
+    if (XMI.LJSTAT >= State::optimizing) {
+        if (XMI.LMSMOD == Mode::slp && !XMI.LSESLP) XMI.LMSMOD = Mode::steepest_descent;
+        if (XMI.LMSMOD == Mode::sqp && !XMI.LSESQP) XMI.LMSMOD = Mode::quasi_newton;
+        restart_tolerances();
+        to_document(XMI, Spacing::blank_after, "Search for an optimal solution.");
+        request_document_header(XMI);
+        switch (XMI.LKSTOP) {
+            case Resume_Point::reduced_gradient: return Stage::compute_reduced_gradient;
+            case Resume_Point::superbasic_selection: return Stage::choose_superbasics;
+            case Resume_Point::superbasic_removal: return Stage::drop_critical_superbasic;
+            case Resume_Point::optimality_test: return Stage::test_optimality;
+            case Resume_Point::after_gradient: return Stage::choose_mode;
+            case Resume_Point::after_log: return Stage::test_convergence;
+            default: XMI.LJSTAT = State::model_read;  // interrupted before the first checkpoint
+        }
+    }
+    set_up_tolerances();
+    XMI.main_loop.Dlast = 1.0;
+    return Stage::find_feasible_point;
+}
+
+// ---- Getting started ------------------------------------------------------------------------------------------------
+
+Optimizer::Stage Optimizer::find_feasible_point() {
+    XMI.LMSMOD = Mode::feasibility;
+    Xoffs(XMI);
+    if (const Detour exit = evaluation_exit()) return *exit;
+
+    if (XMI.Feasibility_Stop) {
+        XMI.LBRANCH = branch::infeasible;
+        return Stage::finished;
+    }
+    if (XMI.LSTRIA) return XMI.LSIBAS ? end_of_system_solve() : Stage::finished;
+    if (XMI.LSRANG) {
+        Xofsta(XMI, log_time_);
+        return Stage::finished;
+    }
+    if (XMI.LJPHAS == Phase::newton || XMI.LJSTAT == State::out_of_range) return Stage::finished;
+    if (!XMI.LSSQRS) return Stage::start_optimizing;
+    if (XMI.LSNODU || XMI.LJSTAT == State::slow_progress) {
+        XMI.LBRANCH = branch::infeasible;
+        return Stage::finished;
+    }
+    return end_of_system_solve();
+}
+
+/// A square or recursive system has nothing to optimize.
+Optimizer::Stage Optimizer::end_of_system_solve() {
+    XMI.LBRANCH = branch::normal;
+    XMI.LJSTAT = State::system_solved;
+    XMI.LJPHAS = Phase::feasible;
+    return Stage::finished;
+}
+
+Optimizer::Stage Optimizer::start_optimizing() {
+    if (XMI.LOOPTC > 0) log_time_ = Xoclel(XMI);
+    trace_work_array(XMI, Spacing::blank_around, "The content of core after exit from Ffs:");
+    adapt_bound_tolerances();
+
+    if (XMI.LKNINF > 0) {
+        XMI.LJPHAS = Phase::infeasible;
+        XMI.LKSTL2 = 0;
+        measure_phase_1_objective();
+        if (XMI.failed()) return Stage::finished;
+        XMI.RVDOBM = XMI.RVINFM = XMI.RVOBJO;
+        Xoirgr(XMI);
+        if (const Detour exit = relax_fewer_rows()) return *exit;
+    } else {
+        Xosrch(XMI, XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ);
+        if (const Detour exit = evaluation_exit()) return *exit;
+    }
+    reset_objective_tolerances(XMI);
+    reset_progress_counters(XMI);
+    XMI.main_loop.N15 = 0;
+    XMI.LSGRES = true;
+
+    const bool first_start = XMI.LKFFRE == 0;
+    if (XMI.LSESLP && first_start) {
+        Xosdsl(XMI);
+    } else {
+        Xoslsd(XMI);
+    }
+    XMI.LSNEWR = false;
+    XMI.LSRGOD = true;  // the factors of the feasibility phase will do
+    XMI.LJSTAT = State::optimizing;
+    return Stage::compute_reduced_gradient;
+}
+
+Optimizer::Stage Optimizer::compute_reduced_gradient() {
+    XMI.LSONDI = XMI.LSREDG = false;
+    Xordgr(XMI);
+    if (const Detour exit = failure_exit()) return *exit;
+    XMI.LSREDG = XMI.LSINVN;
+    XMI.LSOLDR = XMI.LSNEWR;
+    XMI.LSNEWR = XMI.LSINVN;
+    return Stage::choose_superbasics;
+}
+
+/// Starts afresh with a new superbasic set, and the steepest-descent direction on it.
+Optimizer::Stage Optimizer::choose_superbasics() {
+    if (!Xostop(XMI, Resume_Point::superbasic_selection)) return Stage::finished;
+    Xoclmx(XMI);
+    Xosuin(XMI);
+    XMI.LSRSTR = false;
+    XMI.RVSUPL = XMI.RVSUPN;
+    return Stage::add_superbasics;
+}
+
+// ---- One iteration --------------------------------------------------------------------------------------------------
+
+Optimizer::Stage Optimizer::add_superbasics() {
+    Xosuad(XMI);
+    if (const Detour exit = failure_exit()) return *exit;
+    XMI.LJCOLI = 0;
+    relax_tolerances_past_target();
+
+    if (const Detour exit = evaluate_residuals(XMI.RTOBJE)) return *exit;
+    XMI.RTOBJE = XMI.RVGMAX > XMI.RTNWMJ ? std::abs(XMI.RTOBJE) : 0.0;
+    return Stage::test_optimality;
+}
+
+Optimizer::Stage Optimizer::test_optimality() {
+    Optimality verdict{.Optim1 = true, .Optim2 = true};
+    if (XMI.LKNSUP == 0) {
+        XMI.LKASUP = 0;
+    } else {
+        update_objective_tolerance();
+        verdict = Xoptml(XMI);
+    }
+    trace("Optim1=", verdict.Optim1, " Optim2=", verdict.Optim2, " and Lkslop=", XMI.LKSLOP);
+    const bool flat = verdict.Optim2 && -XMI.RVSLOP <= XMI.RTDFMN;
+    XMI.LKSLOP = flat ? XMI.LKSLOP + 1 : 0;
+
+    if (dual_weight_is_due()) {
+        Xodual(XMI);
+        return take_null_step();
+    }
+    const bool flat_for_long = flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP);
+    if (verdict.Optim1 || flat_for_long) return Stage::confirm_optimum;
+    return tighten_before_step().value_or(Stage::take_step);
+}
+
+Optimizer::Stage Optimizer::take_step() {
+    if (const Detour detour = find_direction()) return *detour;
+
+    begin_step();
+    Xonedm(XMI);
+    if (const Detour exit = failure_exit()) return *exit;
+    if (XMI.LMSMOD == Mode::slp) update_slp_budget(XMI);
+    if (XMI.Sqp_Iteration) update_sqp_budget(XMI);
+
+    if (XMI.LJPHAS == Phase::infeasible) {
+        if (const Detour exit = relax_fewer_rows()) return *exit;
+        if (XMI.LJPHAS == Phase::feasible) {
+            XMI.LSREDG = false;
+            return Stage::change_basis;
+        }
+    }
+    return Stage::log_step;
+}
+
+Optimizer::Stage Optimizer::log_step() {
+    XMI.RVDFLV = std::abs(XMI.RVOBJA - XMI.RVOBJO);
+    XMI.main_loop.Ncall = XMI.Range_Evaluations - sweeps_before_step_;
+    update_objective_size(XMI);
+    update_objective_levels(XMI);
+    log_iteration(/*on_screen=*/XMI.LKITER % std::max(XMI.LFILGC, 1) == 0);
+    return Stage::test_convergence;
+}
+
+/// The stopping rules other than optimality.
+Optimizer::Stage Optimizer::test_convergence() {
+    if (!Xostop(XMI, Resume_Point::after_log)) return Stage::finished;
+    if (XMI.LSRANG) {
+        Xofsta(XMI, log_time_);
+        return Stage::finished;
+    }
+    XMI.LJCJMP = jump::none;
+
+    if (XMI.LKNICR >= XMI.LFNICR) {
+        Xonwtl(XMI);
+        XMI.LJSTAT = State::optimal_interior;
+        log_iteration(/*on_screen=*/true);
+        const Optimality verdict = Xoptml(XMI);
+        if (!XMI.failed()) end_on_slow_convergence(XMI, verdict.Optim1 || verdict.Optim2);
+        return Stage::finished;
+    }
+    if (XMI.LFSTAL > 0 && (XMI.LKSTAL >= XMI.LFSTAL || XMI.LKSTL2 >= XMI.LFSTAL)) {
+        end_without_progress(XMI);
+        return Stage::finished;
+    }
+    return Stage::assess_step;
+}
+
+/// Decides what the step means for the basis.
+Optimizer::Stage Optimizer::assess_step() {
+    const bool moved = XMI.RVTHOP > 0.0;
+    const bool rating_wants_change = XMI.LBINVR != Reason::refactorize && (XMI.LSDOTI || XMI.LKONEB % 2 == 0);
+    if (rating_wants_change) return moved ? keep_old_gradient() : Stage::change_basis;
+
+    const bool full_phase_1_slp_step = XMI.RVTHOP >= 0.99 && XMI.LJPHAS == Phase::infeasible && XMI.LMSMOD == Mode::slp;
+    if (XMI.LSMXST || full_phase_1_slp_step) {
+        XMI.LKMIDL = 0;
+        if (moved) ++XMI.LKMXST;
+    } else if (XMI.LSONWL) {
+        XMI.LKMXST = 0;
+    }
+
+    if (!moved) return assess_fruitless_step();
+    XMI.LKNOON = 0;
+    request_change_after_step();
+    return keep_old_gradient();
+}
+
+Optimizer::Stage Optimizer::assess_fruitless_step() {
+    if (XMI.LSMXST) {  // degenerate: the critical variable was at its bound already
+        if (XMI.LJCLCR != 0 && XMI.BASC(XMI.LJCLCR) <= status::nonbasic) {
+            XMI.LKNBAS = basis_change::none;
+            return checkpoint(Resume_Point::superbasic_removal, Stage::drop_critical_superbasic);
+        }
+        XMI.LBINVR = XMI.LJCLCR == 0 ? Reason::refactorize : Reason::replace_critical;
+        return keep_old_gradient();
+    }
+
+    trace(" The onedimensional search did not produce a better solution.");
+    trace("LSBDIP=", XMI.LSBDIP, " and LSREDG=", XMI.LSREDG);
+    if (XMI.LSREDG) return recover_from_no_progress();
+    trace(" The reduced gradient does not correspond to the base point: Recompute it.");
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LJCOLI = 0;
+    return Stage::change_basis;
+}
+
+/// Saves the reduced gradient from before the step, for the quasi-Newton update.
+Optimizer::Stage Optimizer::keep_old_gradient() {
+    if (XMI.RVTHOP > 0.0) XMI.LSREDG = false;
+    if (XMI.LSNEWR) {
+        if (XMI.LORHES > 0) to_document(XMI, Spacing::line, "Saving Old Reduced Gradient");
+        for (int k = 1; k <= XMI.LKNSUP; ++k) XMI.RGLD(k) = XMI.RGRA(k);
+    }
+    XMI.LSNOON = false;
+    return Stage::change_basis;
+}
+
+Optimizer::Stage Optimizer::change_basis() {
+    if (const Detour exit = update_reduced_gradient()) return *exit;
+    if (XMI.Sqp_Iteration) review_sqp_gradient(XMI);
+    review_tightening_request();
+
+    if (XMI.LKNBAS == basis_change::single && XMI.LKNOON > 0 && XMI.LBINVR == Reason::refactorize && is_first_order(XMI.LMSMOD)) {
+        XMI.LJCJMP = jump::optimality_test;
+    }
+    XMI.LSOLDR = XMI.LSNEWR;
+    XMI.LSNEWR = XMI.LSREDG;
+    if (XMI.LOXLNR > 0 || XMI.LORHES > 0) {
+        to_document(XMI, Spacing::line, " Xordgr was called and there were", I(6, XMI.LKNBAS), " basis changes.");
+    }
+    return checkpoint(Resume_Point::after_gradient, Stage::choose_mode);
+}
+
+Optimizer::Stage Optimizer::choose_mode() {
+    trace("LJCJMP=", XMI.LJCJMP, " LSNOON=", XMI.LSNOON, " LKNOON=", XMI.LKNOON, " LSMXST=", XMI.LSMXST);
+    if (XMI.LJCJMP == jump::optimality_test) {
+        if (XMI.LMSMOD != Mode::slp) return Stage::test_optimality;
+        if (slp_is_exhausted()) Xoslsd(XMI);
+        return Stage::choose_superbasics;
+    }
+    XMI.LKNOON = 0;
+
+    const bool basis_changed = XMI.LKNBAS != basis_change::none;
+    if (XMI.LJPHAS == Phase::infeasible) {
+        trace_relaxed_rows(XMI);
+        if (basis_changed) measure_phase_1_objective();
+        if (basis_changed && XMI.LSMXST) XMI.RVDOBM = XMI.RVOBJO;
+        if (basis_changed || XMI.LKNINF == 0) update_objective_levels(XMI);
+        if (XMI.failed()) return Stage::finished;
+    }
+    trace_mode_flags(XMI);
+
+    if (XMI.LSRSTR) return Stage::choose_superbasics;
+    if (XMI.LSNOON) return basis_changed ? Stage::choose_superbasics : Stage::prepare_direction;
+    return switch_modes().value_or(Stage::drop_critical_superbasic);
+}
+
+Optimizer::Stage Optimizer::drop_critical_superbasic() {
+    if (XMI.LOXLNR > 1) {
+        trace("At 353. LSMXST=", XMI.LSMXST, " and LKNBAS=", XMI.LKNBAS, " LBINVR=", XMI.LBINVR, " LJCLCR=", XMI.LJCLCR);
+    }
+    if (XMI.LSMXST && XMI.LKNBAS < basis_change::general) Xodlc1(XMI);
+    if (XMI.LORHES > 3) Print_Rhes(XMI);
+    return XMI.LKNBAS >= basis_change::general ? Stage::choose_superbasics : Stage::prepare_direction;
+}
+
+Optimizer::Stage Optimizer::prepare_direction() {
+    if (XMI.LMSMOD == Mode::slp) return Stage::choose_superbasics;
+    Xosudi(XMI);
+    return Stage::add_superbasics;
+}
+
+// ---- What the stages share ------------------------------------------------------------------------------------------
+
+Optimizer::Stage Optimizer::checkpoint(Resume_Point point, Stage next) {
+    return Xostop(XMI, point) ? next : Stage::finished;
+}
+
+/// Ends the optimization if the last call failed, ran into too many function errors or ran out of memory.
+Optimizer::Detour Optimizer::failure_exit() {
+    if (XMI.failed()) return Stage::finished;
+    if (XMI.LSFERR) {
+        end_on_function_errors(XMI);
+    } else if (!XMI.LSSPAC) {
+        end_out_of_memory(XMI);
+    } else {
+        return std::nullopt;
+    }
+    return Stage::finished;
+}
+
+/// As failure_exit, after a call that had to evaluate the current point: there a single function error is too many.
+Optimizer::Detour Optimizer::evaluation_exit() {
+    if (XMI.failed() || !XMI.Function_Error) return failure_exit();
+    end_on_function_errors(XMI);
+    return Stage::finished;
+}
+
+/// Gives the rows that have become feasible their bounds back, which may start phase 2.
+Optimizer::Detour Optimizer::relax_fewer_rows() {
+    Xoupsl(XMI);
+    // Only the start of phase 2 evaluates anything; before it, Function_Error is that of a rejected trial point.
+    if (const Detour exit = XMI.LKNINF == 0 ? evaluation_exit() : failure_exit()) return exit;
+    if (XMI.LJSTAT == State::out_of_range) return Stage::finished;
+    return std::nullopt;
+}
+
+/// Brings the residuals' measures up to date, and the residuals themselves if they are not.
+Optimizer::Detour Optimizer::evaluate_residuals(double& objective_error) {
+    if (XMI.LSGRES) {
+        measure_residuals(XMI);
+        objective_error = Xodotl(XMI);
+        trace("In Xolner: after Xosume: RVGMAX=", XMI.RVGMAX, XMI.RTNEW, objective_error);
+        return std::nullopt;
+    }
+    objective_error = Xonst3(XMI, /*full=*/true, XMI.LKPPTR + 1, XMI.LJNROW);
+    if (XMI.failed()) return Stage::finished;
+    trace("In Xolner: after Xonst3: RVGMAX=", XMI.RVGMAX, XMI.RTNEW, objective_error);
+    if (XMI.Function_Error && !XMI.LSFERR) {
+        Xonmsg(XMI,
+               XMI.LJPHAS == Phase::feasible ? Message::function_error_near_feasible_point
+                                             : Message::function_error_tightening,
+               Delivery::screen_flushed);
+    }
+    if (const Detour exit = evaluation_exit()) return exit;
+    XMI.LSGRES = true;
+    return std::nullopt;
+}
+
+void Optimizer::measure_phase_1_objective() {
+    const double objective_error = measure_infeasibility(XMI);
+    if (XMI.LOXLNR > 1) Xoresr(XMI, "Current", objective_error);
+    update_objective_size(XMI);
+}
+
+/// Under the dual option, whether the dual variable has risen, so that it needs more weight, or has reached zero.
+bool Optimizer::dual_weight_is_due() {
+    if (!(XMI.LSDWGT && XMI.RVWEIG < 1.0)) return false;
+    const double dual = dual_variable(XMI);
+    const double last = std::exchange(XMI.main_loop.Dlast, dual);
+    if (dual > last) trace("D increased from", last, " to", dual);
+    return dual > last || dual <= XMI.RTBNDI;
+}
+
+void Optimizer::begin_step() {
+    XMI.RVOBJA = XMI.RVOBJO;
+    sweeps_before_step_ = XMI.Range_Evaluations;
+}
+
+/// An iteration that stays at the point, only to renew the factors and the reduced gradient.
+Optimizer::Stage Optimizer::take_null_step() {
+    trace(" Compute a new reduced gradient.");
+    begin_step();
+    XMI.LSNOON = true;
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LJCLCR = 0;
+    XMI.LSMXST = false;
+    XMI.LSONWL = true;
+    XMI.RVTHOP = 0.0;
+    return Stage::log_step;
+}
+
+void Optimizer::log_iteration(bool on_screen) {
+    Xoitlg(XMI, on_screen, XMI.XSOL, log_time_);
+    Xolsev(XMI);
+    Xoitst(XMI);
+}
+
+}  // namespace xolner

@@ -1,0 +1,229 @@
+// The two tolerances that move during an optimization.
+//
+// RTNEW is the residual that the Newton iterations may leave, and moves between RTNWMJ and RTNWMB. RTOBJT is the error
+// in the objective that those residuals may cause, and never falls below RTDFMN. Both are loose while the objective
+// changes much, which makes the steps cheap, and are tightened when progress stops: no point is called optimal before
+// it meets them at their floors.
+
+#include <algorithm>
+#include <cmath>
+
+#include "basis/reduced_gradient.hpp"
+#include "messages/random_numbers.hpp"
+#include "optimizer/accuracy_check.hpp"
+#include "optimizer/final_status.hpp"
+#include "optimizer/mode_switches.hpp"
+#include "optimizer/objective_phase.hpp"
+#include "optimizer/optimizer.hpp"
+#include "record/arithmetic.hpp"
+#include "secondorder/reduced_hessian_tools.hpp"
+
+namespace xolner {
+namespace {
+
+/// Whether the objective is below the level at which a tightening last lost feasibility.
+bool past_target(const Xolner_Model_Information& XMI) {
+    return (XMI.LJPHAS == Phase::infeasible && XMI.RVOBJO < XMI.RVINFS) ||
+           (XMI.LJPHAS == Phase::feasible && XMI.RVOBJO < XMI.RVOBJS);
+}
+
+void trace_tolerances(Xolner_Model_Information& XMI, const char* heading) {
+    if (XMI.LOXLNR <= 0) return;
+    to_document(XMI, Spacing::line, heading, XMI.RTNEW, " RTNWMJ=", XMI.RTNWMJ);
+    to_document(XMI, Spacing::line, "       RTOBJT=", XMI.RTOBJT, " RTDFMN=", XMI.RTDFMN, " RTNWMB=", XMI.RTNWMB);
+}
+
+}  // namespace
+
+void Optimizer::set_up_tolerances() {
+    XMI.RTNWMJ = XMI.RTNWMI;
+    XMI.RTNWMB = XMI.RTNWMA;
+    XMI.RTNEW = std::max(std::min(XMI.RTNEW, XMI.RTNWMA), XMI.RTNWMI);
+    XMI.RTNWMC = XMI.RTNWMD = XMI.RTNEW;
+    XMI.RTBNDI = std::max(XMI.RTBND1 / XMI.RTNWAF, 16.0 * XMI.RTEPSM);
+}
+
+/// On a resume: the control program may have changed the options from which the tolerances derive.
+void Optimizer::restart_tolerances() {
+    XMI.RTNWMJ = XMI.RTNWMI * XMI.RTNWAF;
+    XMI.RTNWMC = project(XMI.RTNWMC, XMI.RTNWMI, XMI.RTNWMA);
+    XMI.RTNWMD = project(XMI.RTNWMD, XMI.RTNWMI, XMI.RTNWMA);
+    XMI.RTNWMB = (XMI.LJPHAS == Phase::infeasible ? XMI.RTNWMD : XMI.RTNWMC) * XMI.RTNWAF;
+    XMI.RTNEW = project(XMI.RTNEW, XMI.RTNWMJ, XMI.RTNWMB);
+
+    to_document(XMI, Spacing::line, "Restart tolerances based on RTNWAF=", XMI.RTNWAF);
+    to_document(XMI, Spacing::line, "RTNWMJ=", XMI.RTNWMJ);
+    to_document(XMI, Spacing::line, "RTBNDI=", XMI.RTBNDI, " and RTNEW =", XMI.RTNEW);
+    to_document(XMI, Spacing::line, "RTNWMA=", XMI.RTNWMA, " and RTNWMB=", XMI.RTNWMB);
+    to_document(XMI, Spacing::line, "RTNWMC=", XMI.RTNWMC, " and RTNWMD=", XMI.RTNWMD);
+    to_document(XMI, Spacing::blank_after, "LKSTOP=", XMI.LKSTOP);
+}
+
+void Optimizer::adapt_bound_tolerances() {
+    if (XMI.RTNWMJ < XMI.RTBNDI) {
+        XMI.RTBNDI = std::max(16.0 * XMI.RTEPSM, XMI.RTNWMJ);
+        XMI.RTBND1 *= XMI.RTNWAF;
+    }
+    XMI.RTNWSL = std::max(XMI.RTBNDI, XMI.RTNWMJ);
+}
+
+void Optimizer::relax_tolerances_past_target() {
+    if (!past_target(XMI)) return;
+    if (XMI.LJPHAS == Phase::infeasible) {
+        XMI.RTNWMD = XMI.RTNWMC;
+    } else {
+        XMI.RTNWMC = XMI.RTNWMA;
+    }
+}
+
+/// Keeps the objective tolerance a small share of the change RVDOBM that the next step is expected to bring.
+void Optimizer::update_objective_tolerance() {
+    if (XMI.LJPHAS == Phase::feasible) XMI.RVDOBM = std::max(0.1 * XMI.RVDOBM, std::min(XMI.RVDOBM, -XMI.RVSLOP));
+    if (is_first_order(XMI.LMSMOD) && XMI.LKNOON == 0 && past_target(XMI)) XMI.RTOBJT *= 2.0;
+    XMI.RTOBJT = std::min(XMI.RTOBJT, std::max(XMI.RVDOBM * XMI.RTOBJN, XMI.RTDFMN));
+
+    if (XMI.LOXLNR <= 0) return;
+    trace_tolerances(XMI, "Before adjusting for RTOBJT-A. RTNEW=");
+    trace(" The predicted change in objective in next iteration is", E(18, 10, XMI.RVDOBM));
+    trace(" and the objective tolerance is therefore set to", X(7), E(18, 10, XMI.RTOBJT));
+}
+
+/// Makes the point meet the tolerances, and diverts the loop if that changed the phase or the basis.
+Optimizer::Detour Optimizer::check_accuracy(const char* trace_line) {
+    if (XMI.LOXLNR > 0 || XMI.LOTIGH > 0) to_document(XMI, Spacing::line, trace_line);
+    const Phase_Change change = Xotidr(XMI);
+    if (const Detour exit = evaluation_exit()) return exit;
+    if (change.Toph2) return Stage::change_basis;
+    if (XMI.LJSTAT == State::out_of_range) return Stage::finished;
+    if (change.Toph0) return Stage::find_feasible_point;
+    if (!XMI.LSTGOK) return Stage::choose_superbasics;
+    return std::nullopt;
+}
+
+/// A line search has to start from a point that is at least as accurate as its own trial points will be.
+Optimizer::Detour Optimizer::tighten_before_step() {
+    const bool inaccurate = XMI.LSDOTI || XMI.RTOBJT < XMI.RTOBJE || XMI.RTNEW < XMI.RVGMAX;
+    if (XMI.LSDEGI || !inaccurate) return std::nullopt;
+    if (XMI.LSDOTI) XMI.RTNEW = std::max(0.5 * std::max(XMI.RTNEW, XMI.RVGMAX), XMI.RTNWMJ);
+    return check_accuracy("Calling Xotigh from B");
+}
+
+/// The point passes the optimality test. The verdict stands only if the point is accurate and the reduced gradient is
+/// its own.
+Optimizer::Stage Optimizer::confirm_optimum() {
+    const bool accurate = XMI.LSMINT || XMI.RTOBJE <= XMI.RTDFMN || XMI.RVGMAX <= XMI.RTNWMJ;
+    if (accurate) {
+        if (XMI.LSDWGT) Xodual(XMI);
+        if (XMI.failed()) return Stage::finished;
+        if (!XMI.LSREDG) return take_null_step();
+        XMI.LJSTAT = XMI.LKNSUP == 0 ? State::optimal_vertex : State::optimal_interior;
+        Xofsta(XMI, log_time_);
+        return Stage::finished;
+    }
+
+    XMI.RTOBJT = std::max(std::min(std::sqrt(XMI.RTOBJE * XMI.RTDFMN), XMI.RTOBJE * XMI.RTOBJD), XMI.RTDFMN);
+    XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);
+    trace_tolerances(XMI, "Before adjusting for RTOBJT-B. RTNEW=");
+    trace(" The solution satisfies the optimality conditions, but");
+    trace(" the tolerances are not minimal.");
+    if (const Detour detour = check_accuracy("Caling Xotigh from A")) return *detour;
+
+    XMI.RTOBJT = std::max(XMI.RTDFMN, XMI.RTOBJE);
+    XMI.RTNEW = std::max(XMI.RTNWMJ, XMI.RVGMAX);
+    trace_tolerances(XMI, "Before adjusting for RTOBJT-C. RTNEW=");
+    if (XMI.LSNWIN) return Stage::confirm_optimum;  // the point has not moved
+    XMI.LSREDG = false;
+    return take_null_step();
+}
+
+/// The line search found nothing better, although the reduced gradient is current.
+Optimizer::Stage Optimizer::recover_from_no_progress() {
+    double objective_error = 0.0;
+    if (const Detour exit = evaluate_residuals(objective_error)) return *exit;
+    trace("Before reducing tolerances: RTOBJT=", XMI.RTOBJT, " RTNEW=", XMI.RTNEW);
+    trace("   LSREDG=", XMI.LSREDG, " LSNWIN=", XMI.LSNWIN, " RTDFMN=", XMI.RTDFMN, " RTNWMJ=", XMI.RTNWMJ);
+    trace("   force=", near_floor_, " RVGMAX=", XMI.RVGMAX, " LSI15F=", XMI.LSI15F);
+
+    const bool minimal = XMI.LSMINT || (XMI.RTOBJT <= XMI.RTDFMN && std::max(XMI.RTNEW, XMI.RVGMAX) <= XMI.RTNWMJ);
+    if (XMI.LSNEWB) {  // an inversion gave up during the search, so the factors are not those of this point
+        if (!minimal) reduce_tolerances();
+        XMI.LSREDG = false;
+        XMI.LBINVR = Reason::refactorize;
+        return Stage::change_basis;
+    }
+    return minimal ? recover_at_minimal_tolerances() : retry_with_tighter_tolerances();
+}
+
+/// What is left to try: another basis, another mode, or the line search that goes by slopes.
+Optimizer::Stage Optimizer::recover_at_minimal_tolerances() {
+    if (XMI.LBINVR == Reason::enter_column) return Stage::change_basis;
+    if (XMI.LMSMOD == Mode::slp) {
+        Xoslsd(XMI);
+        return Stage::choose_superbasics;
+    }
+    if (!XMI.LSONWL && (!XMI.LSI15F || XMI.LKONEB <= 3 * XMI.LFONEB / 2)) return propose_exchange();
+    if (XMI.LSONWL && XMI.LKNOUI < XMI.LKITER) {
+        if (XMI.LOXLNR > 0 || XMI.LORHES > 0) {
+            to_document(XMI, Spacing::line, "Tolerance are minimal. Turn special linesearch on.");
+        }
+        return retry_with_tighter_tolerances();
+    }
+    end_without_progress(XMI);
+    return Stage::finished;
+}
+
+Optimizer::Stage Optimizer::retry_with_tighter_tolerances() {
+    reduce_tolerances();
+    if (const Detour detour = check_accuracy("Caling Xotigh from C")) return *detour;
+    trace("LSREDG=", XMI.LSREDG, " and Force=", near_floor_);
+    if (!near_floor_ && !XMI.LSREDG) return Stage::change_basis;
+
+    ++XMI.LKNOON;
+    trace("LKNOON at jump=", XMI.LKNOON, " LKNSUP=", XMI.LKNSUP);
+    if (XMI.LKNOON <= 1) return checkpoint(Resume_Point::optimality_test, Stage::test_optimality);
+    if (is_second_order(XMI.LMSMOD)) Scale_Rhes(XMI);
+    return propose_exchange();
+}
+
+Optimizer::Stage Optimizer::propose_exchange() {
+    XMI.LJCJMP = jump::none;
+    XMI.LBINVR = Reason::propose_exchange;
+    return Stage::change_basis;
+}
+
+/// Also turns the special line search on for LFNOUI iterations, unless a failed inversion was the trouble.
+void Optimizer::reduce_tolerances() {
+    XMI.LKNOUI = XMI.LSNEWB ? XMI.LKITER - 2 : XMI.LKITER + XMI.LFNOUI - 1;
+    XMI.RVDOBM *= XMI.RTOBJD;
+    near_floor_ = XMI.RTOBJT <= 10.0 * XMI.RTDFMN || XMI.RTNEW <= 10.0 * XMI.RTNWMJ;
+    XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);
+    XMI.RTOBJT = std::max(XMI.RTOBJT * XMI.RTOBJD, XMI.RTDFMN);
+
+    if (XMI.LOXLNR <= 0) return;
+    trace_tolerances(XMI, "Before adjusting for RTOBJT-D. RTNEW=");
+    trace(" The tolerance on the objective is decreased to", E(18, 10, XMI.RTOBJT));
+    trace(" and the Newton tolerance to", X(19), E(18, 10, XMI.RTNEW));
+    trace(" Xotigh is called.");
+}
+
+/// The line search asks for a tightening (LSDOTI) when a basic variable keeps running into its bound. A basis change
+/// may have cured that; after several bad searches a coin decides whether to believe it, which breaks cycles.
+void Optimizer::review_tightening_request() {
+    if (!XMI.LSDOTI) return;
+    if (XMI.LSMINT) {
+        XMI.LSDOTI = false;
+        return;
+    }
+    const double coin = Xorand(XMI);
+    if (XMI.LKNBAS == basis_change::single && (coin <= 0.5 || XMI.LKONEB <= 4)) {
+        const int critical = XMI.LJCLCR;
+        XMI.LSDOTI = XMI.XSOL(critical) != XMI.XMIN(critical) && XMI.XSOL(critical) != XMI.XMAX(critical);
+        trace(XMI.LSDOTI ? "LSDOTI remains true. Critical not at bound." : "LSDOTI turned off after basischange.");
+    } else if (XMI.RTPIVN != 0.0 && XMI.LKNBAS == basis_change::none && XMI.LBINVR == Reason::refactorize &&
+               XMI.RTNEW <= 10.0 * XMI.RTNWMJ) {
+        XMI.LSDOTI = false;
+        trace("LSDOTI turned off again. New tolerance for Xonwnt");
+    }
+}
+
+}  // namespace xolner
