@@ -95,7 +95,7 @@ Optimizer::Stage Optimizer::first_stage() {
         if (XMI.LMSMOD == Mode::sqp && !XMI.LSESQP) XMI.LMSMOD = Mode::quasi_newton;
         restart_tolerances();
         to_document(XMI, Spacing::blank_after, "Search for an optimal solution.");
-        request_document_header(XMI);
+        XMI.Document_Header_Count = 21;
         switch (XMI.LKSTOP) {
             case Resume_Point::reduced_gradient: return Stage::compute_reduced_gradient;
             case Resume_Point::superbasic_selection: return Stage::choose_superbasics;
@@ -339,7 +339,8 @@ Optimizer::Stage Optimizer::change_basis() {
     if (XMI.Sqp_Iteration) review_sqp_gradient(XMI);
     review_tightening_request();
 
-    if (XMI.LKNBAS == basis_change::single && XMI.LKNOON > 0 && XMI.LBINVR == Reason::refactorize && is_first_order(XMI.LMSMOD)) {
+    if (XMI.LKNBAS == basis_change::single && XMI.LKNOON > 0 && XMI.LBINVR == Reason::refactorize &&
+        is_first_order(XMI.LMSMOD)) {
         XMI.LJCJMP = jump::optimality_test;
     }
     XMI.LSOLDR = XMI.LSNEWR;
@@ -376,7 +377,8 @@ Optimizer::Stage Optimizer::choose_mode() {
 
 Optimizer::Stage Optimizer::drop_critical_superbasic() {
     if (XMI.LOXLNR > 1) {
-        trace("At 353. LSMXST=", XMI.LSMXST, " and LKNBAS=", XMI.LKNBAS, " LBINVR=", XMI.LBINVR, " LJCLCR=", XMI.LJCLCR);
+        trace("At 353. LSMXST=", XMI.LSMXST, " and LKNBAS=", XMI.LKNBAS, " LBINVR=", XMI.LBINVR,
+              " LJCLCR=", XMI.LJCLCR);
     }
     if (XMI.LSMXST && XMI.LKNBAS < basis_change::general) Xodlc1(XMI);
     if (XMI.LORHES > 3) Print_Rhes(XMI);

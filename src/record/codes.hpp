@@ -14,11 +14,11 @@ enum class State : int {
     optimizing = 3,
     iteration_limit = 4,  // or a stop requested through Progress
     time_limit = 5,
-    slow_progress = 6,      // convergence is too slow while the reduced gradient is large
-    optimal_interior = 7,   // optimal, with superbasic variables
-    optimal_vertex = 8,     // optimal, without superbasic variables
-    no_progress = 9,        // the tolerances are minimal and the objective no longer changes
-    illegal_restart = 10,   // OPTIMIZE found a finished optimization
+    slow_progress = 6,     // convergence is too slow while the reduced gradient is large
+    optimal_interior = 7,  // optimal, with superbasic variables
+    optimal_vertex = 8,    // optimal, without superbasic variables
+    no_progress = 9,       // the tolerances are minimal and the objective no longer changes
+    illegal_restart = 10,  // OPTIMIZE found a finished optimization
     out_of_memory = 11,
     input_incomplete = 12,  // INPUT has started and not completed
     unbounded = 13,
@@ -47,6 +47,15 @@ enum class Mode : int {
     quasi_newton = 4,
     sqp = 5,
 };
+
+constexpr bool is_first_order(Mode mode) {
+    return mode == Mode::slp || mode == Mode::steepest_descent;
+}
+
+/// The modes that keep an estimate of the reduced Hessian, unless it is too large (LSNOHS).
+constexpr bool is_second_order(Mode mode) {
+    return mode == Mode::quasi_newton || mode == Mode::sqp;
+}
 
 /// LKSTOP: the checkpoint of the main loop at which an interrupted optimization goes on.
 enum class Resume_Point : int {

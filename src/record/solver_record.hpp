@@ -19,6 +19,7 @@
 #include "record/callback_slots.hpp"
 #include "record/codes.hpp"
 #include "record/remembered/lu.hpp"
+#include "record/remembered/main_loop.hpp"
 #include "record/remembered/model.hpp"
 #include "record/vector.hpp"
 
@@ -120,6 +121,7 @@ struct Xolner_Model_Information {
     // What routines remember from one call to the next. None of it goes to the save file.
     Model_Memory model;
     Lu_Memory lu;
+    Main_Loop_Memory main_loop;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};
