@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <random>
 
 #include "record/arithmetic.hpp"
 
@@ -21,16 +19,6 @@ void put_name(const std::string& text, int* length, char* name, int name_size) {
 }
 
 }  // namespace
-
-Temporary_File::Temporary_File() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("xolner" + std::to_string(random()) + std::to_string(random()));
-}
-
-Temporary_File::~Temporary_File() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-}
 
 /// The functions that are registered with the solver.
 struct Callbacks {
@@ -163,7 +151,7 @@ struct Callbacks {
 
     static int XOI_CALL options_file(int* length, void* user_memory, char* name, int name_size) {
         Model_Caller& caller = caller_of(user_memory);
-        if (!caller.model.options_file.empty()) put_name(caller.options_file_.name(), length, name, name_size);
+        if (caller.options_file_) put_name(caller.options_file_->name, length, name, name_size);
         return caller.answer(Callback::options_file);
     }
 
@@ -187,7 +175,7 @@ struct Callbacks {
 Model_Caller::Model_Caller(Model test_model) : model(std::move(test_model)) {
     analyse_rows();
     if (offers(model, Second_Derivatives::lagrangian)) find_hessian_pattern();
-    if (!model.options_file.empty()) std::ofstream(options_file_.name()) << model.options_file << '\n';
+    if (!model.options_file.empty()) options_file_.emplace(model.options_file + '\n');
 
     XOIDEF_INI(control);
     define_model();
@@ -312,6 +300,7 @@ void Model_Caller::lagrangian(Lagrangian_Call& call) const {
         call.count = static_cast<int>(hessian_positions_.size());
     } else if (call.mode == XOI_HESSIAN_STRUCTURE) {
         for (const auto& [entry, position] : hessian_positions_) {
+            if (position >= call.count) break;  // a hook has lowered the count
             call.columns[position] = entry.first + model.base;
             call.rows[position] = entry.second + model.base;
         }

@@ -1,27 +1,14 @@
 // The modelling system behind a test model: it fills a control vector and answers the callbacks.
 #pragma once
 
-#include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "support/scratch_file.hpp"
 #include "support/test_model.hpp"
 
 namespace xolner::test {
-
-/// A unique name in the temporary directory. A file of that name is removed with this object.
-class Temporary_File {
-public:
-    Temporary_File();
-    Temporary_File(const Temporary_File&) = delete;
-    Temporary_File& operator=(const Temporary_File&) = delete;
-    ~Temporary_File();
-
-    std::string name() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 class Model_Caller {
 public:
@@ -56,7 +43,7 @@ private:
     std::vector<Formula> evaluated_parts_;  // by row: what FDEval returns
     std::vector<std::vector<int>> nonlinear_variables_;
     std::map<std::pair<int, int>, int> hessian_positions_;  // by (column, row)
-    Temporary_File options_file_;
+    std::optional<Scratch_File> options_file_;
 };
 
 }  // namespace xolner::test

@@ -1,0 +1,194 @@
+#include "interface/solution_report.hpp"
+
+#include <gmock/gmock.h>
+
+#include "model/sample_model.hpp"
+#include "support/loaded_model.hpp"
+#include "support/message_checks.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+using testing::DoubleEq;
+using testing::Each;
+using testing::ElementsAre;
+
+TEST(Solution_Report, ShowsTheStartWhenNothingHasBeenOptimized) {
+    Model model = sample_model();
+    model.options_file = "INPUT\nOUTPUT\nEXIT";
+    const Result result = solve(model);
+    ASSERT_EQ(result.code, 0) << result.log.text();
+    EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+    EXPECT_THAT(result.variables.value, ElementsAre(1, 2, 3));
+    EXPECT_THAT(result.variables.status, Each(XOI_STATUS_NORMAL));
+    EXPECT_THAT(result.variables.marginal, Each(0.0));
+    EXPECT_THAT(result.rows.value, ElementsAre(8, 0, 7.5, DoubleEq(std::exp(1.0) - 8.0)));
+    EXPECT_THAT(result.rows.status, ElementsAre(XOI_STATUS_INFEASIBLE, 0, 0, 0));
+}
+
+TEST(Solution_Report, SaysNothingWithoutAModel) {
+    Model model = sample_model();
+    model.variables[0].lower = 5.0;
+    for (const char* program : {"OUTPUT\nEXIT", "INPUT\nBRANCH *\nOUTPUT\nEXIT"}) {
+        model.options_file = program;
+        const Result result = solve(model);
+        EXPECT_EQ(result.code, XOI_ERROR_NO_OUTPUT);
+        EXPECT_TRUE(is_logged(result.log, Message::output_before_optimize));
+    }
+}
+
+TEST(Solution_Report, AFailedStatusSkipsSolution) {
+    Model model = sample_model();
+    model.options_file = "INPUT\nOUTPUT\nEXIT";
+    model.fail(Callback::solution, 4);
+    EXPECT_EQ(solve(model).code, -4);
+    model.fail(Callback::status, 3);
+    const Result result = solve(model);
+    EXPECT_EQ(result.code, -3);
+    EXPECT_TRUE(result.reports.empty());
+}
+
+TEST(Solution_Report, MapsFinalStatesToStatuses) {
+    using Record = Xolner_Model_Information;
+    using enum State;
+    const auto linear = [](Record& XMI) { XMI.LSLINR = XMI.LSPRLN = XMI.LSPRDN = true; };
+    const auto square = [](Record& XMI) { XMI.LSSQRS = true, XMI.RVGMAX = 1.0; };
+    const auto plain = [](Record&) {};
+    const struct {
+        State state;
+        Phase phase;
+        std::function<void(Record&)> prepare;
+        int model, solver;
+    } cases[] = {
+        {optimal_interior, Phase::feasible, plain, XOI_MODEL_LOCALLY_OPTIMAL, XOI_SOLVER_NORMAL},
+        {optimal_vertex, Phase::feasible, linear, XOI_MODEL_OPTIMAL, XOI_SOLVER_NORMAL},
+        {optimal_vertex, Phase::infeasible, plain, XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
+        {optimal_vertex, Phase::infeasible, linear, XOI_MODEL_INFEASIBLE, XOI_SOLVER_NORMAL},
+        {optimal_vertex, Phase::feasible, [](Record& XMI) { XMI.LSDWGT = true; }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         XOI_SOLVER_NORMAL},
+        {no_progress, Phase::feasible, linear, XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {time_limit, Phase::infeasible, plain, XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_TIME_LIMIT},
+        {iteration_limit, Phase::feasible, [](Record& XMI) { XMI.LSUSTP = true; }, XOI_MODEL_INTERMEDIATE_FEASIBLE,
+         XOI_SOLVER_USER_INTERRUPT},
+        {out_of_memory, Phase::feasible, [](Record& XMI) { XMI.LSSPAC = false; }, XOI_MODEL_INTERMEDIATE_FEASIBLE,
+         XOI_SOLVER_OUT_OF_MEMORY},
+        {function_errors, Phase::feasible, plain, XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_EVALUATION_LIMIT},
+        {presolve_infeasible, Phase::newton, plain, XOI_MODEL_INFEASIBLE, XOI_SOLVER_NORMAL},
+        {presolve_infeasible, Phase::newton, [](Record& XMI) { XMI.LSPRLN = false; }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         XOI_SOLVER_NORMAL},
+        {system_solved, Phase::newton, square, XOI_MODEL_SOLVED, XOI_SOLVER_NORMAL},
+        {structural_error, Phase::newton, square, XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
+        {structural_error, Phase::newton, [](Record& XMI) { XMI.LSSQRS = true; }, XOI_MODEL_SOLVED_SINGULAR,
+         XOI_SOLVER_NORMAL},
+    };
+    for (const auto& ending : cases) {
+        Loaded_Model loaded(sample_model());
+        loaded.XMI.LJSTAT = ending.state;
+        loaded.XMI.LJPHAS = ending.phase;
+        loaded.XMI.LSNODU = true;  // there is no basis to price with
+        ending.prepare(loaded.XMI);
+        OUTPUT(loaded.XMI);
+        EXPECT_EQ(loaded.result().model_status, ending.model) << &ending - cases;
+        EXPECT_EQ(loaded.result().solver_status, ending.solver) << &ending - cases;
+    }
+}
+
+TEST(Solution_Report, ListsTheWorstResiduals) {
+    Model model;
+    const Formula x = model.add_variable();
+    for (const double residual : {0.0, 0.5, 0.9, 0.2, 0.7, 0.8}) model.add_row(x == residual);
+    model.options = {{"LFLERR", 3}};
+    Loaded_Model loaded(model);
+    OUTPUT(loaded.XMI);
+    EXPECT_THAT(loaded.result().error_reports, ElementsAre(Error_Report{3, 0, 0, "Sorted residual no 1 = 0.90000000"},
+                                                           Error_Report{6, 0, 0, "Sorted residual no 2 = 0.80000000"},
+                                                           Error_Report{5, 0, 0, "Sorted residual no 3 = 0.70000000"}));
+    EXPECT_TRUE(loaded.log().contains("Gr% =    37.500        33.333        29.167")) << loaded.log().text();
+}
+
+/// Badly scaled, and at its optimum with variables at either bound, between them and fixed, and rows of every type.
+Model mixed_model(bool objective_variable, int direction) {
+    Model model;
+    const Formula low = model.add_variable(1.0, 2.0, 5.0);
+    const Formula high = model.add_variable(0.0, 100.0, 3000.0);
+    const Formula fixed = model.add_variable(2.0, 2.0, 2.0);
+    const std::vector<Formula> x = model.add_variables(4, -infinity, 1.0);
+    model.add_row(500.0 * square(x[0]) + 500.0 * x[1] + 100.0 * low <= 1000.0);
+    model.add_row(x[2] * fixed + 0.001 * high >= 9.0);
+    model.add_row(x[0] - x[3] + square(x[2]) * 0.1 == 0.5);
+    model.add_row(x[1] + x[3] <= 50.0);
+    const Formula objective = -direction * (30.0 * low - 0.01 * high + square(x[0] - 3.0) + square(x[1] - 2.0) +
+                                            square(x[2]) + square(x[3] - 1.0) + 5.0);
+    if (objective_variable) {
+        const Formula value = model.add_variable();
+        model.add_row(objective == value);
+        model.optimize(direction, value);
+    } else {
+        model.optimize(direction, objective);
+    }
+    return model;
+}
+
+class Reported_Optimum : public testing::TestWithParam<std::tuple<bool, int, bool>> {
+protected:
+    Reported_Optimum() { model.options = {{"LSSCAL", std::get<2>(GetParam())}}; }
+
+    Model model = mixed_model(std::get<0>(GetParam()), std::get<1>(GetParam()));
+};
+
+INSTANTIATE_TEST_SUITE_P(Objectives, Reported_Optimum,
+                         testing::Combine(testing::Bool(), testing::Values(XOI_MINIMIZE, XOI_MAXIMIZE),
+                                          testing::Bool()));
+
+TEST_P(Reported_Optimum, SatisfiesTheOptimalityConditionsAndCanBeRepeated) {
+    model.options_file = "INPUT\nOPTIMIZE\nOUTPUT\nOUTPUT\nEXIT";
+    const Result result = solve(model);
+    ASSERT_TRUE(is_optimal(model, result));
+    EXPECT_EQ(result.variables.basis[0], XOI_BASIS_AT_LOWER);
+    EXPECT_EQ(result.variables.basis[1], XOI_BASIS_AT_UPPER);
+    EXPECT_EQ(result.rows.basis[0], XOI_BASIS_AT_UPPER);
+    EXPECT_EQ(result.rows.basis[1], XOI_BASIS_AT_LOWER);
+    EXPECT_THAT(result.variables.status, Each(XOI_STATUS_NORMAL));
+    EXPECT_THAT(result.rows.status, Each(XOI_STATUS_NORMAL));
+    ASSERT_EQ(result.reports.size(), 2u);
+    EXPECT_TRUE(result.reports[0] == result.reports[1]);
+}
+
+TEST_P(Reported_Optimum, IsStillReachedAfterAReportOnTheWay) {
+    for (int iterations = 1; iterations <= 6; ++iterations) {
+        model.options_file = "SET LFITER " + std::to_string(iterations) +
+                             "\nINPUT\nOPTIMIZE\nOUTPUT\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
+        const Result result = solve(model);
+        ASSERT_TRUE(is_optimal(model, result)) << iterations;
+    }
+}
+
+TEST(Solution_Report, ANonbasicObjectiveVariableHasTheMarginalOne) {
+    for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
+        Model model;
+        const Formula value = model.add_variable(-4000.0, 1000.0, 4000.0);
+        const Formula x = model.add_variable();
+        model.add_row(value + square(x) <= 9000.0);
+        model.optimize(direction, value);
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result));
+        EXPECT_EQ(result.objective, direction * 4000.0);
+    }
+}
+
+TEST(Solution_Report, MarksTheRowsThatStayInfeasible) {
+    Model model;
+    const std::vector<Formula> x = model.add_variables(2, -2.0, 0.5, 2.0);
+    model.add_row(square(x[0]) + square(x[1]) <= 100.0);
+    model.add_row(300.0 * (x[0] + x[1]) + sin(x[0] - x[1]) >= 2000.0);
+    model.minimize(x[0]);
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE) << result.log.text();
+    EXPECT_THAT(result.rows.status, ElementsAre(XOI_STATUS_NORMAL, XOI_STATUS_INFEASIBLE));
+    EXPECT_NEAR(result.rows.value[1], 1200.0, 1e-6);
+    EXPECT_THAT(result.variables.basis, Each(XOI_BASIS_AT_UPPER));
+}
+
+}  // namespace
+}  // namespace xolner::test

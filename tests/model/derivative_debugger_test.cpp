@@ -1,0 +1,114 @@
+#include "model/derivative_debugger.hpp"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "model/sample_model.hpp"
+#include "support/loaded_model.hpp"
+#include "support/message_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+using testing::ElementsAre;
+
+/// Unscaled, so that the debugger moves the solver's own point.
+Model debugged_model() {
+    Model model = sample_model();
+    model.base = 0;
+    model.options = {{"LSSCAL", false}};
+    model.set(XOIDEF_DEBUGFV, -1);
+    return model;
+}
+
+void expect_point_unchanged(const Loaded_Model& loaded) {
+    EXPECT_THAT(elements_of(loaded.XMI.XSOL), ElementsAre(1, 2, 3, 0, 0, 0, 0));
+}
+
+TEST(Derivative_Debugger, FindsEachKindOfFault) {
+    // The faults are all in row 2, y^2 + y + z / 2, at y = 2.
+    const struct {
+        std::function<void(Evaluation_Call&)> spoil;
+        int column, position;
+        const char* text;
+        bool includes_linear_terms = false;
+    } cases[] = {
+        {[](auto& c) { c.jacobian[1] = 5.25; }, 1, 4, "Derivative Error: Computed = 5.250000 and Approx = 5.000000"},
+        {[](auto& c) { c.jacobian[1] = 1e15; }, 1, 4,
+         "Constraint should depend on variable, but the derivative was not defined."},
+        {[](auto& c) { c.jacobian[0] = 1.0; }, 0, -1, "Error: Derivative was defined, but should not exist."},
+        {[](auto& c) { c.g += c.x[0]; }, 0, -1, "Error: Dependency exists, but was not defined in Jacobian."},
+        {[](auto& c) { c.g += c.x[1] > 2.0 + 1e-8 ? 1.0 : 0.0; }, 1, 4, "The function is not continuous."},
+        {[](auto& c) { c.g += std::max(0.0, c.x[1] - 2.0 - 1e-8); }, 1, 4, "The derivative is not continuous."},
+        {[](auto& c) { c.jacobian[2] = 0.6; }, 2, 8,
+         "Constraint linear, but derivative was not the linear coefficient.", true},
+    };
+    for (const auto& fault : cases) {
+        for (const int error_limit : {1, 10}) {
+            SCOPED_TRACE(fault.text);
+            Model model = debugged_model();
+            model.values_include_linear_terms = fault.includes_linear_terms;
+            model.options.emplace_back("LFDERR", error_limit);
+            model.after_fdeval = [&](Evaluation_Call& call) {
+                if (call.row == 2) fault.spoil(call);
+            };
+            Loaded_Model loaded(model, true);
+            EXPECT_EQ(loaded.XMI.LJSTAT, State::function_errors);
+            EXPECT_THAT(loaded.result().error_reports,
+                        ElementsAre(Error_Report{2, fault.column, fault.position, fault.text}));
+            EXPECT_EQ(times_logged(loaded.log(), Message::debugger_message_limit), error_limit == 1);
+            expect_point_unchanged(loaded);
+        }
+    }
+}
+
+TEST(Derivative_Debugger, AnUndeclaredZeroIsOnlyAWarning) {
+    Model model = debugged_model();
+    model.after_fdeval = [](Evaluation_Call& call) {
+        if (call.row == 2) call.jacobian[0] = 0.0;
+    };
+    Loaded_Model loaded(model);
+    EXPECT_THAT(loaded.result().error_reports,
+                ElementsAre(Error_Report{2, 0, -1, "Warning: Derivative was defined as zero, but should not exist."}));
+    EXPECT_EQ(loaded.XMI.LKDEBG, 0);
+}
+
+TEST(Derivative_Debugger, StaysWithinTheBoundsAndAcceptsSmoothRows) {
+    Model model = debugged_model();
+    model.options.emplace_back("LMDEBG", 1);
+    model.variables[0].upper = 1.0;
+    model.variables[1].lower = model.variables[1].upper = 2.0;
+    model.after_fdeval = [](Evaluation_Call& call) { EXPECT_TRUE(call.x[0] <= 1.0 && call.x[1] == 2.0); };
+    Loaded_Model loaded(model);
+    EXPECT_THAT(loaded.result().error_reports, testing::IsEmpty());
+}
+
+TEST(Derivative_Debugger, ExtraTestsFindAKinkBesideThePoint) {
+    Model model = debugged_model();
+    model.rows[2].function += abs(Formula::variable(1) - 2.0 + 4e-8) * 3.0;
+    EXPECT_THAT(Loaded_Model(model).result().error_reports, testing::IsEmpty());
+
+    model.options.emplace_back("LMDEBG", 1);
+    EXPECT_THAT(Loaded_Model(model, true).result().error_reports,
+                ElementsAre(Error_Report{2, 1, 4, "The derivative is not continuous."}));
+}
+
+TEST(Derivative_Debugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
+    Model model = debugged_model();
+    model.options.emplace_back("LMDEBG", 1);
+    constexpr int calls_before_debugger = 6;
+    const int calls = Loaded_Model(model).result().calls.at(Callback::fdeval);
+    for (int failing = calls_before_debugger + 1; failing <= calls; ++failing) {
+        model.after_fdeval = [failing, count = 0](Evaluation_Call& call) mutable {
+            call.error_count += ++count == failing;
+        };
+        Loaded_Model loaded(model);
+        EXPECT_EQ(loaded.result().calls.at(Callback::fdeval), failing);
+        EXPECT_TRUE(is_logged(loaded.log(), Message::debugger_fdeval_error));
+        expect_point_unchanged(loaded);
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test

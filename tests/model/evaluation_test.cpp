@@ -1,0 +1,201 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "model/constraint_evaluation.hpp"
+#include "model/jacobian_evaluation.hpp"
+#include "model/model_measures.hpp"
+#include "model/sample_model.hpp"
+#include "support/loaded_model.hpp"
+#include "support/message_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int n = 3, m = 4;
+
+/// The sample model under every convention for FDEval, scaled by unequal powers of two and moved to a new point.
+class Scaled_Evaluation : public testing::TestWithParam<std::tuple<int, bool, bool>> {
+protected:
+    static Model make_model() {
+        Model model = sample_model();
+        std::tie(model.base, model.values_include_linear_terms, model.values_for_all_rows) = GetParam();
+        model.options = {{"LSSCAL", true}};
+        // A careless callback, which writes derivatives when it is asked for a value.
+        model.after_fdeval = [base = model.base](Evaluation_Call& call) {
+            if (call.mode != XOI_EVALUATE_FUNCTION) return;
+            std::fill_n(call.jacobian, call.n, 99.0);
+            call.jacobian[call.columns[0] - base] = 99.0;
+        };
+        return model;
+    }
+
+    Scaled_Evaluation() {
+        for (int j = 1; j <= n + m; ++j) {
+            XMI.CSCL(j) = scale[j - 1];
+            XMI.XSOL(j) = point[j - 1] / scale[j - 1];
+            if (std::abs(XMI.XMIN(j)) != XMI.RTMAXV) XMI.XMIN(j) /= scale[j - 1];
+            if (std::abs(XMI.XMAX(j)) != XMI.RTMAXV) XMI.XMAX(j) /= scale[j - 1];
+        }
+        for (int p = 1; p <= XMI.RJAC.length(); ++p) {
+            const int e = XMI.LJNR(p);
+            XMI.RJAC(p) = XMI.JACE(e) *= XMI.CSCL(XMI.CNUM(e)) / XMI.CSCL(n + XMI.RNUM(e));
+        }
+        for (int k = 1; k <= m; ++k) XMI.RNTO(k) = m + 1 - k;
+    }
+
+    double residual(int row) const {
+        const Row& definition = loaded.model.rows[row - 1];
+        return (definition.function(point) + point[n + row - 1] - definition.rhs) / scale[n + row - 1];
+    }
+
+    const std::vector<double> scale{2.0, 0.25, 8.0, 4.0, 0.5, 16.0, 0.125};
+    const std::vector<double> point{1.5, -2.25, 0.75, 0.0, -0.5, 1.25, 3.0};
+    Loaded_Model loaded{make_model()};
+    Xolner_Model_Information& XMI = loaded.XMI;
+};
+
+INSTANTIATE_TEST_SUITE_P(Conventions, Scaled_Evaluation,
+                         testing::Combine(testing::Values(0, 1), testing::Bool(), testing::Bool()));
+
+TEST_P(Scaled_Evaluation, ResidualsMatchTheFormulas) {
+    Xonst3(XMI, true, 1, m);
+    for (int row = 1; row <= m; ++row) EXPECT_NEAR(XMI.GRES(row), residual(row), 1e-13) << row;
+
+    XMI.GRES.fill(-7.0);
+    Xonst3(XMI, false, 2, m);  // rows 3, 2 and 1, of which row 2 is linear
+    EXPECT_THAT(elements_of(XMI.GRES),
+                testing::Pointwise(testing::DoubleNear(1e-13), {residual(1), 0.0, residual(3), -7.0}));
+    EXPECT_NEAR(XMI.RVGLCM, std::abs(residual(1)) + std::abs(residual(3)), 1e-13);
+    EXPECT_EQ(XMI.FV_For_All, loaded.model.values_for_all_rows);
+
+    for (int row = 1; row <= m; ++row) {
+        Xorowv(XMI, row);
+        EXPECT_NEAR(XMI.GRES(row), residual(row), 1e-13) << row;
+    }
+}
+
+TEST_P(Scaled_Evaluation, BothJacobianCopiesAreScaledOnceAndPassTheDebugger) {
+    XMI.LKDEBG = 1;
+    const std::vector<double> before = elements_of(XMI.XSOL);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        Xonst4(XMI, 1, m);
+        ASSERT_FALSE(XMI.evaluation_failed()) << loaded.log().text();
+        for (int p = 1; p <= XMI.RJAC.length(); ++p) {
+            const int e = XMI.LJNR(p), row = XMI.RNUM(e), column = XMI.CNUM(e);
+            const double derivative = loaded.model.rows[row - 1].function.evaluate(point, 1).gradient.at(column - 1);
+            EXPECT_EQ(XMI.JACE(e), derivative * scale[column - 1] / scale[n + row - 1]);
+            EXPECT_EQ(XMI.RJAC(p), XMI.JACE(e));
+        }
+    }
+    EXPECT_EQ(elements_of(XMI.XSOL), before);
+    EXPECT_THAT(loaded.result().error_reports, testing::IsEmpty());
+}
+
+/// At the start the rows have the values 8, 0, 7.5 and e - 8, and the right-hand sides 5, -1, 9 and -7.
+class Evaluation : public testing::Test {
+protected:
+    Loaded_Model loaded{sample_model()};
+    Xolner_Model_Information& XMI = loaded.XMI;
+};
+
+TEST_F(Evaluation, BasicSlacksTakeUpResidualsWithinTheirBounds) {
+    XMI.LJPHAS = Phase::feasible;
+    for (int row = 2; row <= m; ++row) XMI.BASC(n + row) = status::basic;
+    XMI.XMAX(n + 3) = 1.0;
+    XMI.UM.fill(2.0);
+    const double objective_residual = std::exp(1.0) - 1.0;
+
+    const double error = Xonst3(XMI, true, 1, m, n + 4);
+    EXPECT_THAT(elements_of(XMI.XSOL), ElementsAre(1, 2, 3, 0, -1, 1, 0));
+    EXPECT_THAT(elements_of(XMI.GRES), ElementsAre(3, 0, -0.5, testing::DoubleEq(objective_residual)));
+    EXPECT_EQ(XMI.RVGMAX, 3.0);
+    EXPECT_DOUBLE_EQ(error, -2.0 * (2.5 + objective_residual));
+}
+
+TEST_F(Evaluation, EveryTenthPartialEvaluationIsFull) {
+    for (int call = 1; call <= 20; ++call) {
+        Xonst3(XMI, false, 1, m);
+        EXPECT_EQ(XMI.GRES(2), call % 10 == 0 ? 1.0 : 0.0) << call;
+    }
+}
+
+TEST_F(Evaluation, ErrorsCountAgainstTheLimitUnlessIgnored) {
+    std::vector<int> rows, new_points;
+    loaded.model.after_fdeval = [&](Evaluation_Call& call) {
+        rows.push_back(call.row);
+        new_points.push_back(call.new_point);
+        if (call.row == 3) call.g = std::nan("");
+    };
+    XMI.LFEERR = 1;
+    XMI.Ignore_Errors = 1;
+    Xonst3(XMI, true, 1, m);
+    EXPECT_TRUE(XMI.Function_Error);
+    EXPECT_THAT(rows, ElementsAre(1, 3));
+    EXPECT_THAT(new_points, ElementsAre(1, 0));
+
+    XMI.Ignore_Errors = 0;
+    Xonst3(XMI, true, 1, m);
+    EXPECT_FALSE(XMI.LSFERR);
+    Xorowv(XMI, 1);
+    EXPECT_FALSE(XMI.Function_Error);
+    Xorowv(XMI, 3);
+    EXPECT_TRUE(XMI.LSFERR);
+    EXPECT_EQ(times_logged(loaded.log(), Message::domain_errors), 1);
+}
+
+TEST_F(Evaluation, UnusableDerivativesStopTheOptimization) {
+    const std::pair<double, Error_Report> cases[] = {{std::nan(""), {3, 2, 5, "Jacobian element returned as NaN"}},
+                                                     {-1e6, {3, 2, 5, "Jacobian element too large = 1.0E+06"}}};
+    XMI.RTMAXJ = 1e6;
+    for (const auto& bad : cases) {
+        XMI.LSFERR = false;
+        loaded.model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.row == 3) call.jacobian[1] = bad.first;
+        };
+        Xonst4(XMI, 1, m);
+        EXPECT_TRUE(XMI.LSFERR);
+        EXPECT_FALSE(XMI.Derivative_Mode);
+        EXPECT_FALSE(XMI.JACR.defined());
+        EXPECT_EQ(loaded.result().error_reports.back(), bad.second);
+    }
+}
+
+TEST_F(Evaluation, MeasuresLeaveOutThePresolvedRows) {
+    XMI.LKPPTR = 1;
+    XMI.CBTO(1) = 3;
+    XMI.XMIN(2) = XMI.XMAX(2) = 2.0;
+    const Residual_Measures residuals = Xosume(XMI);
+    EXPECT_DOUBLE_EQ(residuals.sum, 1.5 + std::exp(1.0));
+    EXPECT_DOUBLE_EQ(residuals.largest, std::exp(1.0) - 1.0);
+
+    XMI.LSSCAL = false;
+    XMI.JACE(1) = XMI.JACE(5) = XMI.JACE(8) = 1e12;  // in the presolved row, the fixed column and the presolved column
+    XMI.JACE(2) = -1e6;
+    Xonwtl(XMI);
+    EXPECT_EQ(XMI.RTNWAF, 100.0);
+    EXPECT_EQ(XMI.RTNWMJ, 100.0 * XMI.RTNWMI);
+    EXPECT_GE(XMI.RTNEW, XMI.RTNWMJ);
+    EXPECT_FALSE(XMI.LW.defined());
+}
+
+TEST_F(Evaluation, ColumnTolerancesBoundTheEffectOfAChange) {
+    XMI.RTNWMJ = 1e-8;
+    XMI.RTNEW = 1e-4;
+    XMI.RVGMAX = 1.0;
+    Xoclmx(XMI);
+    EXPECT_DOUBLE_EQ(XMI.CLMX(2) * 5.0, 1e-5);  // the largest entry of y is 5
+    EXPECT_DOUBLE_EQ(XMI.CLMX(n + 1), 1e-5);
+
+    XMI.LJPHAS = Phase::feasible;
+    XMI.RTOBJT = 1e-6;
+    XMI.UM(1) = -30.0;
+    Xoclmx(XMI);
+    EXPECT_DOUBLE_EQ(XMI.CLMX(3) * 2.0 * 30.0, 1e-7);  // z has the entry 2 in the first row
+    EXPECT_DOUBLE_EQ(XMI.CLMX(n + 2), 1e-5);
+}
+
+}  // namespace
+}  // namespace xolner::test
