@@ -25,8 +25,8 @@ namespace xolner {
 /// Unless the solve has failed, the outcomes are:
 ///   - LKINDX > LJNROW: the factors are complete.
 ///   - LSSPAC is false: memory ran short before step LKINDX. LSMSPC asks for a longer STMC and MMAT, and LSLSPC for a
-///     longer L file; with neither, it is AMAT and its companions. Grow them, move U to the new end of AMAT, keep the
-///     old LKMARK in LKMARO, reset the three flags and call again with `restart`.
+///     longer L file; with neither, it is AMAT and its companions. Grow them, move U to the new end of AMAT, reset the
+///     three flags and call again with `restart`.
 ///   - LSGROW: the elements grew too much, and the caller should start afresh with a larger RTPIIR.
 ///   - LKNSNG > 0 with LSONDI, or LSNODU with LSSQRS: the basis is singular and was not to be repaired.
 void Xoinv3(Xolner_Model_Information& XMI, bool restart);
