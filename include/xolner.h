@@ -128,7 +128,8 @@ enum {
     XOI_ERROR_NO_MESSAGE = 1005,
     XOI_ERROR_NO_STATUS = 1009,
     XOI_ERROR_NO_SOLUTION = 1010,
-    XOI_ERROR_NO_BASE = 1012
+    XOI_ERROR_NO_BASE = 1012,
+    XOI_ERROR_NO_SRFILE = 1015
 };
 
 /* ---- Callbacks that describe the model --------------------------------------------------------------------------- */

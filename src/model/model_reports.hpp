@@ -8,6 +8,11 @@
 
 namespace xolner {
 
+/// Whether an element of the Jacobian depends on the point. A linear model has no JACT.
+inline bool is_nonlinear_element(const Xolner_Model_Information& XMI, int element) {
+    return !XMI.Linear_Model && XMI.JACT(element) != 0;
+}
+
 struct Largest_Residuals {
     double residual = -1.0;  // the largest |GRES(i)|
     double error = -1.0;     // the largest |GRES(i) UM(i)|: its effect on the objective
@@ -24,13 +29,13 @@ void Xoresr(Xolner_Model_Information& XMI, std::string_view label, double object
 /// Where Xorwif finds the Newton step of a basic variable.
 enum class Row_Step : int {
     none = 0,         // show the values only
-    by_variable = 1,  // in `step`
+    by_variable = 1,  // in `steps`
     by_row = 2,       // in GRSL, negated, in the row in which the variable is basic
 };
 
 /// One row with its variables, and the change that their Newton steps from X1 should make in it. Prints nothing for a
 /// row outside 1..m.
-void Xorwif(Xolner_Model_Information& XMI, int row, Row_Step source, View<const double> step = {});
+void Xorwif(Xolner_Model_Information& XMI, int row, Row_Step source, View<const double> steps = {});
 
 /// One row with its variables' base point X1, values, tangent X2 and bounds. Prints nothing for a row outside 1..m.
 void Xorwit(Xolner_Model_Information& XMI, int row, double step_length);

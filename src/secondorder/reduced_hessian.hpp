@@ -38,6 +38,21 @@ Downdate Xorsub(Xolner_Model_Information& XMI, View<double> R, View<double> v, i
 /// x := Hx.
 void Xormul(Xolner_Model_Information& XMI, View<const double> R, View<double> x, int n);
 
+/// The sum of the squares of a column of R above its diagonal.
+double off_diagonal_squares(View<const double> R, int column);
+
+/// The orthogonal transformation of two rows by which the factor is made triangular again.
+struct Reflection {
+    double cosine;
+    double sine;
+
+    void apply(double& first, double& second) const {
+        const double new_first = cosine * first + sine * second;
+        second = sine * first - cosine * second;
+        first = new_first;
+    }
+};
+
 /// Rotates the vector (p(1..count), a), where a^2 = `rest_squared`, into its last element, and applies the same
 /// rotations to R with a row of zeros below it. That row replaces p(1..n), whose elements beyond `count` must be zero.
 /// Returns the norm of the vector.

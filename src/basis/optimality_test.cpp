@@ -1,0 +1,55 @@
+#include "basis/optimality_test.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "messages/line_store.hpp"
+
+namespace xolner {
+namespace {
+
+/// The size of the reduced gradient, discounted for each time that the search has come back without moving.
+double gradient_measure(const Xolner_Model_Information& XMI) {
+    if (XMI.LKNOON < 1) return XMI.RVRGRM;
+    return XMI.RVRGRM / std::sqrt(static_cast<double>(std::ldexp(1.0f, XMI.LKNOON)));
+}
+
+double gradient_tolerance(const Xolner_Model_Information& XMI) {
+    if (XMI.LSSCAL) return XMI.RTREDG;
+    if (XMI.LJPHAS == Phase::feasible) return std::max(XMI.RTEPS0 * XMI.RVOBJB, XMI.RTREDG);
+    return std::min(XMI.RVOBJB * XMI.RTREDG, XMI.RTEPS0);
+}
+
+/// Whether a mature estimate of the reduced Hessian promises no gain above the final objective tolerance.
+bool nothing_to_gain(const Xolner_Model_Information& XMI, double measure) {
+    const bool stalling = XMI.LKNICR >= XMI.LFNICR - 2;
+    const bool final_tolerances = XMI.RTOBJT <= XMI.RTDFMN && XMI.RTNEW <= XMI.RTNWMJ;
+    if (!(stalling || final_tolerances) || XMI.LJRAGE <= XMI.LKNSUP / 2) return false;
+
+    const bool second_order = XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp;
+    return measure <= std::sqrt(XMI.RVHSSM) * XMI.RTDFMN || (second_order && -XMI.RVSLOP < XMI.RTDFMN);
+}
+
+void trace_test(Xolner_Model_Information& XMI, double measure, Optimality verdict) {
+    to_document(XMI, Spacing::line, "In Xoptml. LKNICR=", XMI.LKNICR, " LFNICR=", XMI.LFNICR, " RTDFMN=", XMI.RTDFMN);
+    to_document(XMI, Spacing::line, "RTNEW=", XMI.RTNEW, " RTNWMJ=", XMI.RTNWMJ, " LJRAGE=", XMI.LJRAGE);
+    to_document(XMI, Spacing::line, "LKNSUP=", XMI.LKNSUP, " RVHSSM=", XMI.RVHSSM, " Dirtst=", measure);
+    to_document(XMI, Spacing::line, "RVSLOP=", XMI.RVSLOP, " RTREDG=", XMI.RTREDG, " RTREDI=", XMI.RTREDI);
+    to_document(XMI, Spacing::line, "Optim1=", verdict.Optim1, " Optim2=", verdict.Optim2, " LKSLOP=", XMI.LKSLOP,
+                " LFSLOP=", XMI.LFSLOP);
+}
+
+}  // namespace
+
+Optimality Xoptml(Xolner_Model_Information& XMI) {
+    const double measure = gradient_measure(XMI);
+    XMI.RTREDI = gradient_tolerance(XMI);
+
+    Optimality verdict;
+    verdict.Optim1 = measure <= XMI.RTREDI;
+    verdict.Optim2 = verdict.Optim1 || nothing_to_gain(XMI, measure);
+    if (XMI.LORHES > 1) trace_test(XMI, measure, verdict);
+    return verdict;
+}
+
+}  // namespace xolner

@@ -1,0 +1,310 @@
+#include "model/save_restart.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+
+#include "control/option_readers.hpp"
+#include "core/vector_printers.hpp"
+#include "core/vector_stack.hpp"
+#include "messages/callback_calls.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+#include "messages/text_messages.hpp"
+#include "messages/wall_clock.hpp"
+#include "platform/record_file.hpp"
+
+namespace xolner {
+namespace {
+
+// System errors.
+constexpr int unknown_vector = 1300;
+constexpr int file_error = 1301;
+constexpr int file_too_short = 1302;
+constexpr int bad_vector_number = 1309;
+constexpr int bad_type = 1325;
+
+// ---- The records ----------------------------------------------------------------------------------------------------
+
+using Table_Sizes = std::array<std::int32_t, 4>;
+constexpr Table_Sizes table_sizes{integer_table_size, logical_table_size, real_table_size, vector_count};
+
+struct Tables {
+    std::array<std::int32_t, integer_table_size> integers{};
+    std::array<std::int32_t, logical_table_size> logicals{};
+    std::array<double, real_table_size> reals{};
+};
+
+struct Vector_Header {
+    std::array<char, 4> name{};
+    std::int32_t length = 0;
+};
+static_assert(sizeof(Vector_Header) == 8);
+
+constexpr std::string_view end_name = "*END";
+constexpr int elements_per_record = 750;
+
+template <class T>
+void write_record(Record_Writer& file, const T& record) {
+    file.write(std::as_bytes(std::span(&record, 1)));
+}
+
+template <class T>
+Read_Result read_record(Record_Reader& file, T& record) {
+    return file.read_exactly(std::as_writable_bytes(std::span(&record, 1)));
+}
+
+/// The bytes in an element, or 0 for a type that does not exist.
+std::size_t element_size(const Any_Vector& vector) {
+    switch (vector.type()) {
+        case Item_Type::Real: return sizeof(double);
+        case Item_Type::Integer: return sizeof(int);
+        case Item_Type::Text: return sizeof(Text_Item);
+    }
+    return 0;
+}
+
+/// The elements of the record that follows the first `done` elements.
+std::span<std::byte> element_record(const Any_Vector& vector, int done) {
+    const auto count = static_cast<std::size_t>(std::min(elements_per_record, vector.length() - done));
+    return {vector.bytes() + static_cast<std::size_t>(done) * element_size(vector), count * element_size(vector)};
+}
+
+/// Whether a vector's elements can be transferred. Raises a system error if not.
+bool has_legal_type(Xolner_Model_Information& XMI, const Any_Vector& vector, const char* complaint) {
+    if (element_size(vector) > 0) return true;
+    to_document(XMI, Spacing::blank_before, complaint, vector.name());
+    Xosyse(XMI, bad_type);
+    return false;
+}
+
+void trace_contents(Xolner_Model_Information& XMI, const Any_Vector& vector) {
+    if (XMI.LOXORP < 2) return;
+    switch (vector.type()) {
+        case Item_Type::Real: return Xopvrl(XMI, static_cast<const Real_Vector&>(vector));
+        case Item_Type::Integer: return Xopvjl(XMI, static_cast<const Integer_Vector&>(vector));
+        case Item_Type::Text: return Xopvkl(XMI, static_cast<const Text_Vector&>(vector));
+    }
+}
+
+// ---- The callbacks --------------------------------------------------------------------------------------------------
+
+std::optional<std::string> ask_file_name(Xolner_Model_Information& XMI) {
+    if (!XMI.slots.SRFile) {
+        Xonmsg(XMI, Message::srfile_missing, Delivery::screen_flushed);
+        XMI.Termination_Code = XOI_ERROR_NO_SRFILE;
+        return std::nullopt;
+    }
+    Xomflu(XMI);
+    File_Name_Answer answer;
+    if (const int error = call_srfile(XMI, answer.length, answer.text)) {
+        Xonmsg(XMI, Message::srfile_failed, Delivery::screen_flushed, {.P3 = error});
+    }
+    if (XMI.failed()) return std::nullopt;
+    return answer.name();
+}
+
+/// Lets Save write, or Restore read, the caller's own records.
+template <class File>
+void lend_to_caller(Xolner_Model_Information& XMI, File& file, int (*call)(Xolner_Model_Information&, int),
+                    Message failure) {
+    Xomflu(XMI);
+    const Unit_Loan loan(XMI.Save_Unit, file);
+    if (const int error = call(XMI, XMI.Save_Unit)) Xonmsg(XMI, failure, Delivery::screen_flushed, {.P3 = error});
+}
+
+// ---- Saving ---------------------------------------------------------------------------------------------------------
+
+void Write_Record_State(const Xolner_Model_Information& XMI, Record_Writer& file) {
+    Tables tables;
+    for (int k = 1; k <= integer_table_size; ++k) tables.integers[k - 1] = XMI.integer_at(k);
+    for (int k = 1; k <= logical_table_size; ++k) tables.logicals[k - 1] = XMI.logical_at(k) ? -1 : 0;
+    for (int k = 1; k <= real_table_size; ++k) tables.reals[k - 1] = XMI.real_at(k);
+    write_record(file, table_sizes);
+    write_record(file, tables.integers);
+    write_record(file, tables.logicals);
+    write_record(file, tables.reals);
+}
+
+void Xorsav(Xolner_Model_Information& XMI, Record_Writer& file, int number) {
+    if (!is_vector_number(number)) {
+        to_document(XMI, Spacing::blank_before, " ** Systems Error **  The argument of Xorsav was out of range.");
+        to_document(XMI, Spacing::line, X(22), "Lnvec=", I(6, number));
+        return Xosyse(XMI, bad_vector_number);
+    }
+    const Any_Vector& vector = XMI.vector(number);
+    if (!has_legal_type(XMI, vector, " ** Systems Error **  Illegal vector type in Xorsav for vector ")) return;
+
+    write_record(file, Vector_Header{padded<4>(vector.name()), vector.length()});
+    for (int done = 0; done < vector.length(); done += elements_per_record) file.write(element_record(vector, done));
+    if (XMI.LOXORP >= 1) {
+        to_document(XMI, Spacing::line, "Vector ", vector.name(), " with length", I(8, vector.length()),
+                    " is saved on unit", I(4, XMI.Save_Unit));
+    }
+    trace_contents(XMI, vector);
+}
+
+bool belongs_to_control_program(const Xolner_Model_Information& XMI, int number) {
+    return number == XMI.CODE.number() || number == XMI.PCHR.number() || number == XMI.PINT.number() ||
+           number == XMI.PLOG.number() || number == XMI.PRL.number();
+}
+
+void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
+    Write_Record_State(XMI, file);
+    for (int position = 1; position <= XMI.Stack_Top && !XMI.failed(); ++position) {
+        const int number = XMI.stack[position].Stack_Vector;
+        if (!belongs_to_control_program(XMI, number)) Xorsav(XMI, file, number);
+    }
+    write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
+}
+
+// ---- Restarting -----------------------------------------------------------------------------------------------------
+
+/// What the tables hold of the running solve, its memory and its caller, and a restart must leave alone.
+auto running_components(Xolner_Model_Information& XMI) {
+    return std::tie(XMI.Work_Base, XMI.First_Free, XMI.Work_Length, XMI.Stack_Top, XMI.LSUSTP, XMI.Output_Done,
+                    XMI.Base_Zero);
+}
+
+/// Takes over the three tables. Returns false, with nothing changed, unless their records are all sound.
+bool Read_Record_State(Xolner_Model_Information& XMI, Record_Reader& file) {
+    Table_Sizes sizes{};
+    Tables tables;
+    const auto read = [&file](auto& record) { return read_record(file, record) == Read_Result::ok; };
+    if (!read(sizes) || sizes != table_sizes) return false;
+    if (!read(tables.integers) || !read(tables.logicals) || !read(tables.reals)) return false;
+
+    const auto kept = std::apply([](auto... values) { return std::tuple(values...); }, running_components(XMI));
+    for (int k = 1; k <= integer_table_size; ++k) XMI.set_integer_at(k, tables.integers[k - 1]);
+    for (int k = 1; k <= logical_table_size; ++k) XMI.set_logical_at(k, tables.logicals[k - 1] != 0);
+    for (int k = 1; k <= real_table_size; ++k) XMI.set_real_at(k, tables.reals[k - 1]);
+    running_components(XMI) = kept;
+    XMI.Reported_Length = XMI.Work_Length;
+    XMI.Work_In_Use = XMI.Work_Max_Used = XMI.First_Free - 1;
+
+    // This caller may offer fewer callbacks than the one that saved.
+    if (!XMI.slots.TwoDLagr) XMI.Use_2DLagr = false;
+    if (!XMI.slots.TwoDDir) XMI.Use_2DDir = false;
+    XMI.No_Second_Derivatives = !XMI.Use_2DLagr && !XMI.Use_2DDir;
+    return true;
+}
+
+void reset_timing(Xolner_Model_Information& XMI) {
+    XMI.FDEval_Fnc_Time = XMI.FDEval_Drv_Time = XMI.RV2DDR = XMI.RV2DLG = XMI.RVTIST = 0.0;
+    XMI.RVXORT = XMI.RVTADD = XMI.RVTSUB = XMI.RVTPRD = XMI.RVTSOL = XMI.RVTMUL = XMI.RVTDLC = 0.0;
+    XMI.LKXORC = XMI.LKCADD = XMI.LKCSUB = XMI.LKCPRD = XMI.LKCSOL = XMI.LKCMUL = XMI.LKCDLC = 0;
+    Xoclst(XMI);
+}
+
+/// Returns false after a system error.
+bool read_elements(Xolner_Model_Information& XMI, Record_Reader& file, const Any_Vector& vector) {
+    if (!has_legal_type(XMI, vector, " ** Systems Error **  Illegal vector type in Xorres for vector ")) return false;
+    for (int done = 0; done < vector.length(); done += elements_per_record) {
+        const Read_Result result = file.read_exactly(element_record(vector, done));
+        if (result == Read_Result::end_of_file) {
+            to_document(XMI, Spacing::line, "End-of-file while reading ", vector.name(), " element=", I(7, done + 1));
+            Xosyse(XMI, file_too_short);
+            return false;
+        }
+        if (result != Read_Result::ok) {
+            to_document(XMI, Spacing::line, "Error while reading ", vector.name(), " element=", I(9, done + 1),
+                        " Llvec=", I(9, vector.base()), " and Ljvec=", I(9, vector.length()));
+            Xosyse(XMI, file_error);
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Defines and reads the next vector. Returns false at the end record, after an error, and when it does not fit.
+bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
+    Vector_Header header;
+    if (const Read_Result result = read_record(file, header); result != Read_Result::ok) {
+        const bool cut = result == Read_Result::end_of_file;
+        to_document(XMI, Spacing::line, cut ? "End-of-file while reading " : "Error while reading ",
+                    "the name of a vector");
+        Xosyse(XMI, cut ? file_too_short : file_error);
+        return false;
+    }
+    const std::string_view name(header.name.data(), header.name.size());
+    if (name == end_name) return false;
+    const int number = find_vector(name);
+    if (number == 0) {
+        to_document(XMI, Spacing::blank_before, " ** Systems Error **  Unrecognized vector ", name, " in Xorres.");
+        Xosyse(XMI, unknown_vector);
+        return false;
+    }
+
+    Xordef(XMI, number, header.length);
+    const Any_Vector& vector = XMI.vector(number);
+    if (XMI.failed() || !XMI.LSSPAC || !read_elements(XMI, file, vector)) return false;
+    if (XMI.LOXORP >= 1) {
+        to_document(XMI, Spacing::line, "Vector ", name, " with length", I(7, vector.length()),
+                    " is restored from unit", I(4, XMI.Save_Unit));
+    }
+    trace_contents(XMI, vector);
+    return !XMI.failed();
+}
+
+/// Reads the library's own records. Returns false, after a report, when the solve cannot go on from them.
+bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::string& name) {
+    if (!file.is_open()) {
+        Xonmst(XMI, Text_Message::restart_file_not_found, Delivery::screen_flushed, name);
+        return false;
+    }
+    if (!Read_Record_State(XMI, file)) {
+        Xonmsg(XMI, Message::restart_version_mismatch, Delivery::screen_flushed);
+        return false;
+    }
+    reset_timing(XMI);
+    if ((!XMI.Linear_Model || XMI.FV_For_All) && !XMI.slots.FDEval) {
+        Xonmsg(XMI, Message::fdeval_missing, Delivery::screen_flushed);
+        XMI.Termination_Code = XOI_ERROR_NO_FDEVAL;
+        return false;
+    }
+
+    to_screen(XMI, Spacing::line, "Restarting");
+    while (Xorres(XMI, file)) {
+    }
+    if (XMI.failed()) return false;
+    if (!XMI.LSSPAC) Xonmsg(XMI, Message::no_memory_for_restart, Delivery::screen_flushed);
+    return XMI.LSSPAC;
+}
+
+}  // namespace
+
+void Xosave(Xolner_Model_Information& XMI) {
+    const std::optional<std::string> name = ask_file_name(XMI);
+    if (!name) return;
+
+    Record_Writer file(*name);
+    if (file.good()) write_state(XMI, file);
+    if (XMI.failed()) return;
+    if (file.good() && XMI.slots.Save) lend_to_caller(XMI, file, call_save, Message::save_failed);
+    if (XMI.failed() && file.good()) return;
+
+    if (!file.commit()) {
+        to_document(XMI, Spacing::line, "Error while writing the save file ", *name);
+        Xosyse(XMI, file_error);
+    }
+}
+
+void Xorest(Xolner_Model_Information& XMI) {
+    const std::optional<std::string> name = ask_file_name(XMI);
+    if (!name) return;
+
+    Record_Reader file(*name);
+    if (!read_state(XMI, file, *name)) {
+        XMI.LBRANCH = branch::input_failed;
+        XMI.Model_Read_In = false;
+        return;
+    }
+    if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);
+    if (!XMI.failed()) XMI.LBRANCH = branch::normal;
+}
+
+}  // namespace xolner

@@ -1,0 +1,155 @@
+#include "platform/record_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace xolner {
+namespace {
+
+thread_local const Unit_Loan* current_loan = nullptr;
+
+constexpr std::array<std::uint32_t, 256> crc_table = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+        table[byte] = crc;
+    }
+    return table;
+}();
+
+std::uint32_t checksum(std::span<const std::byte> record) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    const auto add = [&crc](std::span<const std::byte> bytes) {
+        for (const std::byte byte : bytes) crc = (crc >> 8) ^ crc_table[(crc & 0xFF) ^ std::to_integer<unsigned>(byte)];
+    };
+    const auto length = static_cast<std::uint32_t>(record.size());
+    add(std::as_bytes(std::span(&length, 1)));
+    add(record);
+    return ~crc;
+}
+
+#ifdef _WIN32
+constexpr int creation_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT;
+constexpr int creation_mode = S_IREAD | S_IWRITE;
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+#else
+constexpr int creation_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr int creation_mode = 0666;
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+#endif
+
+}  // namespace
+
+Record_Writer::Record_Writer(const std::string& target) : target_(target, 0, target.find('\0')) {
+    // Only a new file will do: one that exists may be the caller's, or that of another solve.
+    constexpr int attempts = 1000;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string name = target_ + ".tmp" + std::to_string(attempt);
+        const int descriptor = ::open(name.c_str(), creation_flags, creation_mode);
+        if (descriptor < 0 && errno == EEXIST) continue;
+        if (descriptor < 0) return;
+
+        temporary_ = std::move(name);
+        stream_ = ::fdopen(descriptor, "wb");
+        good_ = stream_ != nullptr;
+        if (!good_) ::close(descriptor);
+        return;
+    }
+}
+
+Record_Writer::~Record_Writer() {
+    if (stream_) std::fclose(stream_);
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
+bool Record_Writer::write(std::span<const std::byte> record) {
+    const auto write_bytes = [this](const void* source, std::size_t count) {
+        return count == 0 || std::fwrite(source, 1, count, stream_) == count;
+    };
+    const auto length = static_cast<std::uint32_t>(record.size());
+    const std::uint32_t crc = checksum(record);
+    good_ = good_ && write_bytes(&length, sizeof length) && write_bytes(record.data(), record.size()) &&
+            write_bytes(&crc, sizeof crc);
+    return good_;
+}
+
+bool Record_Writer::commit() {
+    const bool written = std::exchange(good_, false);
+    const bool closed = stream_ && std::fclose(std::exchange(stream_, nullptr)) == 0;
+    if (!written || !closed || !replace_file(temporary_, target_)) return false;
+    temporary_.clear();
+    return true;
+}
+
+Record_Reader::Record_Reader(const std::string& name) : stream_(std::fopen(name.c_str(), "rb")) {
+    if (!stream_) state_ = Read_Result::end_of_file;
+}
+
+Record_Reader::~Record_Reader() {
+    if (stream_) std::fclose(stream_);
+}
+
+bool Record_Reader::read_bytes(void* destination, std::size_t count) {
+    if (state_ == Read_Result::ok && count > 0 && std::fread(destination, 1, count, stream_) != count) {
+        state_ = std::ferror(stream_) ? Read_Result::damaged : Read_Result::end_of_file;
+    }
+    return state_ == Read_Result::ok;
+}
+
+Read_Result Record_Reader::read(std::span<std::byte> buffer, std::size_t& size) {
+    size = 0;
+    std::uint32_t length = 0;
+    if (!read_bytes(&length, sizeof length)) return state_;
+    if (length > buffer.size()) return state_ = Read_Result::too_long;
+
+    std::uint32_t crc = 0;
+    if (!read_bytes(buffer.data(), length) || !read_bytes(&crc, sizeof crc)) return state_;
+    if (crc != checksum(buffer.first(length))) return state_ = Read_Result::damaged;
+    size = length;
+    return Read_Result::ok;
+}
+
+Read_Result Record_Reader::read_exactly(std::span<std::byte> buffer) {
+    std::size_t size = 0;
+    const Read_Result result = read(buffer, size);
+    if (result == Read_Result::too_long || (result == Read_Result::ok && size != buffer.size())) {
+        state_ = Read_Result::damaged;
+    }
+    return state_;
+}
+
+Unit_Loan::Unit_Loan(int unit, Record_Writer* writer, Record_Reader* reader)
+    : unit_(unit), writer_(writer), reader_(reader), outer_(std::exchange(current_loan, this)) {}
+
+Unit_Loan::~Unit_Loan() {
+    current_loan = outer_;
+}
+
+Record_Writer* Unit_Loan::writer(int unit) {
+    return current_loan && current_loan->unit_ == unit ? current_loan->writer_ : nullptr;
+}
+
+Record_Reader* Unit_Loan::reader(int unit) {
+    return current_loan && current_loan->unit_ == unit ? current_loan->reader_ : nullptr;
+}
+
+}  // namespace xolner

@@ -1,0 +1,47 @@
+#include "secondorder/reduced_hessian_tools.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "messages/line_store.hpp"
+#include "record/arithmetic.hpp"
+#include "secondorder/reduced_hessian.hpp"
+
+namespace xolner {
+
+void Print_Rhes(Xolner_Model_Information& XMI) {
+    constexpr int elements_per_line = 7;
+    if (XMI.LSNOHS || XMI.LMSMOD == Mode::slp || XMI.LMSMOD == Mode::steepest_descent) return;
+
+    to_document(XMI, Spacing::line, " The Cholesky factor of the estimated Hessian:");
+    if (XMI.LKNSUP < 1) to_document(XMI, Spacing::line, " Empty");
+    for (int column = 1; column <= XMI.LKNSUP; ++column) {
+        std::string line = format_text(I(5, column));
+        for (int row = 1; row <= column; ++row) {
+            line += format_text(E(18, 10, XMI.RHES(packed_index(row, column))));
+            if (row % elements_per_line == 0 || row == column) {
+                to_document(XMI, Spacing::line, line);
+                line = format_text(X(5));
+            }
+        }
+    }
+}
+
+void Scale_Rhes(Xolner_Model_Information& XMI) {
+    if (XMI.LSNOHS) return;
+    if (XMI.LORHES > 0) to_document(XMI, Spacing::line, "Scaling Hessian");
+
+    for (int column = 1; column <= XMI.LKNSUP; ++column) {
+        double& diagonal = XMI.RHES(packed_index(column, column));
+        const double above = off_diagonal_squares(XMI.RHES, column);
+        const double old_square = square(diagonal) + above;
+        const double new_square = std::sqrt(old_square);
+
+        const double factor = std::sqrt(0.5 * new_square / old_square);
+        for (int row = 1; row < column; ++row) XMI.RHES(packed_index(row, column)) *= factor;
+        const double size = std::sqrt(new_square - 0.5 * above * new_square / old_square);
+        diagonal = diagonal < 0.0 ? -size : size;
+    }
+}
+
+}  // namespace xolner
