@@ -1,25 +1,50 @@
-# The everyday commands. CMake does the work; see CMakePresets.json.
+# The everyday commands. Each installs the Debian packages that it needs, or names them; CMake does the rest.
+#
+#   make example    build the library, and build and run the first example
+#   make test       run all tests, on the release build and on the checked one
+#   make release    build build/release/libxolner.so
+#   make checked    build build/checked/libxolner.so, with sanitizers and tested indices
+#   make windows    cross-build the 32-bit Windows library, build/windows/xolner.dll
 
-.PHONY: test example release checked check-format format clean
+JOBS ?= $(shell nproc)
+SOURCES = $(shell find $(wildcard include src tests examples bench) -name '*.[ch]' -o -name '*.[ch]pp')
+CTEST = ctest --output-on-failure --progress --parallel $(JOBS) --test-dir
 
-test: release checked ## Build the library both ways and run all tests on each
-	ctest --test-dir build/release --output-on-failure --parallel $(JOBS) --progress
-	ctest --test-dir build/checked --output-on-failure --parallel $(JOBS) --progress
+.PHONY: example test release checked windows check-install check-format format clean
 
-release checked: ## Build build/release/libxolner.so, or the one with sanitizers and tested indices
+example: release
+	cmake --build build/release --target first_model
+	build/release/examples/first_model
+
+test: release checked
+	cmake --build build/release
+	$(CTEST) build/release
+	tools/check-exports build/release/libxolner.so
+	cmake --build build/checked
+	$(CTEST) build/checked
+
+release checked:
 	@tools/require-packages g++ cmake ninja-build libgtest-dev libgmock-dev
 	cmake --preset $@ --log-level=WARNING
-	cmake --build build/$@
+	cmake --build build/$@ --target xolner
+
+windows:
+	@tools/require-packages cmake ninja-build g++-mingw-w64-i686-win32
+	cmake --preset windows --log-level=WARNING
+	cmake --build build/windows
+	tools/check-exports build/windows/xolner.dll
+
+check-install: release
+	@tools/require-packages pkgconf
+	tools/check-install
 
 check-format:
 	@tools/require-packages clang-format
 	@clang-format --dry-run --Werror $(SOURCES)
 
 format:
-	clang-format -i $(SOURCES)
+	@tools/require-packages clang-format
+	@clang-format -i $(SOURCES)
 
 clean:
 	rm -rf build
-
-JOBS ?= $(shell nproc)
-SOURCES = $(shell find $(wildcard include src tests examples bench) -name '*.[ch]' -o -name '*.[ch]pp')

@@ -25,11 +25,7 @@
 /* XOI_CALL is the calling convention of the exported functions and of every callback. */
 #if defined(_WIN32)
 #define XOI_CALL __stdcall
-#if defined(XOI_BUILDING_LIBRARY)
-#define XOI_API __declspec(dllexport)
-#else
 #define XOI_API
-#endif
 #else
 #define XOI_CALL
 #if defined(__GNUC__)

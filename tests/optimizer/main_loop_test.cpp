@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "support/classic_problems.hpp"
+#include "support/scratch_file.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+testing::AssertionResult is_solved(const Classic_Problem& problem, const Result& result) {
+    testing::AssertionResult optimal = is_optimal(problem.model, result);
+    if (!optimal) return optimal << "\nin " << problem.name;
+    if (std::abs(result.objective - problem.optimum) <= 1e-6 * std::max(1.0, std::abs(problem.optimum))) return optimal;
+    return testing::AssertionFailure() << problem.name << " ended at " << result.objective << '\n' << result.log.text();
+}
+
+/// Replaces the objective row by an equation that defines an objective variable.
+void use_objective_variable(Model& model) {
+    const Formula objective = model.add_variable();
+    Row& row = model.rows[model.objective_row];
+    row.function -= objective;
+    row.type = XOI_ROW_EQUAL;
+    model.objective_row = -1;
+    model.objective_variable = objective.index();
+}
+
+struct Setting {
+    const char* name;
+    void (*apply)(Model&);
+};
+
+class ClassicProblems : public testing::TestWithParam<Setting> {};
+
+TEST_P(ClassicProblems, ReachTheirPublishedOptima) {
+    for (Classic_Problem& problem : classic_problems()) {
+        GetParam().apply(problem.model);
+        EXPECT_TRUE(is_solved(problem, solve(problem.model)));
+    }
+}
+
+const Setting settings[] = {
+    {"FirstDerivatives", [](Model&) {}},
+    {"Lagrangian", [](Model& model) { model.second_derivatives = Second_Derivatives::lagrangian; }},
+    {"Directional", [](Model& model) { model.second_derivatives = Second_Derivatives::directional; }},
+    {"ObjectiveVariable", use_objective_variable},
+    {"Unscaled", [](Model& model) { model.options = {{"LSSCAL", false}}; }},
+    {"NoSlp", [](Model& model) { model.options = {{"LSESLP", false}}; }},
+    {"ScaledAfterInput",
+     [](Model& model) { model.options_file = "LSSCAL F\nINPUT\nSET LSSCAL T\nOPTIMIZE\nOUTPUT\nEXIT\n"; }},
+    {"FewSuperbasicsInTheHessian",
+     [](Model& model) {
+         model.second_derivatives = Second_Derivatives::both;
+         model.options = {{"LFNSUP", 5}};
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(, ClassicProblems, testing::ValuesIn(settings),
+                         [](const auto& test_info) { return test_info.param.name; });
+
+TEST(MainLoop, TheClassicProblemsPassThroughEveryMode) {
+    std::set<int> phases;
+    std::string log;
+    for (Classic_Problem& problem : classic_problems()) {
+        problem.model.second_derivatives = Second_Derivatives::lagrangian;
+        problem.model.options = {{"LOSTAT", 1}};
+        problem.model.on_progress = [&phases](const Progress_Call& call) { return phases.insert(call.integers[1]), 0; };
+        log += solve(problem.model).log.text();
+    }
+    for (const char* mode : {" - SLP\n", " - Steepest Descend\n", " - Quasi Newton\n", " - SQP\n"}) {
+        EXPECT_NE(log.find(mode), std::string::npos) << mode;
+    }
+    EXPECT_TRUE(phases.contains(0)) << "no iteration of the feasibility phase";
+}
+
+TEST(MainLoop, ResumesAfterAStopAtAnyIteration) {
+    for (const char* name : {"hs64", "hs113"}) {
+        Classic_Problem problem = classic_problem(name);
+        problem.model.second_derivatives = Second_Derivatives::lagrangian;
+        const Scratch_File save_file("");
+        problem.model.save_file = save_file.name;
+        const int iterations = solve(problem.model).iterations;
+
+        for (int limit = 0; limit < iterations - 1; ++limit) {
+            SCOPED_TRACE(limit);
+            problem.model.options_file = "LFITER " + std::to_string(limit) +
+                                         "\nINPUT\nOPTIMIZE\nOUTPUT\nSAVE\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
+            const Result resumed = solve(problem.model);
+            ASSERT_EQ(resumed.reports.size(), 2u) << resumed.log.text();
+            EXPECT_EQ(resumed.reports.front().solver_status, XOI_SOLVER_ITERATION_LIMIT);
+            EXPECT_TRUE(is_solved(problem, resumed));
+
+            problem.model.options_file = "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
+            EXPECT_TRUE(is_solved(problem, solve(problem.model)));
+        }
+    }
+}
+
+TEST(MainLoop, EachEndingHasItsOwnStatus) {
+    struct Case {
+        const char* text;
+        int model_status;
+        int solver_status;
+        void (*build)(Model&, const Formula& x, const Formula& y);
+    };
+    const Case cases[] = {
+        {"Unbounded solution", XOI_MODEL_UNBOUNDED, XOI_SOLVER_NORMAL,
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.add_row(x - sqrt(y) >= 0.0);
+             model.maximize(x + 2.0 * y);
+         }},
+        {"Infeasible solution", XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL,
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.add_row(square(x) + square(y) <= 1.0);
+             model.add_row(x + y >= 3.0);
+             model.minimize(x - y);
+         }},
+        {"User Interrupt", XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_USER_INTERRUPT,
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.minimize(100.0 * square(y - square(x)) + square(5.0 - x));
+             model.on_progress = [](const Progress_Call& call) { return call.integers[0] >= 6; };
+         }},
+        {"time limit", XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TIME_LIMIT,
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.minimize(100.0 * square(y - square(x)) + square(5.0 - x));
+             model.options_file = "LFITER 6\nINPUT\nOPTIMIZE\nSET LFITER 100\nSET RVTIME -1\nOPTIMIZE\nOUTPUT\nEXIT\n";
+         }},
+        {"limit", XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_ITERATION_LIMIT,  // not solved without a single step
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.add_row(square(x) == 9.0);
+             model.add_row(x * y == 12.0);
+             model.set(XOIDEF_SQUARE, 2);
+             model.set(XOIDEF_ITLIM, 0);
+         }},
+        {"rror", XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_EVALUATION_LIMIT,
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.minimize(square(x - 9.0) + square(y - 9.0));
+             model.after_fdeval = [](Evaluation_Call& call) { call.error_count += call.x[0] > 3.0; };
+         }},
+    };
+    for (const Case& expected : cases) {
+        Model model;
+        const Formula x = model.add_variable(0.0, 2.0);
+        const Formula y = model.add_variable(0.5, 1.0);
+        expected.build(model, x, y);
+        const Result result = solve(model);
+        SCOPED_TRACE(result.log.text());
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.model_status, expected.model_status);
+        EXPECT_EQ(result.solver_status, expected.solver_status);
+        EXPECT_TRUE(result.log.contains(expected.text)) << expected.text;
+        if (expected.model_status == XOI_MODEL_UNBOUNDED) {
+            ASSERT_FALSE(result.error_reports.empty());
+            EXPECT_GT(result.error_reports.back().column + result.error_reports.back().row, 0);
+        }
+    }
+}
+
+TEST(MainLoop, EndsNearAKink) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 3.0);
+    const Formula y = model.add_variable(-infinity, -2.0);
+    model.minimize(abs(x - 1.0) + square(y - x));
+    const Result result = solve(model);
+    EXPECT_TRUE(is_feasible(model, result));
+    EXPECT_NEAR(result[x], 1.0, 1e-3) << result.log.text();
+}
+
+TEST(MainLoop, ConcaveModelWithoutSlpEndsAtAVertex) {
+    Model model;
+    Formula sum, objective;
+    for (int k = 1; k <= 12; ++k) {
+        const Formula x = model.add_variable(-1.0, 0.01 * k, 1.0 + k);
+        sum += x;
+        objective -= square(x) + 0.1 * sin(3.0 * x);
+    }
+    model.add_row(sum <= 50.0);
+    model.minimize(objective);
+    model.second_derivatives = Second_Derivatives::lagrangian;
+    model.options = {{"LSESLP", false}, {"LFNSUP", 5}};
+    EXPECT_TRUE(is_optimal(model, solve(model)));
+}
+
+TEST(MainLoop, RefusesToRunAgainOrWithInconsistentTolerances) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"INPUT\nOPTIMIZE\nOPTIMIZE\nOUTPUT\nEXIT\n", "Restart of the optimization from state no   7 is illegal."},
+        {"RTNWMI 1e-5\nRTNWMA 1e-6\n", "MAJOR ERROR - TERMINATE"},
+    };
+    for (const auto& [program, text] : cases) {
+        Model model = classic_problem("projection").model;
+        model.options_file = program;
+        const Result result = solve(model);
+        EXPECT_EQ(result.code, XOI_ERROR_NO_OUTPUT);
+        EXPECT_TRUE(result.log.contains(text)) << result.log.text();
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
