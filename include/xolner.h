@@ -236,7 +236,7 @@ typedef int(XOI_CALL* XOI_ErrMsg_Callback)(const int* row, const int* column, co
                                            void* user_memory, const char* text, int text_size);
 
 /*
- * Progress (optional) is called after each iteration with the current point x [n].
+ * Progress (optional) is called after each iteration, and now and then within a long one, with the current point x [n].
  *
  *   integers  The iteration, the phase, the number of infeasibilities and two counts of superbasic variables.
  *   reals     The sum of infeasibilities, the objective and the largest reduced gradient.
@@ -387,7 +387,7 @@ XOI_API int XOI_CALL XOI_SOLVE(int* control);
 /*
  * Estimates the work array, in 8-byte words, from the sizes, the options file and the Option callback. Fill-in of the
  * basis factors can only be guessed, so a hard model may need more. Returns XOI_OK, or an XOI_ESTIMATE_ constant with
- * both figures -1.
+ * both figures -1. Should the heap run out or a callback throw, the result is that of XOI_SOLVE.
  */
 XOI_API int XOI_CALL XOI_MEMEST(const int* control, double* minimum, double* estimate);
 

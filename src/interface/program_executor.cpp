@@ -11,10 +11,9 @@
 #include "messages/wall_clock.hpp"
 #include "model/model_input.hpp"
 #include "model/save_restart.hpp"
+#include "optimizer/main_loop.hpp"
 
 namespace xolner {
-
-void Xolner(Xolner_Model_Information& XMI);
 
 namespace {
 
