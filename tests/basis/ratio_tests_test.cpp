@@ -1,0 +1,253 @@
+#include "basis/ratio_tests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "basis/degeneracy.hpp"
+#include "control/cell_defaults.hpp"
+#include "support/test_record.hpp"
+
+namespace xolner::test {
+namespace {
+
+constexpr double infinite = 1e10;
+
+/// The vectors of the ratio tests for n + m variables at their lower bound 0, with the slacks basic, variable 1
+/// superbasic and every row listed as moving. The tests write the tangent themselves.
+class Vertex : public Test_Record {
+public:
+    Vertex(int n, int m) {
+        set_defaults(XMI);
+        XMI.LJNSTR = n;
+        XMI.LJNROW = XMI.LKNSOL = m;
+        XMI.LJNCOL = n + m;
+        XMI.LJPHAS = Phase::feasible;
+        XMI.LMSMOD = Mode::slp;
+        XMI.LKNSUP = 1;
+        XMI.RTMAXV = infinite;
+        XMI.RVDIRM = XMI.RTMXUC = 1.0;
+        XMI.RVSLOP = -1.0;
+        for (Real_Vector* vector : {&XMI.XMIN, &XMI.XSOL, &XMI.X2, &XMI.DBND}) define(*vector, std::vector(n + m, 0.0));
+        define(XMI.XMAX, std::vector(n + m, infinite));
+        define(XMI.CLMX, std::vector(n + m, 1e-9));
+        define(XMI.DIR, {1.0});
+        define(XMI.RGFR, {1});
+        define(XMI.VARI, std::vector(n, 0));
+        define(XMI.DCOL, std::vector(n + m, 0));
+        define(XMI.DSTK, std::vector(10, 0));
+        define(XMI.BASC, std::vector(n + m, status::nonbasic));
+        for (Integer_Vector* vector : {&XMI.HLP1, &XMI.ROTN, &XMI.RWCL, &XMI.CBTO}) define(*vector, std::vector(m, 0));
+        for (int row = 1; row <= m; ++row) {
+            XMI.HLP1(row) = XMI.ROTN(row) = row;
+            make_basic(row, n + row);
+        }
+    }
+
+    void make_basic(int row, int variable) {
+        XMI.RWCL(row) = XMI.CBTO(row) = variable;
+        XMI.BASC(variable) = status::basic;
+    }
+
+    void find_step() {
+        Xomxss(XMI, false);
+        if (XMI.LSDEGI) return Xodegn(XMI);
+        Xomxsb(XMI, false);
+    }
+};
+
+TEST(RatioTests, ChooseTheVariableThatBlocksFirst) {
+    struct Basic {
+        double value, rate;
+        int status = status::basic;
+    };
+    struct Case {
+        const char* what;
+        double superbasic_room;
+        Basic second, third;  // variables 2 and 3
+        int critical;
+        double step;
+        bool degenerate = false;
+    };
+    const Case cases[] = {
+        {"the superbasic", 0.5, {1, -1}, {1, 1}, 1, 0.5},
+        {"a basic variable", 2, {1, -4}, {1, -1}, 2, 0.25},
+        {"a tie goes to the last row listed", 2, {1, -1}, {1, -1}, 3, 1},
+        {"the larger pivot wins within the tolerance", 2, {1000, -1000}, {1 - 1e-10, -1}, 2, 1},
+        {"a triangular variable never blocks", 2, {1, -4, status::triangular}, {1, -1}, 3, 1},
+        {"a pivot that is tiny beside the largest is passed over", 2, {0, -1e-8}, {1500, -1000}, 3, 1.5},
+        {"an infinite bound is no bound", infinite, {1, 0.5}, {1, 0}, 0, infinite},
+        {"a variable within its tolerance gives a zero step", 2, {1e-10, -1}, {1, -1}, 2, 0, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Vertex vertex(1, 2);
+        auto& XMI = vertex.XMI;
+        XMI.LOSTPM = 2;
+        XMI.LSGRES = true;
+        XMI.XMAX(1) = test.superbasic_room;
+        for (const auto& [j, basic] : {std::pair(2, test.second), std::pair(3, test.third)}) {
+            XMI.XSOL(j) = basic.value;
+            XMI.X2(j) = basic.rate;
+            XMI.BASC(j) = basic.status;
+        }
+        vertex.find_step();
+        EXPECT_EQ(XMI.LJCLCR, test.critical);
+        EXPECT_EQ(XMI.LJINCR, std::max(test.critical - 1, 0));
+        EXPECT_EQ(XMI.RVTHMX, test.step);
+        EXPECT_EQ(XMI.LSDEGI, test.degenerate);
+        EXPECT_EQ(XMI.LSGRES, !test.degenerate);
+    }
+}
+
+TEST(RatioTests, TheFirstStepComesFromTheExpectedChangeUntilTheHessianHasMatured) {
+    Vertex vertex(1, 1);
+    auto& XMI = vertex.XMI;
+    XMI.LMSMOD = Mode::quasi_newton;
+    XMI.LS2NDI = false;
+    XMI.XMAX(1) = 100.0;
+    Xomxss(XMI, false);
+    XMI.LKNSUP = 4;
+    for (const auto& [age, change, step] :
+         {std::tuple(1, 0.125, 0.125), {1, 3.0, 1.0}, {2, 0.125, 1.0}, {1, 1e3, 100.0}}) {
+        XMI.LJRAGE = age;
+        XMI.RVDOBM = change;
+        Xomxsb(XMI, false);
+        EXPECT_EQ(XMI.RVTHE3, step);
+        EXPECT_EQ(XMI.LJCLCR, step == 100.0 ? 1 : 0);
+    }
+}
+
+/// A dense simplex method for min c'x, Ax + s = b, x and s >= 0, in which only the ratio tests are the library's.
+class Simplex : public Vertex {
+public:
+    /// Each row holds A and then b; the last holds c.
+    explicit Simplex(const std::vector<std::vector<double>>& rows)
+        : Vertex(static_cast<int>(rows[0].size()) - 1, static_cast<int>(rows.size()) - 1) {
+        for (int row = 1; row <= XMI.LJNROW + 1; ++row) {
+            std::vector<double> entries(XMI.LJNCOL + 1, 0.0);
+            std::copy_n(rows[row - 1].begin(), XMI.LJNSTR, entries.begin() + 1);
+            if (row <= XMI.LJNROW) {
+                entries[XMI.LJNSTR + row] = 1.0;
+                XMI.XSOL(XMI.LJNSTR + row) = rows[row - 1].back();
+            }
+            tableau_.push_back(entries);
+        }
+    }
+
+    /// Returns whether a feasible point without a negative reduced cost, and so the optimum, was reached.
+    bool solve() {
+        for (int iteration = 0; iteration < 500 && !XMI.failed(); ++iteration) {
+            const auto& costs = tableau_.back();
+            const int entering = static_cast<int>(std::min_element(costs.begin(), costs.end()) - costs.begin());
+            if (costs[entering] > -1e-9)
+                return *std::min_element(XMI.XSOL.view().begin(), XMI.XSOL.view().end()) > -1e-8;
+
+            XMI.RGFR(1) = entering;
+            if (XMI.LSDEGI) Xotsdg(XMI, entering, true, true);
+            XMI.X2.fill(0.0);
+            XMI.X2(entering) = 1.0;
+            for (int row = 1; row <= XMI.LJNROW; ++row) XMI.X2(XMI.RWCL(row)) = -tableau_[row - 1][entering];
+            find_step();
+            if (XMI.LJCLCR == 0) return false;
+            deepest_level = std::max(deepest_level, XMI.LKDGLV);
+            for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.XSOL(j) += XMI.RVTHMX * XMI.X2(j);
+            exchange(entering, XMI.LJCLCR);
+            if (wears_out_perturbations && iteration % 3 == 0) XMI.DBND.fill(0.0);
+        }
+        return false;
+    }
+
+    bool wears_out_perturbations = false;
+    int deepest_level = 0;
+
+private:
+    void exchange(int entering, int leaving) {
+        int pivot_row = 1;
+        while (XMI.RWCL(pivot_row) != leaving) ++pivot_row;
+        const std::vector<double> pivots = tableau_[pivot_row - 1];
+        for (auto& row : tableau_) {
+            const double multiple = (row[entering] - (&row == &tableau_[pivot_row - 1])) / pivots[entering];
+            for (int j = 1; j <= XMI.LJNCOL; ++j) row[j] -= multiple * pivots[j];
+        }
+        XMI.BASC(leaving) = status::nonbasic;
+        make_basic(pivot_row, entering);
+    }
+
+    std::vector<std::vector<double>> tableau_;  // columns count from 1
+};
+
+TEST(Degeneracy, PerturbationEndsACycle) {
+    // The steepest coefficient with the largest pivot returns to its first basis after six steps.
+    const std::vector<std::vector<double>> cycling = {
+        {0.4, 0.2, -1.4, -0.2, 0}, {-7.8, -1.4, 7.8, 0.4, 0}, {1, 1, 1, 1, 1}, {-2.3, -2.15, 13.55, 0.4, 0}};
+    for (const int limit : {0, 10, 1000}) {
+        Simplex simplex(cycling);
+        simplex.XMI.LFDEGI = limit;
+        simplex.XMI.LODEGI = limit == 0 ? 2 : 0;
+        EXPECT_EQ(simplex.solve(), limit < 1000) << "LFDEGI = " << limit;
+    }
+}
+
+TEST(Degeneracy, DegenerateProgramsAreSolvedThroughDeeperLevels) {
+    std::mt19937 random(5);
+    int deepest_level = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector rows(12, std::vector(11, 0.0));
+        for (auto& row : rows)
+            std::generate_n(row.begin(), 10, [&] { return static_cast<double>(random() % 7) - 3.0; });
+        rows[0].assign(11, 1.0);  // bounds the program
+
+        Simplex simplex(rows);
+        simplex.XMI.LFDEGI = 0;
+        simplex.wears_out_perturbations = trial % 2 == 0;
+        EXPECT_TRUE(simplex.solve()) << "trial " << trial;
+        deepest_level = std::max(deepest_level, simplex.deepest_level);
+    }
+    EXPECT_GE(deepest_level, 3);
+}
+
+TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
+    Vertex vertex(1, 5);
+    auto& XMI = vertex.XMI;
+    for (int j = 1; j <= 6; ++j) Xotsdg(XMI, j, true, true);
+    XMI.XMAX(1) = 0.0;
+    Xotsdg(XMI, 1, false, true);  // would take two more entries
+    EXPECT_EQ(XMI.LJDEGI, 6);
+
+    XMI.LKDGLV = 3;
+    XMI.DSTK(1) = 1;
+    XMI.DSTK(2) = 4;
+    XMI.DSTK(3) = XMI.LKDGFR = 6;
+    XMI.XSOL(2) = 1.0;
+    Xotsdg(XMI, 2, true, true);
+    EXPECT_EQ(std::vector(&XMI.DCOL(1), &XMI.DCOL(1) + XMI.LJDEGI), (std::vector{-1, -3, -5, -4, -6}));
+    EXPECT_EQ(XMI.DSTK(2), 3);
+    EXPECT_EQ(XMI.LKDGFR, 5);
+
+    // The stack has no room for an eleventh level.
+    XMI.LKDGLV = 10;
+    XMI.LKDEGI = XMI.LFDEGI + 5;
+    XMI.X2(6) = -1.0;
+    Xodegn(XMI);
+    EXPECT_TRUE(vertex.has_system_error(15));
+}
+
+TEST(Degeneracy, ASquareSystemTakesOrdinarySteps) {
+    Vertex vertex(1, 1);
+    auto& XMI = vertex.XMI;
+    Xorrem(XMI, XMI.DCOL);
+    Xorupd(XMI);
+    XMI.LJPHAS = Phase::newton;
+    XMI.LFDEGI = 0;
+    XMI.X2(2) = -1.0;
+    Xodegn(XMI);
+    Xotsdg(XMI, 1, true, true);
+    EXPECT_EQ(XMI.LJCLCR, 2);
+    EXPECT_EQ(XMI.LJDEGI, 0);
+}
+
+}  // namespace
+}  // namespace xolner::test

@@ -1,0 +1,197 @@
+#include "model/save_restart.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <numeric>
+
+#include "support/message_checks.hpp"
+#include "support/scratch_file.hpp"
+#include "support/test_record.hpp"
+
+namespace xolner::test {
+namespace {
+
+constexpr int save_unit = 15;
+
+std::string contents_of(const std::string& name) {
+    std::ifstream stream(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+/// A record whose SRFile names a file, and whose Save and Restore both run `on_unit`.
+class Solve : public Test_Record {
+public:
+    explicit Solve(std::string name, int work_words = 10'000) : Test_Record(work_words), file_name(std::move(name)) {
+        XMI.Save_Unit = save_unit;
+        XMI.slots.SRFile = [](int* length, void* self, char* text, int) XOI_CALL {
+            *length = static_cast<int>(of(self).file_name.copy(text, 255));
+            return 0;
+        };
+        XMI.slots.Save = XMI.slots.Restore = [](const int* unit, void* self) XOI_CALL {
+            ++of(self).unit_calls;
+            return of(self).on_unit(*unit);
+        };
+    }
+
+    void set_up_state(int integer_count) {
+        XMI.Model_Read_In = XMI.Linear_Model = true;
+        XMI.LJSTAT = State::iteration_limit;
+        XMI.RTPIVA = 0.125;
+        std::vector<int> integers(integer_count);
+        std::iota(integers.begin(), integers.end(), -7);
+        define(XMI.CODE, {1, 2, 3});
+        define(XMI.XSOL, {1.5, -0.0, 1e300});
+        define(XMI.RHES, {});
+        define(XMI.BASC, integers);
+    }
+
+    bool restart_failed() const { return XMI.LBRANCH == branch::input_failed && !XMI.Model_Read_In && unit_calls == 0; }
+
+    std::string file_name;
+    std::function<int(int)> on_unit = [](int) { return 0; };
+    int unit_calls = 0;
+
+private:
+    static Solve& of(void* self) { return static_cast<Solve&>(*static_cast<Test_Record*>(self)); }
+};
+
+TEST(SaveRestart, ANewSolveTakesOverTheStateAndKeepsItsOwnMemoryAndCaller) {
+    const Scratch_File file("an older file");
+    Solve saver(file.name);
+    saver.set_up_state(1600);
+    saver.XMI.LSUSTP = saver.XMI.Output_Done = saver.XMI.Use_2DLagr = true;
+    saver.XMI.RVTADD = 3.0;
+    Xosave(saver.XMI);
+    ASSERT_FALSE(saver.XMI.failed());
+
+    Solve restarter(file.name, 2000);
+    auto& XMI = restarter.XMI;
+    restarter.define(XMI.CODE, {9});
+    XMI.Base_Zero = true;
+    Xorest(XMI);
+
+    ASSERT_FALSE(XMI.failed()) << restarter.log().text();
+    EXPECT_EQ(XMI.LBRANCH, branch::normal);
+    EXPECT_EQ(XMI.LJSTAT, State::iteration_limit);
+    EXPECT_EQ(XMI.RTPIVA, 0.125);
+    EXPECT_EQ(elements_of(XMI.XSOL), elements_of(saver.XMI.XSOL));
+    EXPECT_EQ(elements_of(XMI.BASC), elements_of(saver.XMI.BASC));
+    EXPECT_EQ(XMI.RHES.length(), 0);
+    EXPECT_EQ(elements_of(XMI.CODE), std::vector{9});
+    EXPECT_EQ(XMI.Work_Length, 2000);
+    EXPECT_EQ(XMI.RVTADD, 0.0);
+    EXPECT_TRUE(XMI.Model_Read_In && XMI.Base_Zero && XMI.No_Second_Derivatives);
+    EXPECT_FALSE(XMI.LSUSTP || XMI.Output_Done || XMI.Use_2DLagr);
+}
+
+TEST(SaveRestart, TheCallerReachesTheFileOnlyInsideItsCallbacks) {
+    const Scratch_File file("");
+    const int other_unit = save_unit + 1, five = 5, none = 0, eight = 8;
+    char buffer[8] = {};
+    int size = -1;
+
+    Solve saver(file.name);
+    saver.set_up_state(2);
+    saver.on_unit = [&](int unit) {
+        EXPECT_NE(XOI_WRITE_RECORD(&other_unit, "wrong", &five), 0);
+        EXPECT_NE(XOI_READ_RECORD(&unit, buffer, &eight, &size), 0);
+        return XOI_WRITE_RECORD(&unit, nullptr, &none) + XOI_WRITE_RECORD(&unit, "first", &five) +
+               XOI_WRITE_RECORD(&unit, "too long", &eight);
+    };
+    Xosave(saver.XMI);
+    EXPECT_NE(XOI_WRITE_RECORD(&save_unit, "later", &five), 0);
+
+    Solve restarter(file.name);
+    restarter.on_unit = [&](int unit) {
+        EXPECT_EQ(XOI_READ_RECORD(&unit, buffer, &eight, &size), 0);
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(XOI_READ_RECORD(&unit, buffer, &eight, &size), 0);
+        EXPECT_EQ(std::string(buffer, size), "first");
+        EXPECT_NE(XOI_READ_RECORD(&unit, buffer, &five, &size), 0);
+        return 7;
+    };
+    Xorest(restarter.XMI);
+    EXPECT_EQ(restarter.XMI.Callback_Error, 7);
+    EXPECT_TRUE(is_logged(restarter.log(), Message::restore_failed, {.P3 = 7}));
+}
+
+TEST(SaveRestart, ACutOrDamagedFileIsNeverAccepted) {
+    const Scratch_File file("");
+    Solve saver(file.name);
+    saver.set_up_state(3);
+    Xosave(saver.XMI);
+    const std::string sound = contents_of(file.name);
+
+    const auto is_refused = [](const std::string& contents) {
+        const Scratch_File spoilt(contents);
+        Solve restarter(spoilt.name, 100);
+        Xorest(restarter.XMI);
+        const bool reported = restarter.has_system_error(1301) || restarter.has_system_error(1302) ||
+                              times_logged(restarter.log(), Message::restart_version_mismatch) == 1;
+        return reported && restarter.restart_failed();
+    };
+    // Every byte of the first record and of the vectors' records, and a sample of the tables between them.
+    for (std::size_t at = 0; at < sound.size(); at += at < 30 || at + 200 > sound.size() ? 1 : 61) {
+        std::string flipped = sound;
+        flipped[at] ^= static_cast<char>(1 << at % 7);
+        EXPECT_TRUE(is_refused(flipped)) << "bit flipped in byte " << at;
+        EXPECT_TRUE(is_refused(sound.substr(0, at))) << "cut at byte " << at;
+    }
+}
+
+TEST(SaveRestart, RestartReportsWhyItCannotGoOn) {
+    const Scratch_File file("");
+    Solve saver(file.name);
+    saver.set_up_state(1600);
+    Xosave(saver.XMI);
+
+    Solve missing(file.name + ".absent");
+    Xorest(missing.XMI);
+    EXPECT_TRUE(missing.restart_failed() && missing.log().contains("Restart file not found"));
+
+    Solve small(file.name, 100);
+    Xorest(small.XMI);
+    EXPECT_TRUE(small.restart_failed());
+    EXPECT_TRUE(is_logged(small.log(), Message::no_memory_for_restart));
+
+    Solve occupied(file.name);
+    occupied.define(occupied.XMI.XSOL, {4.0, 5.0, 6.0});
+    Xorest(occupied.XMI);
+    EXPECT_TRUE(occupied.restart_failed() && occupied.has_system_error(1307));
+    EXPECT_EQ(occupied.XMI.XSOL(1), 4.0);
+
+    Solve nameless(file.name);
+    nameless.XMI.slots.SRFile = nullptr;
+    Xorest(nameless.XMI);
+    EXPECT_EQ(nameless.XMI.Termination_Code, XOI_ERROR_NO_SRFILE);
+
+    saver.XMI.Linear_Model = false;
+    Xosave(saver.XMI);
+    Solve without_functions(file.name);
+    Xorest(without_functions.XMI);
+    EXPECT_TRUE(without_functions.restart_failed());
+    EXPECT_EQ(without_functions.XMI.Termination_Code, XOI_ERROR_NO_FDEVAL);
+}
+
+TEST(SaveRestart, AFailedSaveLeavesThePreviousFile) {
+    const Scratch_File file("the previous file");
+    Solve saver(file.name);
+    saver.set_up_state(3);
+    saver.on_unit = [](int) { return 3; };
+    Xosave(saver.XMI);
+    EXPECT_TRUE(is_logged(saver.log(), Message::save_failed, {.P3 = 3}));
+    EXPECT_EQ(contents_of(file.name), "the previous file");
+    EXPECT_FALSE(std::filesystem::exists(file.name + ".tmp0"));
+
+    Solve misdirected(file.name + "/below a file");
+    Xosave(misdirected.XMI);
+    EXPECT_TRUE(misdirected.has_system_error(1301) && misdirected.log().contains("below a file"));
+    EXPECT_EQ(misdirected.unit_calls, 0);
+}
+
+}  // namespace
+}  // namespace xolner::test
