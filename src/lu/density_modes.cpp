@@ -28,7 +28,7 @@ void lower_keys_in_row(Bump& bump, int row) {
         if (XMI.MACT(column) <= 0) continue;
         const int count = markowitz_count(XMI, row, column);
         XMI.MLOW(column) = std::min(XMI.MLOW(column), count);
-        if (count > 0 && count < XMI.MACT(column)) bump.lists.move_column_to_m_list(column, XMI.CLEN(column), count);
+        if (count > 0 && count < XMI.MACT(column)) bump.lists.lower_key(column, count);
     }
 }
 

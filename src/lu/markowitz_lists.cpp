@@ -190,6 +190,12 @@ int Markowitz_Lists::move_column_to_m_list(int column, int old_count, int key) {
     return Add_Col_To_M_List(column, key);
 }
 
+void Markowitz_Lists::lower_key(int column, int key) {
+    // The infinite key outlives changes of the column's values, so it says nothing about the other elements.
+    if (XMI.MACT(column) == infinite_list()) key = std::min(key, XMI.MLOW(column));
+    move_column_to_m_list(column, 0, key);
+}
+
 void Markowitz_Lists::file_by_scan(int column) {
     const Column_Key key = Scan_Col_for_m(column);
     if (key.Mact > 0) {
@@ -309,7 +315,7 @@ void Markowitz_Lists::Revise_M_of_Row(int row, int fill, int skipped_column) {
         if (count < 1) {
             move_column_to_count_list(column, XMI.CLEN(column));
         } else {
-            move_column_to_m_list(column, XMI.CLEN(column), count);
+            lower_key(column, count);
         }
     }
 }
@@ -325,8 +331,8 @@ void Markowitz_Lists::Scan_New_Row_for_M(int row) {
             XMI.MLOW(column) = move_column_to_m_list(column, XMI.CLEN(column), count);
             continue;
         }
-        if (count < XMI.MACT(column) && may_be_acceptable(position)) move_column_to_m_list(column, 0, count);
         XMI.MLOW(column) = std::min(XMI.MLOW(column), count);
+        if (count < XMI.MACT(column) && may_be_acceptable(position)) lower_key(column, count);
     }
 }
 

@@ -101,6 +101,8 @@ public:
     void move_row_to_count_list(int row, int old_count);
     /// Moves a column that was filed under `old_count` to the M-list of `key`, and returns the number of that list.
     int move_column_to_m_list(int column, int old_count, int key);
+    /// Moves a keyed column to the lower key that one of its elements calls for. MLOW must be up to date.
+    void lower_key(int column, int key);
     /// Scans a column that is in no list and files it under its key, or under its count if it has to do with a
     /// singleton.
     void file_by_scan(int column);

@@ -225,8 +225,8 @@ void Sparse_Pivots::revise_key_for_fill(int row, int column, int old_count) {
         lists_.file_by_scan(column);
     } else if (XMI.MACT(column) > 0) {
         const int key = XMI.CLOK(column) == 0 ? XMI.MLOW(column) : markowitz_count(XMI, row, column);
-        if (key < XMI.MACT(column)) lists_.move_column_to_m_list(column, old_count, key);
         XMI.MLOW(column) = std::min(XMI.MLOW(column), key);
+        if (key < XMI.MACT(column)) lists_.lower_key(column, key);
     }
 }
 
@@ -404,9 +404,7 @@ void Sparse_Pivots::revise_keys_in_row(int row) {
         const int count = markowitz_count(XMI, row, column);
         XMI.MLOW(column) = std::min(XMI.MLOW(column), count);
         const int key = XMI.CLOK(column) == 0 ? XMI.MLOW(column) : count;
-        if (key < XMI.MACT(column) && lists_.may_be_acceptable(position)) {
-            lists_.move_column_to_m_list(column, XMI.CLEN(column), key);
-        }
+        if (key < XMI.MACT(column) && lists_.may_be_acceptable(position)) lists_.lower_key(column, key);
     }
 }
 
