@@ -53,8 +53,8 @@ struct Sparse_Pivots::Column_Update {
     double new_maximum;  // of the elements that were changed or created
     int shortest_row;    // the least count of its sparse rows
 
-    void note_row(const Xolner_Model_Information& XMI, int row) {
-        if (XMI.RLEN(row) > 0 && !is_dense_row(XMI, row)) shortest_row = std::min(shortest_row, XMI.RLEN(row));
+    void note_row(const Xolner_Model_Information& record, int row) {
+        if (record.RLEN(row) > 0 && !is_dense_row(record, row)) shortest_row = std::min(shortest_row, record.RLEN(row));
     }
 };
 
