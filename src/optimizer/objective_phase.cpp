@@ -7,6 +7,7 @@
 #include "messages/line_store.hpp"
 #include "model/jacobian_evaluation.hpp"
 #include "optimizer/step_kernels.hpp"
+#include "secondorder/reduced_hessian.hpp"
 
 namespace xolner {
 namespace {
@@ -35,10 +36,6 @@ double adopt_objective(Xolner_Model_Information& XMI, double objective) {
 
 void announce_feasible(Xolner_Model_Information& XMI, Spacing spacing, double objective) {
     to_both(XMI, spacing, " ** Feasible solution. Value of objective =", G(21, 12, objective));
-}
-
-bool has_hessian_factor(const Xolner_Model_Information& XMI) {
-    return !XMI.LSNOHS && is_second_order(XMI.LMSMOD);
 }
 
 void scale_hessian_factor(Xolner_Model_Information& XMI, double factor) {

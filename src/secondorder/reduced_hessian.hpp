@@ -12,6 +12,11 @@
 
 namespace xolner {
 
+/// Whether directions come from a factor, which then has to follow the superbasic set.
+inline bool has_hessian_factor(const Xolner_Model_Information& XMI) {
+    return !XMI.LSNOHS && is_second_order(XMI.LMSMOD);
+}
+
 /// The number of elements of a factor of dimension n.
 constexpr std::int64_t packed_size(std::int64_t n) {
     return n * (n + 1) / 2;

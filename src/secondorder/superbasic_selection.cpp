@@ -1,0 +1,187 @@
+#include "secondorder/superbasic_selection.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basis/column_norms.hpp"
+#include "core/vector_printers.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+#include "record/arithmetic.hpp"
+#include "secondorder/reduced_hessian.hpp"
+#include "secondorder/superbasic_direction.hpp"
+#include "secondorder/superbasic_removal.hpp"
+
+namespace xolner {
+namespace {
+
+constexpr int max_selection_passes = 100;
+constexpr int error_selection_unsettled = 1010;
+
+void give_up_hessian_mode(Xolner_Model_Information& XMI) {
+    if (XMI.LORHES > 0 || XMI.LOXLNR > 0) {
+        to_document(XMI, Spacing::line, " Switch from quasi Newton to steepest descent in Xosuin.");
+    }
+    if (!XMI.LSINSL && !XMI.LSTGRN) {
+        XMI.RVLMDO = XMI.RVDOBM;
+        XMI.LFSLPI = XMI.LFSLPN;
+        XMI.LSSLPN = true;
+        XMI.RVLIDO = 0.0;
+    }
+    XMI.LMSMOD = Mode::steepest_descent;
+    if (!XMI.LSNEWB) {
+        XMI.LKMIDL = XMI.LFMIDL;
+        XMI.LKMXST = 0;
+    }
+}
+
+void dissolve_superbasic_set(Xolner_Model_Information& XMI) {
+    for (int k = XMI.LKNSUP; k >= 1; --k) {
+        const int variable = XMI.RGFR(k);
+        if (XMI.XMIN(variable) == XMI.XMAX(variable)) Xosbrm(XMI, k);
+    }
+    XMI.LKNSUP = 0;
+}
+
+bool is_on_bound(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.XSOL(variable) == XMI.XMIN(variable) || XMI.XSOL(variable) == XMI.XMAX(variable);
+}
+
+bool is_relaxed_slack(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.LKNINF > 0 && variable > XMI.LJNSTR && XMI.IFSL(variable - XMI.LJNSTR) != 0;
+}
+
+/// Puts the variable at `position` on a bound that lies within its tolerance, if there is one.
+bool snap_to_bound(Xolner_Model_Information& XMI, int position) {
+    const int variable = XMI.RGFR(position);
+    const double value = XMI.XSOL(variable);
+    const double tolerance = XMI.CLMX(variable);
+    const bool lower = std::abs(value - XMI.XMIN(variable)) <= tolerance;
+    if (!lower && !(std::abs(value - XMI.XMAX(variable)) <= tolerance)) return false;
+
+    const double bound = lower ? XMI.XMIN(variable) : XMI.XMAX(variable);
+    if (XMI.LORHES > 1) {
+        const double gradient = XMI.RGRA(position);
+        to_document(XMI, Spacing::line, "Xosuin: irg=", position, " Icol=", variable);
+        to_document(XMI, Spacing::line, lower ? "Xmin=" : "Xmax=", bound, " Clmx=", tolerance);
+        to_document(XMI, Spacing::line, "Xsol=", value, lower ? " Adjusted to Min" : " Adjusted to Max");
+        to_document(XMI, Spacing::line, "Rgra=", gradient, " Error=", std::abs(gradient * (value - bound)));
+    }
+    XMI.XSOL(variable) = bound;
+    XMI.LSGRES = false;
+    return true;
+}
+
+/// Snaps the variables near a bound, and computes the missing norms of the others. Returns how many it computed.
+int snap_and_weigh(Xolner_Model_Information& XMI) {
+    int norms_computed = 0;
+    XMI.RVRGWM = 0.0;
+    for (int k = 1; k <= XMI.LKNNFX; ++k) {
+        const int variable = XMI.RGFR(k);
+        if (is_relaxed_slack(XMI, variable) || is_on_bound(XMI, variable) || snap_to_bound(XMI, k)) continue;
+        if (!is_known_norm(XMI.ANRM(variable))) XMI.ANRM(variable) = Xoancp(XMI, variable, norms_computed++ > 0);
+        XMI.RVRGWM = std::max(XMI.RVRGWM, std::abs(XMI.RGRA(k)) / std::sqrt(XMI.ANRM(variable)));
+    }
+    return norms_computed;
+}
+
+/// Moves the LFNSUP superbasics with the largest scaled reduced gradients to the front, and makes them the set. This is
+/// a selection and not a sort: each pass splits the undecided ones at the geometric mean of their extreme measures.
+void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
+    to_document(XMI, Spacing::line, "Too many superbasics selected. LKNSUP=", XMI.LKNSUP, " LFNSUP=", XMI.LFNSUP);
+    to_document(XMI, Spacing::line, "RVRGWM=", XMI.RVRGWM);
+    const auto measure = [&](int k) { return square(XMI.RGRA(k)) / XMI.ANRM(XMI.RGFR(k)); };
+
+    int last_kept = 0;
+    int first_cut = XMI.LKNSUP + 1;
+    for (int pass = 1; pass <= max_selection_passes; ++pass) {
+        double smallest = 1.0e30;
+        double largest = 0.0;
+        for (int k = last_kept + 1; k < first_cut; ++k) {
+            smallest = std::min(smallest, measure(k));
+            largest = std::max(largest, measure(k));
+        }
+        to_document(XMI, Spacing::line, "Slimit=", smallest, " Llimit=", largest);
+        if (largest * 0.99 <= smallest || largest < 0.1 * XMI.RTREDI) {
+            to_document(XMI, Spacing::line, "Close enough - skip.");
+            XMI.LKNSUP = XMI.LFNSUP;
+            return;
+        }
+
+        const double split = smallest == 0.0 ? 0.5 * largest : std::sqrt(smallest * largest);
+        to_document(XMI, Spacing::line, "Testing with Limit=", split, " Largok=", last_kept, " Smalok=", first_cut);
+        int first_small = first_cut;
+        for (int k = last_kept + 1; k < first_small;) {
+            if (measure(k) > split) {
+                ++k;
+            } else {
+                swap_free_entries(XMI, k, --first_small);
+            }
+        }
+        const int last_large = first_small - 1;
+        to_document(XMI, Spacing::line, "Largel=", last_large, " smalll=", first_small, " LFNSUP=", XMI.LFNSUP);
+
+        if (last_large == XMI.LFNSUP) {
+            XMI.LKNSUP = XMI.LFNSUP;
+            return;
+        }
+        if (last_large < XMI.LFNSUP) {
+            last_kept = last_large;
+        } else {
+            first_cut = first_small;
+        }
+    }
+    to_document(XMI, Spacing::line, "Count=", max_selection_passes + 1, " is too large.");
+    Xosyse(XMI, error_selection_unsettled);
+}
+
+void trace_initial_set(Xolner_Model_Information& XMI, int norms_computed) {
+    if (XMI.LSANRM && XMI.LOANRM > 0) to_document(XMI, Spacing::line, "Xosuin: Xoancp calls:", norms_computed);
+    if (XMI.LORHES > 0) {
+        to_document(XMI, Spacing::line, " Variables initially chosen as superbasics:", I(6, XMI.LKNSUP));
+    }
+    if (XMI.LORHES > 1) Xopsjl(XMI, XMI.RGFR, XMI.LKNSUP);
+}
+
+void trace_first_direction(Xolner_Model_Information& XMI) {
+    to_document(XMI, Spacing::line, "LJRAGE reset to 0");
+    to_document(XMI, Spacing::line, " Length**2 of Dir=", E(20, 10, XMI.RVDRSQ));
+    to_document(XMI, Spacing::line, "        max. Rgra=", E(20, 10, XMI.RVRGRM));
+    to_document(XMI, Spacing::line, "   max. Rgra/Anrm=", E(20, 10, XMI.RVRGWM));
+    to_document(XMI, Spacing::line, "        and Slope=", E(20, 10, XMI.RVSLOP));
+    if (XMI.LORHES > 1) {
+        Xopsrl(XMI, XMI.DIR, XMI.LKNSUP);
+        Xopsrl(XMI, XMI.RGRA, XMI.LKNSUP);
+    }
+}
+
+}  // namespace
+
+double Xosuin(Xolner_Model_Information& XMI) {
+    constexpr double condition_of_identity = 1.0;
+    if (has_hessian_factor(XMI)) give_up_hessian_mode(XMI);
+    XMI.RVHSSM = XMI.RVHSSC = 1.0;
+
+    dissolve_superbasic_set(XMI);
+    const int norms_computed = snap_and_weigh(XMI);
+    for (int k = 1; k <= XMI.LKNNFX; ++k) {
+        if (!is_on_bound(XMI, XMI.RGFR(k))) swap_free_entries(XMI, k, ++XMI.LKNSUP);
+    }
+    trace_initial_set(XMI, norms_computed);
+    if (XMI.No_Second_Derivatives && XMI.LKNSUP > XMI.LFNSUP) {
+        keep_strongest_superbasics(XMI);
+        if (XMI.failed()) return condition_of_identity;
+    }
+
+    XMI.RVRGRF = XMI.RVRGRM;
+    XMI.RVHSGM = 1.0;
+    XMI.LKHSMX = 1;
+    form_steepest_descent(XMI);
+    if (XMI.LKNSUP > 0) {
+        XMI.LJRAGE = 0;
+        if (XMI.LORHES > 0) trace_first_direction(XMI);
+    }
+    return condition_of_identity;
+}
+
+}  // namespace xolner
