@@ -1,0 +1,190 @@
+#include "basis/pricing.hpp"
+
+#include <cmath>
+
+#include "basis/basis_solves.hpp"
+#include "basis/column_norms.hpp"
+#include "core/vector_printers.hpp"
+#include "messages/line_store.hpp"
+#include "model/model_reports.hpp"
+
+namespace xolner {
+namespace {
+
+/// The Jacobian by columns, for the length of one pricing loop.
+class Columns {
+public:
+    explicit Columns(const Xolner_Model_Information& XMI)
+        : structurals_(XMI.LJNSTR), starts_(XMI.STCL), rows_(XMI.RNUM), values_(XMI.JACE) {}
+
+    /// u'a_j.
+    double product(View<const double> u, int variable) const {
+        if (variable > structurals_) return u(variable - structurals_);
+        double sum = 0.0;
+        for (int k = starts_(variable), end = starts_(variable + 1); k < end; ++k) sum += term(u, k);
+        return sum;
+    }
+
+    /// cost - u'a_j, or 0 for an empty column.
+    double reduced_cost(double cost, View<const double> u, int variable) const {
+        if (variable > structurals_) return cost - u(variable - structurals_);
+        const int start = starts_(variable);
+        switch (starts_(variable + 1) - start) {
+            case 0: return 0.0;
+            case 1: return cost - term(u, start);
+            case 2: return (cost - term(u, start)) - term(u, start + 1);
+            default: return cost - product(u, variable);
+        }
+    }
+
+private:
+    double term(View<const double> u, int element) const { return u(rows_(element)) * values_(element); }
+
+    int structurals_;
+    View<const int> starts_;
+    View<const int> rows_;
+    View<const double> values_;
+};
+
+double objective_coefficient(const Xolner_Model_Information& XMI) {
+    return -(XMI.RPSOBJ * XMI.RVSOBJ);
+}
+
+void trace_row_elements(Xolner_Model_Information& XMI, int row) {
+    to_document(XMI, Spacing::line, "Information about row", I(6, row), ". Residual=", E(17, 10, XMI.GRES(row)),
+                " u=", E(17, 10, XMI.UM(row)));
+    to_document(XMI, Spacing::line, "   col bs nl        Jac              Xmin             Xsol             Xmax");
+    for (int k = 1; k <= XMI.CNUM.length(); ++k) {
+        if (XMI.RNUM(k) != row) continue;
+        const int j = XMI.CNUM(k);
+        to_document(XMI, Spacing::line, I(6, j), L(2, XMI.BASC(j) != status::nonbasic),
+                    L(3, is_nonlinear_element(XMI, k)), E(17, 9, XMI.JACE(k)), E(17, 9, XMI.XMIN(j)),
+                    E(17, 9, XMI.XSOL(j)), E(17, 9, XMI.XMAX(j)));
+    }
+}
+
+void trace_relaxed_rows(Xolner_Model_Information& XMI) {
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        if (XMI.IFSL(row) == 0) continue;
+        const int slack = XMI.LJNSTR + row;
+        to_document(XMI, Spacing::line, "Row=", I(5, row), " Col=", I(6, slack), " Bs=", I(2, XMI.BASC(slack)),
+                    " Min=", E(13, 6, XMI.XMIN(slack)), " X=", E(13, 6, XMI.XSOL(slack)),
+                    " Max=", E(13, 6, XMI.XMAX(slack)));
+        if (XMI.LOREDG > 2) trace_row_elements(XMI, row);
+    }
+}
+
+void trace_vector(Xolner_Model_Information& XMI, const char* title, const Real_Vector& vector) {
+    to_document(XMI, Spacing::line, title);
+    Xopvrl(XMI, vector);
+}
+
+void set_infeasibility_gradient(Xolner_Model_Information& XMI) {
+    XMI.RGRE.fill(0.0, XMI.LJNSTR);
+    for (int row = 1; row <= XMI.LJNROW; ++row) XMI.RGRE(XMI.LJNSTR + row) = XMI.IFSL(row);
+    if (XMI.LOREDG > 1) trace_relaxed_rows(XMI);
+}
+
+/// Sets only the entries that will be read: the objective variable's and, for a slope, those of the slacks.
+void set_objective_gradient(Xolner_Model_Information& XMI, bool price) {
+    if (!price) {
+        for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) XMI.RGRE(slack) = 0.0;
+    }
+    XMI.RGRE(XMI.LJOBJC) = objective_coefficient(XMI);
+    XMI.LJINCR = XMI.LJOBJR != 0 ? XMI.ROTN(XMI.LJOBJR) : 0;
+}
+
+double slope_along_direction(const Xolner_Model_Information& XMI) {
+    const Columns columns(XMI);
+    double slope = 0.0;
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        if (XMI.DIR(k) == 0.0) continue;
+        const int variable = XMI.RGFR(k);
+        const double cost = variable > XMI.LJNSTR || variable == XMI.LJOBJC ? XMI.RGRE(variable) : 0.0;
+        slope += XMI.DIR(k) * (cost - columns.product(XMI.UM, variable));
+    }
+    return slope;
+}
+
+}  // namespace
+
+double Xordgc(Xolner_Model_Information& XMI, bool price) {
+    const bool infeasible = XMI.LKNINF > 0;
+    if (infeasible) {
+        set_infeasibility_gradient(XMI);
+    } else {
+        set_objective_gradient(XMI, price);
+    }
+    const bool objective_nonbasic = !infeasible && XMI.BASC(XMI.LJOBJC) <= status::nonbasic;
+    if (XMI.LOREDG > 5) trace_vector(XMI, " The gradient of the objective function", XMI.RGRE);
+    if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: Objnbs=", objective_nonbasic);
+
+    if (objective_nonbasic) {
+        XMI.UM.fill(0.0, XMI.LJNROW);
+    } else {
+        Xobtrl(XMI, XMI.RGRE, XMI.UM, infeasible ? 0 : XMI.LJOBJC);
+        if (XMI.failed()) return 0.0;
+    }
+
+    double slope = 0.0;
+    if (!price) {
+        slope = slope_along_direction(XMI);
+    } else if (objective_nonbasic) {
+        XMI.RGRE.fill(0.0, XMI.LJNCOL);
+        XMI.RGRE(XMI.LJOBJC) = objective_coefficient(XMI);
+    } else if (infeasible) {
+        Xoprc2(XMI, XMI.RGRE, XMI.UM, XMI.RGFR, 1, XMI.LKNNFX);
+        if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: After calling Xoprc2. LKNNFX=", XMI.LKNNFX);
+    } else {
+        Xoprc1(XMI, XMI.RGRE, XMI.UM, XMI.RGFR, 1, XMI.LKNNFX);
+        if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: After calling Xoprc1. LKNNFX=", XMI.LKNNFX);
+    }
+
+    if (XMI.LOREDG > 3) trace_vector(XMI, " The lagrange multipliers", XMI.UM);
+    if (XMI.LOREDG > 4 && price) trace_vector(XMI, " The updated gradient of the objective function", XMI.RGRE);
+    return slope;
+}
+
+void Xoprc1(Xolner_Model_Information& XMI, View<double> prices, View<const double> u, View<const int> list, int first,
+            int last) {
+    const Columns columns(XMI);
+    for (int k = first; k <= last; ++k) prices(list(k)) = columns.reduced_cost(0.0, u, list(k));
+}
+
+void Xoprc2(Xolner_Model_Information& XMI, View<double> prices, View<const double> u, View<const int> list, int first,
+            int last) {
+    const Columns columns(XMI);
+    for (int k = first; k <= last; ++k) prices(list(k)) = columns.reduced_cost(prices(list(k)), u, list(k));
+}
+
+void Xoprcn(Xolner_Model_Information& XMI, View<double> prices, View<const double> u, View<const int> list, int first) {
+    const Columns columns(XMI);
+    for (int k = first; k <= XMI.LKNNFX; ++k) {
+        const int variable = list(k);
+        if (variable > XMI.LJNSTR || is_known_norm(XMI.ANRM(variable))) {
+            prices(variable) = columns.reduced_cost(0.0, u, variable);
+        }
+    }
+}
+
+void Xoprcb(Xolner_Model_Information& XMI, View<double> prices, View<const double> u) {
+    const int n = XMI.LJNSTR;
+    const View<const int> columns = XMI.RCNU;
+    const View<const double> values = XMI.RJAC;
+    for (int j = 1; j <= n; ++j) prices(j) = 0.0;
+    XMI.LSUIN = true;
+    XMI.LKNUIN = 0;
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        const double weight = u(row);
+        prices(n + row) = -weight;
+        if (!(std::abs(weight) > XMI.RTEPS0)) continue;
+        XMI.UIN(++XMI.LKNUIN) = row;
+        for (int p = XMI.STLR(row), end = XMI.STLR(row + 1); p < end; ++p) prices(columns(p)) -= weight * values(p);
+    }
+}
+
+double column_product(const Xolner_Model_Information& XMI, View<const double> u, int variable) {
+    return Columns(XMI).product(u, variable);
+}
+
+}  // namespace xolner
