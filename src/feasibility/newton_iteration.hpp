@@ -1,6 +1,7 @@
 // The Newton iterations of phase 0.
 #pragma once
 
+#include "feasibility/lap_timer.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -12,8 +13,8 @@ enum class Iteration_Outcome {
 };
 
 /// Takes a Newton step on the residuals of the core rows, logs it, and changes the basis if the step calls for that.
-/// GRSL must be a copy of GRES, and is one again afterwards.
-Iteration_Outcome newton_iteration(Xolner_Model_Information& XMI);
+/// GRSL must be a copy of GRES, and is one again when the outcome is `unfinished`.
+Iteration_Outcome newton_iteration(Xolner_Model_Information& XMI, Lap_Timer& timer);
 
 /// Moves the basic variables of the core by `step` times `direction` and projects them on their bounds. The critical
 /// variable LJCLCR, if there is one, is put exactly on the bound RVBDCR.

@@ -1,0 +1,268 @@
+#include "feasibility/feasibility_driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/vector_services.hpp"
+#include "feasibility/basis_renewal.hpp"
+#include "feasibility/bound_basic_exchange.hpp"
+#include "feasibility/feasibility_log.hpp"
+#include "feasibility/initial_basis.hpp"
+#include "feasibility/newton_iteration.hpp"
+#include "feasibility/post_triangular_adjustment.hpp"
+#include "feasibility/row_relaxation.hpp"
+#include "feasibility/slack_placement.hpp"
+#include "messages/line_store.hpp"
+#include "messages/numbered_messages.hpp"
+#include "messages/wall_clock.hpp"
+#include "model/constraint_evaluation.hpp"
+#include "model/model_measures.hpp"
+#include "record/arithmetic.hpp"
+
+namespace xolner {
+namespace {
+
+enum class Stage { start, first_basis, first_factorization, relaxation, iterations, finish, done };
+
+// A value of Document_Header_Count that makes the log write its header before the next line.
+constexpr int header_due = 21;
+
+// Warns of a starting point at which many derivatives vanish, or at which their sizes spread very widely.
+void warn_of_poor_starting_point(Xolner_Model_Information& XMI) {
+    constexpr double smallest_size = 0.001f;
+    constexpr double squared_log_of_smallest = 47.71708233810406;
+
+    const int elements = XMI.CNUM.length() - XMI.LJNROW;
+    int zeros = 0;
+    double spread = 0.0;
+    for (int element = 1; element <= elements; ++element) {
+        if (XMI.JACE(element) == 0.0) ++zeros;
+        spread += square(std::log(std::max(std::abs(XMI.JACE(element)), smallest_size)));
+    }
+    spread -= zeros * squared_log_of_smallest;
+
+    if (zeros > double{0.2f} * elements + 5.0) {
+        const int percentage = static_cast<int>(std::int64_t{100} * zeros / elements);
+        Xonmsg(XMI, Message::initial_zero_derivatives, Delivery::document_flushed, {.P3 = percentage});
+    }
+    const int nonzeros = elements - zeros;
+    if (nonzeros > 100 && 16.0 * nonzeros < spread) {
+        Xonmsg(XMI, Message::initial_derivative_variance, Delivery::document_flushed,
+               {.P1 = std::sqrt(spread / nonzeros)});
+    }
+}
+
+void announce_iteration_limit(Xolner_Model_Information& XMI, bool interrupted) {
+    XMI.LBRANCH = branch::iteration_limit;
+    to_both(XMI, Spacing::blank_before,
+            interrupted ? " ** User Interrupt." : " ** The iteration limit has been reached.");
+}
+
+// The post-triangular variables are adjusted before every stop, so that the point reported is consistent.
+Stage stop_at_iteration_limit(Xolner_Model_Information& XMI) {
+    Xoptad(XMI, true);
+    if (!XMI.failed()) announce_iteration_limit(XMI, XMI.LSUSTP);
+    return Stage::done;
+}
+
+Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
+    Xoptad(XMI, true);
+    if (XMI.failed()) return Stage::done;
+    XMI.LJSTAT = State::feasibility_time_limit;
+    XMI.LBRANCH = branch::time_limit;
+    to_both(XMI, Spacing::blank_before, " ** The time limit has been reached.");
+    return Stage::done;
+}
+
+Stage entry_stage(Xolner_Model_Information& XMI) {
+    switch (XMI.LJSTAT) {
+        case State::model_read: return Stage::start;
+        case State::feasibility_started:
+            if (XMI.LKITER == 0) return Stage::first_basis;
+            return XMI.LKITER == 1 ? Stage::first_factorization : Stage::iterations;
+        case State::feasibility_time_limit: return Stage::iterations;
+        default:
+            XMI.LBRANCH = branch::major_error;
+            to_document(XMI, Spacing::blank_before, " ** MAJOR ERROR **  Restart of the optimization from state no",
+                        I(4, XMI.LJSTAT), " is illegal.");
+            return Stage::done;
+    }
+}
+
+Stage start(Xolner_Model_Information& XMI) {
+    XMI.LJCLCR = 0;
+    XMI.LSBDPT = false;
+    XMI.LKNICR = 0;
+    Set_Slacks_In_Bounds(XMI);
+    measure_residuals(XMI);
+    log_starting_point(XMI);
+    return Stage::first_basis;
+}
+
+// The presolve has solved the whole model or has met an error. Completes the point for the report, and tells whether
+// the phase goes on.
+bool conclude_presolve(Xolner_Model_Information& XMI) {
+    if (XMI.Function_Error) return false;
+    Xonst3(XMI, true, XMI.LKPPTR + 1, XMI.LJNROW);
+    if (XMI.failed()) return false;
+
+    const bool evaluation_stopped = XMI.LSFERR;
+    XMI.LSFERR = false;
+    Xoptad(XMI, true);
+    if (XMI.failed()) return false;
+    XMI.LSFERR = XMI.LSFERR || evaluation_stopped;
+
+    measure_residuals(XMI);
+    if (!XMI.Feasibility_Stop && XMI.LKNINF > 0) {
+        const bool all_solved = XMI.LKNPRE == XMI.LJNROW;
+        Xonmsg(XMI, Message::artificials_in_recursive_model, all_solved ? Delivery::screen_flushed : Delivery::screen,
+               {.P3 = XMI.LKNINF});
+        XMI.Feasibility_Stop = true;
+        if (!all_solved) Xonmsg(XMI, Message::hint_artificials, Delivery::document_flushed);
+    }
+    XMI.RVGLCM += XMI.RVARTS;
+    return !XMI.LSFERR && !XMI.Feasibility_Stop && XMI.LJSTAT != State::out_of_range;
+}
+
+Stage build_first_basis(Xolner_Model_Information& XMI) {
+    const bool no_iterations_allowed = XMI.LKITER == 0 && XMI.LFITER == 0;
+    if (no_iterations_allowed || XMI.LSUSTP) {
+        announce_iteration_limit(XMI, !no_iterations_allowed);
+        return Stage::done;
+    }
+
+    XMI.LKNINF = 0;
+    save_slack_bounds(XMI);
+    if (XMI.LSIBAS) {
+        XMI.LBINVR = Reason::refactorize;
+        ++XMI.LKFFRE;
+        return Stage::first_factorization;
+    }
+
+    XMI.LSIBAS = true;
+    XMI.LSRGOK = false;
+    XMI.LSUIN = false;
+    warn_of_poor_starting_point(XMI);
+    Xoinib(XMI);
+    if (XMI.failed()) return Stage::done;
+    XMI.LKTHER = XMI.LJNROW - XMI.LKPPTR;
+    if (!XMI.LSSPAC) return Stage::done;
+
+    if (XMI.LSNODU || XMI.LSTRIA || XMI.LSPRIN || XMI.LSFERR || XMI.Function_Error) {
+        if (!conclude_presolve(XMI)) return Stage::done;
+    } else {
+        Set_Slacks_In_Bounds(XMI);
+        measure_residuals(XMI);
+    }
+
+    ++XMI.LKITER;
+    log_presolved_point(XMI);
+    if (XMI.LSTRIA) {
+        Xonmsg(XMI, Message::recursive_model_solved, Delivery::screen_flushed);
+        return Stage::done;
+    }
+    XMI.LBINVR = Reason::rescale;
+    return Stage::first_factorization;
+}
+
+Stage factorize_first_basis(Xolner_Model_Information& XMI) {
+    if (XMI.LSUSTP || (XMI.LKITER == 1 && XMI.LFITER == 1)) {
+        XMI.LJSTAT = State::feasibility_started;
+        return stop_at_iteration_limit(XMI);
+    }
+
+    if (!renew_basis(XMI)) return Stage::done;
+    measure_residuals(XMI);
+    if (XMI.LKFFRE > 0) return Stage::relaxation;
+
+    ++XMI.LKITER;
+    log_scaled_point(XMI);
+    if (XMI.LSMXBS && !XMI.LSSQRS) {
+        Xomxbs(XMI);
+        if (factorization_failed(XMI)) return Stage::done;
+    }
+    return Stage::relaxation;
+}
+
+Stage relax_rows(Xolner_Model_Information& XMI) {
+    relax_rows_of_basic_slacks(XMI);
+    measure_residuals(XMI);
+    XMI.RVOBJO = Xorwvi(XMI);
+    trace_residuals(XMI, "Initial sum of non-slack residuals=", "        And sum of slack residuals=");
+
+    if (XMI.RVGMAX <= (XMI.LSSQRS ? XMI.RTNWMJ : XMI.RTNEW)) {
+        Xoclmx(XMI);
+        return Stage::finish;
+    }
+    Xorcop(XMI, XMI.GRES, XMI.GRSL);
+    XMI.RVGLTS = XMI.RVGLCM;
+    XMI.LKTEST = XMI.LFTEST + XMI.LKITER;
+    XMI.LJSTAT = State::feasibility_started;
+    return Stage::iterations;
+}
+
+Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
+    if (XMI.LSUSTP || XMI.LKITER >= XMI.LFITER) return stop_at_iteration_limit(XMI);
+    if (Xotlim(XMI)) return stop_at_time_limit(XMI);
+
+    const Iteration_Outcome outcome = newton_iteration(XMI, timer);
+    if (outcome == Iteration_Outcome::unfinished) return Stage::iterations;
+    return outcome == Iteration_Outcome::finished ? Stage::finish : Stage::done;
+}
+
+// A square system counts as solved only if none of its inequalities had to stay relaxed.
+void report_square_system(Xolner_Model_Information& XMI) {
+    const bool solved = XMI.RVGMAX <= XMI.RTNWMJ && !relaxed_row_is_violated(XMI);
+    if (!solved) XMI.LJSTAT = State::slow_progress;
+    Xonmsg(XMI, solved ? Message::square_system_solved : Message::square_slow_convergence, Delivery::screen_flushed);
+}
+
+Stage finish(Xolner_Model_Information& XMI) {
+    XMI.LJPHAS = Phase::infeasible;
+    const bool adjusted = Xoptad(XMI, true).position == 0;
+    if (XMI.failed()) return Stage::done;
+
+    const bool constant_jacobian = XMI.LSLINR && XMI.LSPRLN && XMI.LSPRDN;
+    if (XMI.LSSQRS && (XMI.RVGMAX <= XMI.RTNWMJ || XMI.LJSTAT == State::slow_progress)) {
+        log_last_iteration(XMI);
+        XMI.LSINVN = true;
+        if (adjusted) report_square_system(XMI);
+    } else if (adjusted && (XMI.LKPOST > 0 || !XMI.LSINVN) && !constant_jacobian) {
+        XMI.LSINVN = false;
+        XMI.LBINVR = Reason::refactorize;
+        if (!renew_basis(XMI)) return Stage::done;
+    }
+
+    XMI.LSANIN = true;
+    restore_satisfied_bounds(XMI);
+    XMI.LSBDPT = false;
+    return Stage::done;
+}
+
+}  // namespace
+
+void Xoffs(Xolner_Model_Information& XMI) {
+    Lap_Timer timer(XMI, XMI.LOFFS > 0);
+    to_document(XMI, Spacing::blank_around, "Search for a first feasible solution");
+    XMI.Document_Header_Count = header_due;
+    Xonwtl(XMI);
+    XMI.LJPHAS = Phase::newton;
+    XMI.LSDEGI = false;
+    XMI.LKNSUP = 0;
+
+    Stage stage = entry_stage(XMI);
+    while (!XMI.failed()) {
+        switch (stage) {
+            case Stage::start: stage = start(XMI); break;
+            case Stage::first_basis: stage = build_first_basis(XMI); break;
+            case Stage::first_factorization: stage = factorize_first_basis(XMI); break;
+            case Stage::relaxation: stage = relax_rows(XMI); break;
+            case Stage::iterations: stage = iterate(XMI, timer); break;
+            case Stage::finish: stage = finish(XMI); break;
+            case Stage::done: return;
+        }
+    }
+}
+
+}  // namespace xolner

@@ -1,0 +1,104 @@
+#include "feasibility/post_triangular_adjustment.hpp"
+
+#include <cmath>
+
+#include "core/vector_printers.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+#include "messages/numbered_messages.hpp"
+#include "model/constraint_evaluation.hpp"
+
+namespace xolner {
+namespace {
+
+// The variable enters its row linearly, so one Newton step removes the residual. The pivot is the row's first element
+// in the row file of the factors.
+void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Triangular_Adjustment& result) {
+    const int row = XMI.RNTO(position);
+    const int column = XMI.CBTO(position);
+    const double pivot = XMI.AMAT(XMI.RSTR(row));
+    const double value = XMI.XSOL(column) - XMI.GRES(row) / pivot;
+    result.changed = true;
+    XMI.XSOL(column) = value;
+    XMI.GRES(row) = 0.0;
+
+    if (std::abs(value) > XMI.RTMAXV) {
+        XMI.XSOL(column) = std::copysign(XMI.RTMAXV, value);
+        if (report) XMI.GRES(row) = (XMI.XSOL(column) - value) * pivot;
+        if (result.position == 0) {
+            result.position = position;
+            result.value = value;
+        }
+    }
+    if (XMI.LSSCAL && column <= XMI.LJNSTR) XMI.XUNS(column) = XMI.XSOL(column) * XMI.CSCL(column);
+}
+
+// False if the pass had to be given up.
+bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adjustment& result) {
+    for (int position = XMI.LKPPTR; position > XMI.LKNPRE; --position) {
+        const int row = XMI.RNTO(position);
+        XMI.Function_Error = false;
+        Xorowv(XMI, row);
+        if (XMI.failed()) return false;
+        // The first row has formed the unscaled point, and solve_row keeps it current.
+        XMI.Keep_Point = true;
+
+        if (XMI.Function_Error) {
+            if (result.position == 0) result.position = -position;
+            if (!report) return false;
+            XMI.Function_Error = false;
+        } else if (std::abs(XMI.GRES(row)) > XMI.RTNWMJ) {
+            solve_row(XMI, position, report, result);
+        }
+    }
+    return true;
+}
+
+void report_out_of_range(Xolner_Model_Information& XMI, int column, double value) {
+    if (column > XMI.LJNSTR) {
+        Xoerrw(XMI, column - XMI.LJNSTR, "Free slack becomes too large");
+    } else {
+        Xoercl(XMI, column, "Free variable becomes too large");
+    }
+    if (XMI.failed()) return;
+    Xonmsg(XMI, Message::free_variable_out_of_range, Delivery::screen, {.P1 = XMI.RTMAXV, .P2 = value});
+    Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
+}
+
+void trace_adjustment(Xolner_Model_Information& XMI, bool changed) {
+    to_document(XMI, Spacing::line, "Adjusting post triangular variables. change=", L(2, changed));
+    if (XMI.LOFFS <= 2) return;
+    Xopvrl(XMI, XMI.XSOL);
+    Xopvrl(XMI, XMI.GRES);
+}
+
+}  // namespace
+
+Post_Triangular_Adjustment Xoptad(Xolner_Model_Information& XMI, bool report) {
+    Post_Triangular_Adjustment result;
+    const bool earlier_error = XMI.Function_Error;
+    XMI.Keep_Point = false;
+    const bool completed = solve_rows(XMI, report, result);
+    XMI.Keep_Point = false;
+    if (!completed) return result;
+    XMI.Function_Error = earlier_error;
+
+    if (result.position > 0) {
+        XMI.LJSTAT = State::out_of_range;
+        XMI.LBRANCH = branch::unbounded;
+        if (report) report_out_of_range(XMI, XMI.CBTO(result.position), result.value);
+    } else if (result.position < 0 && !XMI.LSFERR) {
+        if (!earlier_error) {
+            Xonmsg(XMI, Message::function_error_posttriangular, Delivery::screen);
+            Xonmsg(XMI, Message::hint_turn_off_lspost, Delivery::document_flushed);
+        }
+        XMI.Function_Error = true;
+        XMI.LJSTAT = State::function_errors;
+        XMI.LBRANCH = branch::unbounded;
+    }
+
+    if (XMI.LOFFS > 0 && XMI.LJPHAS < Phase::feasible && !XMI.failed()) trace_adjustment(XMI, result.changed);
+    return result;
+}
+
+}  // namespace xolner

@@ -1,0 +1,190 @@
+// The search for a feasible point, on models that are built around one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "feasibility/phase_zero.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+// Sparse rows of all types and sizes through a random point. A convex model has no nonlinear equations.
+Model planted_model(Random& random, bool convex) {
+    const int n = 1 + random.below(25);
+    const int m = 1 + random.below(n + 3);
+    Model model;
+    std::vector<double> point;
+    std::vector<Formula> x;
+    for (int j = 0; j < n; ++j) {
+        point.push_back(random.between(-2.0, 2.0));
+        const bool fixed = random.below(12) == 0;
+        const double lower = fixed ? point[j] : random.below(4) == 0 ? -infinity : point[j] - random.between(0.0, 2.0);
+        const double upper = fixed ? point[j] : random.below(3) == 0 ? infinity : point[j] + random.between(0.0, 2.0);
+        const double start = random.below(2) == 0 ? 0.0 : random.between(-3.0, 3.0);
+        x.push_back(model.add_variable(lower, std::clamp(start, lower, upper), upper));
+        model.variables[j].status = random.below(4);
+    }
+
+    for (int i = 0; i < m; ++i) {
+        const bool equation = random.below(2) == 0;
+        Formula function;
+        for (int terms = 1 + random.below(4); terms > 0; --terms) {
+            const double coefficient = random.coefficient();
+            const Formula& variable = x[random.below(n)];
+            function += coefficient * variable;
+            if (random.below(3) > 0) continue;
+            if (!equation) function += 0.5 * square(variable);
+            if (equation && !convex) function += 0.2 * coefficient * sin(variable);
+        }
+        function = std::pow(10.0, random.below(4) - 1) * function;
+        const double value = function(point);
+        const double room = random.between(0.01, 1.0);
+        model.add_row(equation ? function == value : i % 2 ? function <= value + room : -function >= -value - room);
+        model.rows[i].status = random.below(4);
+    }
+    model.set(XOIDEF_EMPTYCOL, 1);
+    return model;
+}
+
+void choose_options(Model& model, Random& random) {
+    for (const char* name : {"LSPRET", "LSPOST", "LSTCRS", "LSSCAL", "LMMXSF", "LSLACK", "LSCRSH", "LSANRM"}) {
+        model.options.emplace_back(name, random.below(2));
+    }
+    model.set(XOIDEF_INISTAT, random.below(3));
+    model.base = random.below(2);
+}
+
+// The basis is complete, and IFSL tells the truth about every row.
+void expect_sound_handover(Phase_Zero& phase) {
+    auto& XMI = phase.XMI;
+    ASSERT_FALSE(XMI.evaluation_failed()) << phase.log().text();
+    ASSERT_EQ(XMI.LJPHAS, Phase::infeasible) << phase.log().text();
+
+    std::set<int> basic;
+    int relaxed = 0;
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        const double slack = phase.true_slack(row);
+        const double tolerance = 1.2 * XMI.RTNEW;
+        EXPECT_NEAR(XMI.XSOL(XMI.LJNSTR + row), slack, tolerance) << "row " << row;
+        EXPECT_TRUE(XMI.IFSL(row) > 0 ? slack > XMI.OMAX(row) - tolerance : slack <= XMI.OMAX(row) + tolerance) << row;
+        EXPECT_TRUE(XMI.IFSL(row) < 0 ? slack < XMI.OMIN(row) + tolerance : slack >= XMI.OMIN(row) - tolerance) << row;
+        relaxed += XMI.IFSL(row) != 0;
+        basic.insert(XMI.RWCL(row));
+    }
+    EXPECT_EQ(XMI.LKNINF, relaxed);
+    EXPECT_EQ(std::ssize(basic), XMI.LJNROW);
+    for (int column = 1; column <= XMI.LJNCOL; ++column) {
+        EXPECT_EQ(XMI.BASC(column) > 0, basic.contains(column)) << "column " << column;
+        EXPECT_GE(XMI.XSOL(column), XMI.XMIN(column) - 1e-6) << "column " << column;
+        EXPECT_LE(XMI.XSOL(column), XMI.XMAX(column) + 1e-6) << "column " << column;
+    }
+}
+
+// A nonlinear pre-triangular equation is solved from one start only, and may be given up.
+bool presolve_gave_up(const Phase_Zero& phase) {
+    return phase.XMI.LJSTAT == State::presolve_infeasible && !phase.XMI.LSPRLN;
+}
+
+TEST(FeasiblePoint, HandsOverWhatTheRowsThemselvesSay) {
+    for (unsigned seed = 1; seed <= 400 && !HasFailure(); ++seed) {
+        SCOPED_TRACE(seed);
+        Random random(seed);
+        Model model = planted_model(random, false);
+        choose_options(model, random);
+        Phase_Zero phase(model);
+        phase.run();
+        if (!presolve_gave_up(phase)) expect_sound_handover(phase);
+    }
+}
+
+TEST(FeasiblePoint, IsFoundInEveryConvexModel) {
+    for (unsigned seed = 1; seed <= 200 && !HasFailure(); ++seed) {
+        Random random(seed);
+        Model model = planted_model(random, true);
+        choose_options(model, random);
+        EXPECT_TRUE(is_feasible(model, solve(model))) << "seed " << seed;
+    }
+}
+
+// At every stop the post-triangular rows must hold, also when the last step was undone.
+TEST(FeasiblePoint, StoppingAfterEachIterationChangesNothing) {
+    for (unsigned seed = 1; seed <= 60 && !HasFailure(); ++seed) {
+        SCOPED_TRACE(seed);
+        Random random(seed);
+        Model model = planted_model(random, false);
+        const Formula first = Formula::variable(0);
+        const int defining_row = 1 + model.add_row(model.add_variable() == 100.0 * square(first) + sin(first));
+
+        Phase_Zero straight(model);
+        straight.run();
+        if (presolve_gave_up(straight)) continue;
+
+        Phase_Zero stopped(model);
+        for (int limit = 0; limit <= straight.XMI.LKITER; ++limit) {
+            stopped.run_until(limit);
+            if (stopped.XMI.LJPHAS == Phase::newton) {
+                EXPECT_EQ(stopped.XMI.LBRANCH, branch::iteration_limit);
+            }
+            if (limit > 0) {
+                EXPECT_NEAR(stopped.true_slack(defining_row), 0.0, 1e-7) << "iteration " << limit;
+            }
+        }
+        expect_sound_handover(stopped);
+        EXPECT_EQ(stopped.XMI.LKITER, straight.XMI.LKITER);
+    }
+}
+
+TEST(FeasiblePoint, TracesChangeNothing) {
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        Random random(seed);
+        Model model = planted_model(random, false);
+        choose_options(model, random);
+        Phase_Zero silent(model);
+        silent.run();
+
+        for (const char* level : {"LOFFS", "LOSTPM", "LOINIB", "LOTRIA", "LOBDTG"}) model.options.emplace_back(level, 3);
+        Phase_Zero traced(model);
+        traced.run();
+        EXPECT_FALSE(traced.XMI.failed()) << "seed " << seed;
+        EXPECT_EQ(traced.point(), silent.point()) << "seed " << seed;
+        for (const char* fault : {"****", "Ther: Error", " error. I"}) {
+            EXPECT_FALSE(traced.log().contains(fault)) << "seed " << seed << ": " << fault;
+        }
+    }
+}
+
+TEST(FeasiblePoint, NearlySingularBasisIsRepairedBeforeAnyStep) {
+    for (const int step_rule : {0, 1}) {
+        Model model;
+        const Formula x = model.add_variable();
+        const Formula y = model.add_variable();
+        const Formula z = model.add_variable(0.0, 0.0, 5.0);
+        model.add_row(x + y == 1.0);
+        model.add_row(x + (1.0 + 1e-9) * y + z == 2.0);
+        model.options = {{"LMMXSF", step_rule}, {"LOFFS", 1}};
+        const Result result = solve(model);
+        EXPECT_TRUE(result.log.contains("Max. change too large.")) << result.log.text();
+        EXPECT_TRUE(is_feasible(model, result));
+        EXPECT_LT(std::abs(result[y]), 10.0);
+    }
+}
+
+TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
+    Model model;
+    const auto x = model.add_variables(2, -infinity, 3.0);
+    model.add_row(square(x[0]) + square(x[1]) == 2.0);
+    Phase_Zero phase(model);
+    phase.XMI.RVTIME = -1.0;
+    phase.run();
+    EXPECT_EQ(phase.XMI.LJSTAT, State::feasibility_time_limit);
+    EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
+
+    phase.XMI.RVTIME = 1e6;
+    phase.run();
+    expect_sound_handover(phase);
+}
+
+}  // namespace
+}  // namespace xolner::test

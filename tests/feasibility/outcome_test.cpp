@@ -1,0 +1,190 @@
+// The ways in which phase 0 can end a solve by itself, as the caller sees them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "feasibility/phase_zero.hpp"
+#include "messages/numbered_messages.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+constexpr int square_system = 1;
+constexpr int recursive_model = 2;
+
+// The longest line of a message that has no parameters.
+std::string line_of(Message message) {
+    Test_Record record;
+    Xonmsg(record.XMI, message, Delivery::document);
+    const auto& lines = record.log().document;
+    return *std::max_element(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+}
+
+// x itself, as a nonlinear term that cannot be evaluated above `limit`.
+Formula defined_up_to(double limit, const Formula& x) {
+    return compose([=](double t) { return Curve_Point{t <= limit ? t : std::nan(""), 1.0, 0.0}; }, x);
+}
+
+struct Ending {
+    const char* name;
+    int kind;  // for XOIDEF_SQUARE
+    // The variables are free and start at 1.
+    void (*build)(Model& model, const Formula& x, const Formula& y);
+    int model_status;
+    std::string text;         // in the log
+    const char* report = "";  // the beginning of a text for ErrMsg
+};
+
+std::vector<Ending> endings() {
+    using X = const Formula&;
+    return {
+        {"square", square_system,
+         [](Model& m, X x, X y) { m.rows = {square(x) + y == 7.0, x - exp(0.1 * y) == 0.5}; }, XOI_MODEL_SOLVED,
+         line_of(Message::square_system_solved)},
+        {"square linear", square_system, [](Model& m, X x, X y) { m.rows = {x + y == 7.0, x - y == 1.0}; },
+         XOI_MODEL_SOLVED_UNIQUE, line_of(Message::square_system_solved)},
+        {"square count", square_system, [](Model& m, X x, X y) { m.rows = {square(x) + y == 7.0}; },
+         XOI_MODEL_LOCALLY_INFEASIBLE, "non-fixed"},
+        {"square overdetermined", square_system, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 5.0}; },
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
+        {"square root beyond a bound", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 7.0, x - y == 1.0};
+             m.variables[0].upper = 2.0;
+             m.options = {{"LFDEGI", 0}};
+         },
+         XOI_MODEL_INFEASIBLE, line_of(Message::square_bound_exceeded), "The variable tries to exceed"},
+        {"square violated inequality", square_system,
+         [](Model& m, X x, X y) { m.rows = {x + y == 2.0, x - y == 0.0, x + y <= 1.0}; }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         line_of(Message::square_slow_convergence)},
+        {"recursive", recursive_model,
+         [](Model& m, X x, X y) {
+             m.rows = {square(y) - x == 5.0, x == 4.0};
+             m.options = {{"LSPRET", false}};
+         },
+         XOI_MODEL_LOCALLY_OPTIMAL, line_of(Message::recursive_model_solved)},
+        {"not recursive", recursive_model, [](Model& m, X x, X y) { m.rows = {x + y == 7.0, x - y == 1.0}; },
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::not_recursive)},
+        {"recursive small pivot", recursive_model,
+         [](Model& m, X x, X y) { m.rows = {x == 4.0, square(y - 1.0) == x}; }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         line_of(Message::not_recursive_small_pivot), "Pivot too small for triangular model."},
+        {"recursive with artificials", recursive_model,
+         [](Model& m, X x, X y) {
+             m.rows = {x == 4.0, y == x};
+             m.variables[0].upper = 2.0;
+         },
+         XOI_MODEL_LOCALLY_INFEASIBLE, "Introduce an artificial in row"},
+        {"fixed row violated", 0, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 5.0}; },
+         XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_inconsistent), "Inconsistency"},
+        {"slack at bound", 0, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y <= 3.0}; },
+         XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_slack_at_bound), "Inconsistency"},
+        {"zero pivot", 0, [](Model& m, X x, X y) { m.rows = {square(x - 1.0) == 4.0, y == x}; },
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_pivot_too_small), "Inconsistency"},
+        {"variable at infinity", 0, [](Model& m, X x, X y) { m.rows = {1e-6 * x == 1e7, y == x}; },
+         XOI_MODEL_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Inconsistency"},
+        // There is a root at -2, so the model must not be called infeasible.
+        {"kink", 0, [](Model& m, X x, X y) { m.rows = {abs(x - 0.3) - 3.3 * exp(-square(2.0 * x + 4.0)) == -1.0, y == x}; },
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_discontinuous), "Equation or derivative"},
+        {"post-triangular variable at infinity", 0,
+         [](Model& m, X x, X y) { m.rows = {x == 1e6, 1e-6 * y == x}; m.options = {{"LSPRET", false}}; },
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Free variable becomes too large"},
+    };
+}
+
+TEST(Outcome, StatusMessageAndReportMatchTheCause) {
+    for (const Ending& ending : endings()) {
+        SCOPED_TRACE(ending.name);
+        Model model;
+        const auto x = model.add_variables(2, -infinity, 1.0);
+        ending.build(model, x[0], x[1]);
+        model.set(XOIDEF_SQUARE, ending.kind);
+        const Result result = solve(model);
+
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.model_status, ending.model_status);
+        EXPECT_TRUE(result.log.contains(ending.text)) << result.log.text();
+        if (ending.model_status != XOI_MODEL_INFEASIBLE && ending.model_status != XOI_MODEL_LOCALLY_INFEASIBLE) {
+            EXPECT_TRUE(is_feasible(model, result));
+        } else if (*ending.report != '\0') {
+            EXPECT_THAT(result.error_reports,
+                        testing::Contains(testing::Field(&Error_Report::text, testing::StartsWith(ending.report))));
+        }
+    }
+}
+
+struct Domain_Case {
+    const char* name;
+    void (*build)(Model& model, const Formula& x, const Formula& y);
+    std::optional<Message> failure;
+};
+
+TEST(Outcome, FunctionErrorsAreAvoidedOrLocated) {
+    using X = const Formula&;
+    const Domain_Case cases[] = {
+        {"presolve step is cut",
+         [](Model& m, X x, X y) { m.rows = {square(defined_up_to(3.0, x)) == 4.0, square(y) == 4.0}; }, {}},
+        {"Newton step is cut and lands on a feasible point",
+         [](Model& m, X x, X y) {
+             m.rows = {square(defined_up_to(3.0, x)) >= 4.0, y == 1.0};
+             m.variables[0].lower = 0.0;
+         },
+         {}},
+        {"triangular crash is given up",
+         [](Model& m, X x, X y) {
+             const Formula z = m.add_variable(-50.0, 0.0, 50.0);
+             const Formula w = m.add_variable(0.0, 0.0, 50.0);
+             m.rows = {x + z == 5.0, defined_up_to(3.0, z) + y + w + x == 8.0};
+             m.options = {{"LSTCRS", true}, {"LSPOST", false}};
+         },
+         {}},
+        {"in the presolve", [](Model& m, X x, X y) { m.rows = {x == 4.0, defined_up_to(3.0, x) + y == 0.0}; },
+         Message::function_error_pretriangular},
+        {"after the presolve",
+         [](Model& m, X x, X y) { m.rows = {x == 4.0, defined_up_to(3.0, x) + y * m.add_variable(0.0, 1.0) == 0.0}; },
+         Message::function_error_after_pretriangular},
+        {"at every step",
+         [](Model& m, X x, X y) { m.rows = {defined_up_to(0.5, x) + defined_up_to(0.5, y) == 4.0}; },
+         Message::function_error_phase_zero},
+        {"in a post-triangular row",
+         [](Model& m, X x, X y) {
+             m.rows = {square(x) == 16.0, y == defined_up_to(3.0, x)};
+             m.options = {{"LSPRET", false}};
+         },
+         Message::function_error_posttriangular},
+    };
+    for (const Domain_Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Model model;
+        const auto x = model.add_variables(2, -infinity, 0.5);
+        test.build(model, x[0], x[1]);
+        model.set(XOIDEF_ERRLIM, 1000);
+        int errors = 0;
+        model.after_fdeval = [&](Evaluation_Call& call) { errors += call.error_count; };
+        const Result result = solve(model);
+
+        EXPECT_GT(errors, 0);
+        EXPECT_EQ(result.code, 0);
+        if (test.failure) {
+            EXPECT_TRUE(result.log.contains(line_of(*test.failure))) << result.log.text();
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_EVALUATION_LIMIT);
+        } else {
+            EXPECT_TRUE(is_feasible(model, result));
+        }
+    }
+}
+
+TEST(Outcome, WarnsWhenAFifthOfTheDerivativesVanish) {
+    for (const int zeros : {25, 26}) {
+        Model model;
+        Formula sum;
+        for (int k = 0; k < 100; ++k) sum += square(model.add_variable(-infinity, k < zeros ? 0.0 : 1.0));
+        model.add_row(sum <= 1000.0);
+        EXPECT_EQ(solve(model).log.contains("derivatives equal to zero"), zeros == 26);
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
