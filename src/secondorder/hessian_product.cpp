@@ -60,7 +60,7 @@ bool sum_row_products(Xolner_Model_Information& XMI, const Real_Vector& weights,
         int declined = 0;
         const int result =
             call_2ddir(XMI, callback_point(XMI).data(), direction.data(), XMI.JC2R.data(), entries.caller_row,
-                       XMI.JCNM.data(), new_point, declined, XMI.LJNSTR, entries.count);
+                       XMI.JCNM.data(), new_point, declined, XMI.LJOSTR, entries.count);
         if (result != 0) Xonmsg(XMI, Message::directional_hessian_failed, Delivery::screen_flushed, {.P3 = result});
         if (XMI.failed() || declined != 0) return false;
 
@@ -238,7 +238,7 @@ bool request_hessian_values(Xolner_Model_Information& XMI, const Real_Vector& x)
     int count = XMI.Hessian_Count;
     if (XMI.Base_Zero) shift_hessian_indices(XMI, -1);
     const int result = call_2dlagr(XMI, x.data(), XMI.UBAS.data(), XMI.HSRW.data(), XMI.HSCL.data(), XMI.HSVL.data(),
-                                   not_available, XMI.LJNSTR, XMI.LJNROW, count, Hessian_Request::values);
+                                   not_available, XMI.LJOSTR, XMI.LJOROW, count, Hessian_Request::values);
     if (XMI.Base_Zero) shift_hessian_indices(XMI, +1);
     if (result != 0) Xonmsg(XMI, Message::lagrangian_hessian_failed, Delivery::screen_flushed, {.P3 = result});
     return result == 0 && not_available == 0;
