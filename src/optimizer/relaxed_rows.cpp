@@ -1,0 +1,139 @@
+#include "optimizer/relaxed_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "basis/column_norms.hpp"
+#include "basis/reduced_gradient.hpp"
+#include "core/vector_printers.hpp"
+#include "feasibility/post_triangular_adjustment.hpp"
+#include "messages/error_reports.hpp"
+#include "messages/line_store.hpp"
+#include "messages/wall_clock.hpp"
+#include "optimizer/objective_phase.hpp"
+#include "optimizer/step_kernels.hpp"
+#include "secondorder/superbasic_removal.hpp"
+
+namespace xolner {
+namespace {
+
+bool tracing_slacks(const Xolner_Model_Information& XMI) {
+    return XMI.LOSLP > 0 || XMI.LORHES > 0;
+}
+
+void trace_restored_row(Xolner_Model_Information& XMI, int row, double bound) {
+    const int slack = XMI.LJNSTR + row;
+    to_document(XMI, Spacing::line, "LKSLRS reduced to", XMI.LKNINF, " Icol=", slack, " Xsol=", XMI.XSOL(slack),
+                " Xmax=", bound);
+    to_document(XMI, Spacing::line, "   Clmx=", XMI.CLMX(slack), " RTNWSL=", XMI.RTNWSL, " Gres=", XMI.GRES(row));
+    to_document(XMI, Spacing::line, "   RTNEW=", XMI.RTNEW, " U=", XMI.UM(row),
+                " Error=", std::abs(XMI.UM(row) * XMI.GRES(row)));
+}
+
+/// Whether the slack of a relaxed row is back at its true bound, within a tolerance.
+bool has_come_back(const Xolner_Model_Information& XMI, int row) {
+    const int slack = XMI.LJNSTR + row;
+    const double tolerance = std::max(std::min(XMI.RTNEW, XMI.CLMX(slack)), XMI.RTNWSL);
+    return XMI.IFSL(row) > 0 ? XMI.XSOL(slack) <= XMI.OMAX(row) + tolerance
+                             : XMI.XSOL(slack) >= XMI.OMIN(row) - tolerance;
+}
+
+void restore_bound(Xolner_Model_Information& XMI, int row) {
+    const int slack = XMI.LJNSTR + row;
+    const bool upper = XMI.IFSL(row) > 0;
+    const double bound = upper ? XMI.OMAX(row) : XMI.OMIN(row);
+    XMI.IFSL(row) = 0;
+    --XMI.LKNINF;
+    if (tracing_slacks(XMI)) trace_restored_row(XMI, row, bound);
+
+    (upper ? XMI.XMAX : XMI.XMIN)(slack) = bound;
+    if (upper ? XMI.XSOL(slack) > bound : XMI.XSOL(slack) < bound) {
+        XMI.XSOL(slack) = bound;
+        XMI.LSGRES = false;
+    }
+}
+
+/// A nonbasic slack that its bound has made fixed leaves the free list, unless it is superbasic.
+void update_free_list(Xolner_Model_Information& XMI, int row) {
+    const int slack = XMI.LJNSTR + row;
+    if (XMI.BASC(slack) != status::nonbasic) {
+        if (tracing_slacks(XMI))
+            to_document(XMI, Spacing::line, "Xoupsl: Slack", slack, " in row", row,
+                        " reaches its bound. Remains basic.");
+        return;
+    }
+
+    int position = 1;
+    while (position <= XMI.LKNNFX && XMI.RGFR(position) != slack) ++position;
+    if (position > XMI.LKNNFX) {
+        to_document(XMI, Spacing::line, "Searching for Column", slack, " to have bound updated.");
+        Xopvjl(XMI, XMI.RGFR);
+        Xosyse(XMI, 148);
+    } else if (XMI.XMIN(slack) == XMI.XMAX(slack)) {
+        if (position > XMI.LKNSUP) Xosbrm(XMI, position);
+        if (tracing_slacks(XMI))
+            to_document(XMI, Spacing::line, "Xoupsl: Icol=", slack, " fixed. Irg=", position,
+                        " removed. LKNSUP=", XMI.LKNSUP, " LKNNFX=", XMI.LKNNFX);
+    } else if (XMI.LOSLP > 0) {
+        to_document(XMI, Spacing::line, "Xoupsl: Slack", slack, " in row", row);
+    }
+}
+
+/// Turns to the model's objective, and forgets what was learnt about the sum of infeasibilities.
+void leave_phase_one(Xolner_Model_Information& XMI) {
+    XMI.LSRSTR = true;
+    if (Xoptad(XMI, true).position != 0 || XMI.failed()) return;
+    Xosrch(XMI, XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ);
+    if (XMI.failed()) return;
+
+    XMI.RTDFMN = XMI.RVOBJB * XMI.RTOBJR;
+    XMI.RTDFLV = XMI.RVOBJB * XMI.RTOBJL;
+    XMI.RTOBJT = std::min(XMI.RVDOBM * XMI.RTOBJN, XMI.RTDFMN * XMI.RTNEW / XMI.RTNWMJ);
+    XMI.LKONEB = XMI.LKMIDL = XMI.LKMAXP = XMI.LKBSLP = 0;
+    XMI.LSDEGI = XMI.LSONDI = XMI.LSMXST = XMI.LSTGOK = false;
+    XMI.LSONWL = true;
+    XMI.LJCLCR = 0;
+    XMI.LKNBAS = basis_change::general;
+    XMI.LBINVR = Reason::refactorize;
+}
+
+}  // namespace
+
+void Xoupsl(Xolner_Model_Information& XMI) {
+    if (tracing_slacks(XMI)) to_document(XMI, Spacing::line, "Xoupsl: Rtnew=", XMI.RTNEW, " Rtnwsl=", XMI.RTNWSL);
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        if (XMI.IFSL(row) == 0 || !has_come_back(XMI, row)) continue;
+        restore_bound(XMI, row);
+        update_free_list(XMI, row);
+        if (XMI.failed()) return;
+    }
+    if (!XMI.LSGRES) XMI.RVOBJO = Xosinf(XMI) + std::max(Xodotl(XMI), 0.0);
+    if (XMI.LKNINF == 0 && !XMI.failed()) leave_phase_one(XMI);
+}
+
+void Xoanir(Xolner_Model_Information& XMI) {
+    const Stopwatch stopwatch(XMI, XMI.LOANRM > 0);
+    if (XMI.LOANRM > 0) to_document(XMI, Spacing::line, "Entering Xoanir");
+
+    int computed = 0;
+    for (int k = XMI.LKNSUP + 1; k <= XMI.LKNNFX; ++k) {
+        const int j = XMI.RGFR(k);
+        const bool known = is_known_norm(XMI.ANRM(j));
+        if (!known) {
+            XMI.ANRM(j) = Xoancp(XMI, j, computed > 0);
+            ++computed;
+        }
+        if (XMI.LOANRM > 1)
+            to_document(XMI, Spacing::line, known ? " Old      Anrm(" : " Computed Anrm(", I(5, j),
+                        ")=", E(18, 8, XMI.ANRM(j)));
+    }
+    XMI.LKANIT = XMI.LKITER;
+    XMI.LSANIN = false;
+    XMI.LKANUP = 0;
+
+    if (XMI.LOANRM > 0)
+        to_document(XMI, Spacing::line, " Time in Xoanir:", F(8, 3, stopwatch.seconds()),
+                    " Seconds. Updated columns =", I(5, computed));
+}
+
+}  // namespace xolner

@@ -1,0 +1,158 @@
+// The special mode of the line search, which judges trial points by their slopes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "basis/factorization_driver.hpp"
+#include "core/vector_services.hpp"
+#include "optimizer/line_searcher.hpp"
+#include "record/arithmetic.hpp"
+
+namespace xolner {
+
+Line_Searcher::Stage Line_Searcher::judge_special() {
+    const bool negligible = XMI.RVTHE3 < 1e-5 * XMI.RVTHM1;
+    const bool at_bound = XMI.RVTHE3 == XMI.RVTHMX && F3 < XMI.RVOBJO + XMI.RTOBJT;
+    if (!negligible && !at_bound) return fit_slope_parabola();
+
+    take_trial_point();
+    Maxopt = XMI.LJCLCR != 0;
+    XMI.LSONWL = !negligible;
+    trace(1, "Point accepted. Obj=", F3, " Step=", XMI.RVTHE3 + XMI.RVTHAD);
+    return Stage::finished;
+}
+
+Line_Searcher::Stage Line_Searcher::judge_by_slope() {
+    trace(1, "Calling Xoneds from A.");
+    const Slope_Verdict verdict = Xoneds();
+    if (XMI.failed()) return Stage::aborted;
+    if (XMI.LSFERR) return Stage::finished;
+    if (!XMI.LSSPAC) return Stage::aborted;
+    switch (verdict) {
+        case Slope_Verdict::extrapolate: return extrapolate();
+        case Slope_Verdict::interpolate: return try_shorter_step();
+        case Slope_Verdict::failure: return abandon_slopes();
+        case Slope_Verdict::stop: break;
+    }
+    return Stage::finished;
+}
+
+/// The basis is singular at the trial point. Ends there if its value allows, and otherwise at the origin.
+Line_Searcher::Stage Line_Searcher::abandon_slopes() {
+    XMI.RVTHM1 = minimal_step();
+    trace(1, "Xoneds failed. F3=", F3, " RVOBJO=", XMI.RVOBJO, " RVTHE3=", XMI.RVTHE3, " RVTHM1=", XMI.RVTHM1);
+    XMI.LSONWL = false;
+    if (XMI.RVTHOP == 0.0 && (XMI.RVTHE3 <= XMI.RVTHM1 || F3 < XMI.RVOBJO)) {
+        take_trial_point();
+        return settle_critical(first_phase_errors).value_or(Stage::finished);
+    }
+    Xorcop(XMI, XMI.X1, XMI.XSOL);
+    XMI.RVTHE3 = 0.0;
+    return Stage::finished;
+}
+
+/// Finds the slope at the trial point, keeps the point if the slope speaks for it, and proposes the next step RVTHNW.
+Line_Searcher::Slope_Verdict Line_Searcher::Xoneds() {
+    const std::optional<double> slope = refactorize_for_slope();
+    if (!slope) return Slope_Verdict::failure;
+    trace(1, "Old slope=", XMI.RVSLOP, " New slope=", *slope);
+
+    const bool flat = std::abs(*slope) <= 0.3 * std::abs(Slope0);
+    if (*slope < 0.0 || flat) save_descending_point();
+    if (XMI.failed()) return Slope_Verdict::failure;
+    if (flat) {
+        trace(1, "Return Optimal because Slope is smaller (<30%)");
+        return Slope_Verdict::stop;
+    }
+    if (Improved && bracket_is_exhausted()) return Slope_Verdict::stop;
+    return propose_secant_step(*slope);
+}
+
+std::optional<double> Line_Searcher::refactorize_for_slope() {
+    ++XMI.LKRINV;
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LSINVN = false;
+    XMI.LSONDI = true;
+    trace(1, "XONEDS: Reinverting at steplength", XMI.RVTHE3 + XMI.RVTHAD);
+    Xoinv1(XMI);
+    if (XMI.failed() || XMI.LSFERR) return std::nullopt;
+    XMI.LSONDI = false;
+    if (!XMI.LSSPAC || XMI.LSNEWB || XMI.LSNOUP) return std::nullopt;
+
+    refresh_tolerances();
+    XMI.RVTHIN = XMI.RVTHE3;
+    XMI.RVMRAT = 0.0;
+    return slope_at_point();
+}
+
+void Line_Searcher::save_descending_point() {
+    trace(1, "Solution saved. RVTHOP=", XMI.RVTHAD + XMI.RVTHE3);
+    take_trial_point();
+    if (!Improved) XMI.RVTHM1 = XMI.RVTHE3 / Expfac;
+    Improved = true;
+    if (XMI.RVTHOP != XMI.RVTHMX) return;
+
+    const int j = XMI.LJCLCR;
+    if (j != 0 && !is_basic(j))
+        Maxopt = true;
+    else if (!confirm_critical(first_phase_errors))
+        Maxopt = XMI.XMAX(j) - XMI.XSOL(j) <= XMI.CLMX(j) || XMI.XSOL(j) - XMI.XMIN(j) <= XMI.CLMX(j);
+}
+
+/// With a better point in hand: is there too little left to gain from going on?
+bool Line_Searcher::bracket_is_exhausted() {
+    if (XMI.RVTHHI + XMI.RVTHAD <= 1.2 * (XMI.RVTHM1 + XMI.RVTHAD)) {
+        trace(1, "Return Optimal because better solution found and Interval is small (<20%)");
+        return true;
+    }
+    if (XMI.RVTHE3 * Expfac <= 0.2 * XMI.RVTHAD) {
+        XMI.LSONWL = false;
+        trace(1, "Return Failure from inversion");
+        trace(1, "Rvthe3=", XMI.RVTHE3);
+        trace(1, "Rvthad=", XMI.RVTHAD);
+        trace(1, "Alfa  =", Expfac);
+        return true;
+    }
+    if (XMI.LKRINV > Maxrinv) {
+        trace(1, "Return Optimal because better solution found and too many steps");
+        return true;
+    }
+    return false;
+}
+
+/// Aims at the zero of the secant through the slopes at the origin and at the trial point, within the bracket.
+Line_Searcher::Slope_Verdict Line_Searcher::propose_secant_step(double slope) {
+    const double step = XMI.RVTHE3;
+    double factor = Expfac;
+    if ((Expfac - 1.0) / Expfac * XMI.RVSLOP < slope)
+        factor = std::max(XMI.RVSLOP / (XMI.RVSLOP - slope), 1.0 / square(XMI.RVSTLM));
+    trace(1, "Factor =", factor, " and RVTHE3=", step + XMI.RVTHAD);
+
+    XMI.RVTHNW = std::min(factor * step, std::sqrt(step * XMI.RVTHHI));
+    if (Improved) XMI.RVTHNW = std::max(std::sqrt(XMI.RVTHM1 * step), XMI.RVTHNW);
+    factor = XMI.RVTHNW / step;
+    if (factor > 0.99 * Expfac) --XMI.LKRINV;  // a full expansion does not count against the allowance
+    trace(1, "Factor =", factor, " and step=", XMI.RVTHNW + XMI.RVTHAD);
+
+    if (factor <= 1.0) {
+        XMI.RVTHHI = step;
+        XMI.LJCLCR = 0;
+        return Slope_Verdict::interpolate;
+    }
+    XMI.RVSLOP = slope;
+    XMI.RVTHM1 = step;
+    return Slope_Verdict::extrapolate;
+}
+
+/// Prints the data of the proposed step.
+void Line_Searcher::Xonedp() const {
+    to_document(XMI, Spacing::line, "Expected change=", E(20, 10, XMI.RVDOBE),
+                " Change so far=", E(20, 10, XMI.RVOBJA - XMI.RVOBJO));
+    to_document(XMI, Spacing::line, "    Suggested steplength=", E(18, 10, XMI.RVTHNW + XMI.RVTHAD));
+    to_document(XMI, Spacing::line, "      Maximal steplength=", E(18, 10, XMI.RVTHMX + XMI.RVTHAD));
+    if (XMI.LJCLCR != 0)
+        to_document(XMI, Spacing::line, is_basic(XMI.LJCLCR) ? "Basie variable" : "Nonbasic variable", I(6, XMI.LJCLCR),
+                    " is close to a bound.");
+}
+
+}  // namespace xolner
