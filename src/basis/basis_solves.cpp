@@ -168,20 +168,19 @@ private:
     std::int64_t dense_limit_;
 };
 
-/// The pivot step of a basic variable, or 0.
-int find_step(const Xolner_Model_Information& XMI, int variable) {
+void clear_rows(const Xolner_Model_Information& XMI, View<double> x) {
+    for (int row = 1; row <= XMI.LJNROW; ++row) x(row) = 0.0;
+}
+
+}  // namespace
+
+int find_pivot_step(const Xolner_Model_Information& XMI, int variable) {
     if (XMI.LJINCR >= 1 && XMI.LJINCR <= XMI.LJNROW && XMI.CBTO(XMI.LJINCR) == variable) return XMI.LJINCR;
     for (int step = 1; step <= XMI.LJNROW; ++step) {
         if (XMI.CBTO(step) == variable) return step;
     }
     return 0;
 }
-
-void clear_rows(const Xolner_Model_Information& XMI, View<double> x) {
-    for (int row = 1; row <= XMI.LJNROW; ++row) x(row) = 0.0;
-}
-
-}  // namespace
 
 void Xosolj(Xolner_Model_Information& XMI, int variable, View<double> x, View<int> list, bool x_is_clear) {
     if (!x_is_clear) clear_rows(XMI, x);
@@ -206,7 +205,7 @@ void Xobtrl(Xolner_Model_Information& XMI, View<const double> costs, View<double
     if (critical == 0) {
         for (int step = 1; step <= XMI.LJNROW; ++step) w(XMI.CNTO(step)) = costs(XMI.CBTO(step));
     } else {
-        start = find_step(XMI, critical);
+        start = find_pivot_step(XMI, critical);
         if (start == 0) {
             to_document(XMI, Spacing::line, "Xobtrl with Icolcr=", critical, " not found in Cbto.");
             return Xosyse(XMI, critical_not_basic);

@@ -20,6 +20,9 @@
 
 namespace xolner {
 
+/// The pivot step of a basic variable, or 0 for another. LJINCR is tried first.
+int find_pivot_step(const Xolner_Model_Information& XMI, int variable);
+
 // A forward solve lists the rows in which its solution is nonzero, by falling pivot step, in HLP1(1..LKNSOL) or in the
 // `list` given, and leaves the largest magnitude in RTMXUC. It never solves the pre-triangular rows.
 
