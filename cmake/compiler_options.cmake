@@ -1,6 +1,9 @@
 # Options for every target of the project (g++ and clang++).
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wfloat-conversion -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL GNU AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)  # false alarms inside std::string
+endif()
 if(XOLNER_WERROR)
     add_compile_options(-Werror)
 endif()
