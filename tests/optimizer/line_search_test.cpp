@@ -1,0 +1,224 @@
+// The line search and the tightening iterations at work inside whole solves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "optimizer/accuracy_check.hpp"
+#include "optimizer/main_loop.hpp"
+#include "support/classic_problems.hpp"
+#include "support/loaded_model.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+using Options = std::vector<std::pair<std::string, double>>;
+
+/// The largest violation of a bound or a row, from the model's formulas.
+double violation(const Model& model, const std::vector<double>& x) {
+    double worst = 0.0;
+    for (std::size_t j = 0; j < model.variables.size(); ++j) {
+        if (x[j] < model.variables[j].lower || x[j] > model.variables[j].upper) return infinity;
+    }
+    for (const Row& row : model.rows) {
+        const double excess = row.function(x) - row.rhs;
+        if (row.type == XOI_ROW_EQUAL || row.type == XOI_ROW_LESS) worst = std::max(worst, excess);
+        if (row.type == XOI_ROW_EQUAL || row.type == XOI_ROW_GREATER) worst = std::max(worst, -excess);
+    }
+    return worst;
+}
+
+/// Strongly curved rows in a narrow box, with a feasible start, so that steps meet bounds and outrun the factors.
+Model curved_model(unsigned seed) {
+    std::mt19937 engine(seed);
+    const auto between = [&](double low, double high) { return low + (high - low) * (engine() / 4294967296.0); };
+    constexpr int n = 8;
+    Model model;
+    std::vector<Formula> x;
+    std::vector<double> start;
+    Formula objective;
+    for (int j = 0; j < n; ++j) {
+        start.push_back(between(-1.0, 1.0));
+        const double lower = start[j] - between(0.0, 2.0);
+        x.push_back(model.add_variable(lower, start[j], start[j] + between(0.0, 2.0)));
+        objective += square(x[j] - between(-3.0, 3.0));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const Formula growth = exp(between(-3.0, 3.0) * x[i]);
+        const Formula row = growth + between(-2.0, 2.0) * x[i + 1] * x[i + 2] + x[i + 3];
+        model.add_row(i % 3 == 2 ? row <= row(start) + 0.5 : row == row(start));
+    }
+    model.minimize(objective);
+    return model;
+}
+
+struct Variant {
+    const char* name;
+    Options options;
+    std::vector<const char*> traces;  // of the paths that it must take
+};
+
+class CurvedModels : public testing::TestWithParam<Variant> {};
+
+TEST_P(CurvedModels, StayFeasibleAndDescendToAnOptimum) {
+    std::string log;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        Model model = curved_model(seed);
+        model.options = GetParam().options;
+        model.options.insert(model.options.end(), {{"LSSCAL", false}, {"LOONED", 1}, {"LONEWT", 1}});
+        double last_objective = infinity;
+        model.on_progress = [&](const Progress_Call& call) {
+            if (call.integers[1] < 3) return 0;
+            EXPECT_LE(violation(model, call.x), 1e-3);
+            const double objective = model.rows[model.objective_row].function(call.x);
+            EXPECT_LE(objective, last_objective + 1e-2);
+            last_objective = objective;
+            return 0;
+        };
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result));
+        EXPECT_FALSE(result.log.contains("System Error"));
+        log += result.log.text();
+    }
+    for (const char* trace : GetParam().traces) EXPECT_NE(log.find(trace), std::string::npos) << trace;
+}
+
+const Variant variants[] = {
+    {"Defaults", {}, {"Give up in Xonwtn", "convergence is too slow", "Reinverting at steplength"}},
+    {"FewNewtonIterations", {{"LFNWIT", 4}, {"LSESLP", false}}, {"Restarting - new slope="}},
+    {"NoRefactorizations", {{"LFRINL", 0}, {"LFRINQ", 0}, {"LFRINS", 0}, {"LMMXST", 1}}, {}},
+    {"SpecialMode", {{"LFNOUI", 100}, {"LFNICR", 3}}, {"Solution saved."}},
+};
+INSTANTIATE_TEST_SUITE_P(, CurvedModels, testing::ValuesIn(variants),
+                         [](const auto& test_info) { return test_info.param.name; });
+
+TEST(LineSearch, TracesDoNotChangeTheCourseOfASolve) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        Model model = curved_model(seed);
+        model.options = {{"LMMXST", seed % 2}};
+        const Report quiet = solve(model);
+        for (const char* level : {"LOONED", "LONEWT", "LOSTPM", "LOTIGH", "LOXLNR"})
+            model.options.push_back({level, 6});
+        EXPECT_TRUE(quiet == solve(model)) << seed;
+    }
+}
+
+TEST(LineSearch, RetreatsFromTrialPointsOutsideTheDomain) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 40.0), y = model.add_variable(-infinity, 30.0);
+    model.add_row(log(x) + log(y) >= 0.0);
+    model.minimize(x + 4.0 * y);
+    model.set(XOIDEF_ERRLIM, 1000);
+    int points_outside = 0;
+    model.after_fdeval = [&](Evaluation_Call& call) { points_outside += call.x[0] <= 0.0 || call.x[1] <= 0.0; };
+    const Result result = solve(model);
+    EXPECT_TRUE(is_optimal(model, result));
+    EXPECT_NEAR(result.objective, 4.0, 1e-6);
+    EXPECT_GT(points_outside, 0);
+}
+
+TEST(LineSearch, SurvivesABasisThatTurnsSingularAtATrialPoint) {
+    // Past y = 1 the row no longer depends on y, which starts as its only reasonable basic variable.
+    const auto saturating = [](double t) {
+        return t < 1.0 ? Curve_Point{-50.0 * (1 - t) * (1 - t), 100.0 * (1 - t), -100.0} : Curve_Point{0.0, 0.0, 0.0};
+    };
+    for (const int patience : {2, 12}) {
+        Model model;
+        const Formula x = model.add_variable(-infinity, -50.0), y = model.add_variable(-5.0, 0.0, 5.0);
+        model.add_row(compose(saturating, y) == x);
+        model.minimize(square(x - 1.0) + square(y - 2.0));
+        model.options = {{"LFNICR", patience}};
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result));
+        EXPECT_NEAR(result.objective, 1.0, 1e-6);
+    }
+}
+
+/// Needs phase 1, and has a post-triangular objective.
+Model infeasible_start() {
+    Model model;
+    const Formula x = model.add_variable(-3.0, 0.0, 3.0), y = model.add_variable(-3.0, 0.1, 3.0);
+    const Formula z = model.add_variable(0.0, 0.0, 1.0);
+    model.add_row(x * x + y * y + z * z == 4.0);
+    model.add_row(x * y + z >= 1.5);
+    model.minimize(square(x - 3.0) + exp(y) + z);
+    return model;
+}
+
+testing::AssertionResult ends_honestly(const Model& model, const Result& result) {
+    if (result.log.contains("System Error")) return testing::AssertionFailure() << result.log.text();
+    if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) return is_optimal(model, result);
+    return testing::AssertionSuccess();
+}
+
+TEST(LineSearch, NoFailedEvaluationLeadsToAFalseOptimum) {
+    Model model = infeasible_start();
+    const Result undisturbed = solve(model);
+    ASSERT_TRUE(is_optimal(model, undisturbed));
+    for (const int error_limit : {0, 1000}) {
+        model.set(XOIDEF_ERRLIM, error_limit);
+        for (int failing = 1; failing <= undisturbed.calls.at(Callback::fdeval); ++failing) {
+            model.after_fdeval = [failing, calls = std::make_shared<int>(0)](Evaluation_Call& call) {
+                if (++*calls != failing) return;
+                ++call.error_count;
+                call.g = 1e5;
+            };
+            ASSERT_TRUE(ends_honestly(model, solve(model))) << "call " << failing << ", limit " << error_limit;
+        }
+    }
+}
+
+/// An optimization that was stopped at a feasible point, which is then knocked off the constraints.
+class Disturbed_Point : public Loaded_Model {
+public:
+    Disturbed_Point(const Model& test_model, double shift) : Loaded_Model(test_model) {
+        XMI.LFITER = 4;
+        Xolner(XMI);
+        for (int j = 1; j <= XMI.LJNSTR; ++j)
+            XMI.XSOL(j) = std::clamp(XMI.XSOL(j) + (j % 2 ? shift : -shift), XMI.XMIN(j), XMI.XMAX(j));
+        XMI.RTNEW = 1e-8;
+        XMI.LSMINT = XMI.LSREDG = false;
+    }
+    std::vector<double> point() const { return {XMI.XSOL.data(), XMI.XSOL.data() + XMI.LJNSTR}; }
+};
+
+TEST(Tightening, RestoresFeasibilityOrAsksForPhaseZero) {
+    for (const int long_steps : {0, 1}) {
+        int restored = 0, attempts = 0;
+        std::string log;
+        for (unsigned seed = 1; seed <= 120; ++seed) {
+            const double shift = seed % 4 == 0 ? 1e-4 : 0.3 * (seed % 4);
+            Model model = curved_model(seed);
+            model.options = {{"LSSCAL", false}, {"LMMXST", long_steps}, {"LOTIGH", 4}};
+            Disturbed_Point solver(model, shift);
+            auto& XMI = solver.XMI;
+            if (XMI.LJSTAT != State::iteration_limit) continue;
+
+            ++attempts;
+            const int vectors = XMI.Stack_Top;
+            const Phase_Change change = Xotidr(XMI);
+            log += solver.log().text();
+            ASSERT_FALSE(XMI.evaluation_failed()) << seed << '\n' << solver.log().text();
+            EXPECT_EQ(XMI.Stack_Top, vectors);
+            EXPECT_EQ(XMI.LJPHAS, Phase::feasible);
+            EXPECT_EQ(change.Toph0, solver.log().contains("Loss of feasibility while tightening"));
+            if (change.Toph0) {
+                EXPECT_EQ(XMI.LJSTAT, State::model_read);
+                EXPECT_GT(shift, 0.01) << seed;
+                continue;
+            }
+            ++restored;
+            EXPECT_LE(violation(model, solver.point()), 2e-8) << seed;
+            EXPECT_NEAR(XMI.RVOBJO, model.rows[model.objective_row].function(solver.point()), 1e-4) << seed;
+        }
+        EXPECT_GT(restored, attempts / 2);
+        for (const char* remedy : {"Swapping Xsol and X1", "LSBDPT set to .true.", "Cuting. Ncut=", "LJCOLI="})
+            EXPECT_NE(log.find(remedy), std::string::npos) << remedy;
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
