@@ -27,6 +27,17 @@ bool past_target(const Xolner_Model_Information& XMI) {
            (XMI.LJPHAS == Phase::feasible && XMI.RVOBJO < XMI.RVOBJS);
 }
 
+/// Whether the residuals are within the largest tolerance in the caller's own units. A residual that does not affect the
+/// objective may be left, but a row's scale factor, which may date from a distant point, must not hide a large one.
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI) {
+    if (!XMI.LSSCAL) return true;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return false;
+    }
+    return true;
+}
+
 void trace_tolerances(Xolner_Model_Information& XMI, const char* heading) {
     if (XMI.LOXLNR <= 0) return;
     to_document(XMI, Spacing::line, heading, XMI.RTNEW, " RTNWMJ=", XMI.RTNWMJ);
@@ -111,7 +122,8 @@ Optimizer::Detour Optimizer::tighten_before_step() {
 /// The point passes the optimality test. The verdict stands only if the point is accurate and the reduced gradient is
 /// its own.
 Optimizer::Stage Optimizer::confirm_optimum() {
-    const bool accurate = XMI.LSMINT || XMI.RTOBJE <= XMI.RTDFMN || XMI.RVGMAX <= XMI.RTNWMJ;
+    const bool accurate =
+        XMI.LSMINT || XMI.RVGMAX <= XMI.RTNWMJ || (XMI.RTOBJE <= XMI.RTDFMN && is_feasible_for_caller(XMI));
     if (accurate) {
         if (XMI.LSDWGT) Xodual(XMI);
         if (XMI.failed()) return Stage::finished;

@@ -157,6 +157,16 @@ TEST(MainLoop, EachEndingHasItsOwnStatus) {
     }
 }
 
+TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 300.0);
+    const Formula y = model.add_variable(-infinity, 200.0);
+    model.add_row(square(x) + square(y) == 1.0);  // with no objective, no residual affects it
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+    EXPECT_NEAR(result[square(x) + square(y)], 1.0, 1e-3) << result.log.text();
+}
+
 TEST(MainLoop, EndsNearAKink) {
     Model model;
     const Formula x = model.add_variable(-infinity, 3.0);
