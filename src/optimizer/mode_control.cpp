@@ -27,6 +27,13 @@ void trace_sqp(Xolner_Model_Information& XMI, const Items&... items) {
     if (XMI.LOSQP > 0) to_document(XMI, Spacing::line, items...);
 }
 
+/// Whether a superbasic has to take the place of the critical variable.
+bool needs_superbasic(Reason reason) {
+    return reason == Reason::replace_and_invert || reason == Reason::replace_critical ||
+           reason == Reason::replace_or_propose || reason == Reason::replace_by_update ||
+           reason == Reason::replace_newton_pivot;
+}
+
 /// Whether the reduced gradient that Xordgr has just left rests on the Jacobian of the current point.
 bool gradient_is_current(const Xolner_Model_Information& XMI) {
     switch (XMI.LBINVR) {
@@ -173,6 +180,10 @@ Optimizer::Detour Optimizer::update_reduced_gradient() {
         XMI.LSREDG = XMI.LSBSOK;
         XMI.LSBSOK = false;
         return std::nullopt;
+    }
+    if (XMI.LKNSUP == 0 && needs_superbasic(XMI.LBINVR)) {  // an SQP step has dropped them all
+        XMI.LBINVR = Reason::refactorize;
+        XMI.LJCLCR = XMI.LJCOLI = 0;
     }
     if (XMI.LBINVR != Reason::propose_exchange) XMI.LSONDI = false;
     Xordgr(XMI);

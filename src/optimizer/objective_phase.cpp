@@ -5,6 +5,7 @@
 
 #include "messages/iteration_log.hpp"
 #include "messages/line_store.hpp"
+#include "messages/numbered_messages.hpp"
 #include "model/jacobian_evaluation.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -136,6 +137,7 @@ void Xosrch(Xolner_Model_Information& XMI, double objective) {
     XMI.Nleq_List_Mode = false;
     Xonst4(XMI, XMI.LKNPRE + 1, XMI.LKPPTR);
     if (XMI.failed()) return;
+    if (XMI.Function_Error && !XMI.LSFERR) Xonmsg(XMI, Message::function_error_derivatives, Delivery::screen_flushed);
     XMI.Nleq_List_Mode = true;
     XMI.LSINVN = false;
     XMI.LSREDG = false;
