@@ -224,7 +224,7 @@ std::string Basis_Fixture::fault_in_u() const {
         by_columns[{XMI.RNTO(step), XMI.CNTO(step)}] = XMI.AMAT(XMI.RSTR(XMI.RNTO(step)));
     }
     if (by_rows != by_columns) return "The two copies of U differ";
-    // The elements stripped from singular columns are still counted.
+    // LKUFIL still counts what an update has eliminated, and what was stripped from singular columns.
     if (XMI.LKUFIL < std::ssize(by_rows))
         return format_text("LKUFIL=", XMI.LKUFIL, " for", by_rows.size(), " elements");
     return {};
