@@ -145,8 +145,7 @@ void copy_jacobian_by_rows(Xolner_Model_Information& XMI) {
 void initialize_vectors(Xolner_Model_Information& XMI) {
     if (optimizes(XMI)) {
         XMI.ANRM.fill(1.0);
-        XMI.CFNV(1) = 1.0;
-        for (int k = 2; k <= power_table_size; ++k) XMI.CFNV(k) = XMI.CFNV(k - 1) * XMI.RVCFNB;
+        Xocfnv(XMI);
     }
     Xorcop(XMI, XMI.BASC, XMI.BASI);
     copy_jacobian_by_rows(XMI);
@@ -196,6 +195,14 @@ void trace_work_array(Xolner_Model_Information& XMI, const char* heading) {
 }
 
 }  // namespace
+
+void Xocfnv(Xolner_Model_Information& XMI) {
+    double power = 1.0;
+    for (double& weight : XMI.CFNV.view()) {
+        weight = power;
+        power *= XMI.RVCFNB;
+    }
+}
 
 void Xosetp(Xolner_Model_Information& XMI) {
     if (XMI.LOVRKI >= 1) trace_work_array(XMI, " Content of core before Xosetp.");

@@ -17,6 +17,9 @@ namespace xolner {
 /// starting point cannot be evaluated.
 void Xosetp(Xolner_Model_Information& XMI);
 
+/// Fills CFNV with the powers of RVCFNB, from 1. Does nothing while CFNV is undefined.
+void Xocfnv(Xolner_Model_Information& XMI);
+
 /// Xordef for a vector that lasts, and so may reach the caller or the save file before all of it has been written.
 template <class T>
 void define_zeroed(Xolner_Model_Information& XMI, Vector<T>& vector, std::int64_t length) {

@@ -5,9 +5,9 @@
 #include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/numbered_messages.hpp"
+#include "model/model_vectors.hpp"
 #include "optimizer/final_status.hpp"
 #include "optimizer/option_ranges.hpp"
-#include "optimizer/step_kernels.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {

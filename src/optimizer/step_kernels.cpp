@@ -24,14 +24,6 @@ void assign_projected(const Xolner_Model_Information& XMI, View<double> x, Value
 
 }  // namespace
 
-void Xocfnv(Xolner_Model_Information& XMI) {
-    double power = 1.0;
-    for (double& weight : XMI.CFNV.view()) {
-        weight = power;
-        power *= XMI.RVCFNB;
-    }
-}
-
 void Xostpb(const Xolner_Model_Information& XMI, View<double> x, View<const double> u, View<const double> d, double t) {
     assign_projected(XMI, x, [&](int j) { return u(j) + t * d(j); });
 }

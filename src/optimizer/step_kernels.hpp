@@ -8,9 +8,6 @@
 
 namespace xolner {
 
-/// Fills CFNV with the powers of RVCFNB, from 1. Does nothing while CFNV is undefined.
-void Xocfnv(Xolner_Model_Information& XMI);
-
 /// x = u + t d for the basic variables.
 void Xostpb(const Xolner_Model_Information& XMI, View<double> x, View<const double> u, View<const double> d, double t);
 /// x = a u + b v for the basic variables.

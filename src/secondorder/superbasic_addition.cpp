@@ -11,6 +11,7 @@
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
+#include "model/model_vectors.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
@@ -272,9 +273,7 @@ void extend_damping_factors(Xolner_Model_Information& XMI) {
     if (missing < 0) return;
     Xorcha(XMI, XMI.CFNV, std::min(50, missing));
     Xorupd(XMI);
-    if (!XMI.LSSPAC) return;
-    XMI.CFNV(1) = 1.0;
-    for (int k = 2; k <= XMI.CFNV.length(); ++k) XMI.CFNV(k) = XMI.CFNV(k - 1) * XMI.RVCFNB;
+    if (XMI.LSSPAC) Xocfnv(XMI);
 }
 
 void trace_enlarged_set(Xolner_Model_Information& XMI) {

@@ -83,7 +83,7 @@ int Xodlc1(Xolner_Model_Information& XMI) {
 
 int Xodlcl(Xolner_Model_Information& XMI, int position) {
     const int n = XMI.LKNSUP;
-    const bool has_factor = !XMI.LSNOHS && (XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp);
+    const bool has_factor = has_hessian_factor(XMI);
     const Kernel_Timer timer(XMI, XMI.LKCDLC, XMI.RVTDLC, has_factor);
     if (has_factor) delete_factor_column(XMI.RHES, position, n);
 
