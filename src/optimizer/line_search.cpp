@@ -105,6 +105,12 @@ void Line_Searcher::choose_first_step() {
             if (XMI.LJCLCR != 0) XMI.RVTHE3 = std::min(XMI.RVTHE3, XMI.RVTHMX);
         }
     } else if (const double shortest = 10.0 * XMI.RVTHM1; XMI.RVTHE3 < shortest) {
+        if (XMI.LJCLCR == 0 && XMI.LJCLSB != 0 && XMI.RVTHMA <= shortest) {  // the path ends sooner
+            XMI.RVTHMX = XMI.RVTHMA;
+            XMI.LJCLCR = XMI.LJCLSB;
+            XMI.LJINCR = 0;
+            XMI.RVBDCR = XMI.RVBDSB;
+        }
         if (XMI.LJCLCR == 0) XMI.RVTHMX = 2.0 * shortest;
         XMI.RVTHE3 = std::min(shortest, XMI.RVTHMX);
     }
@@ -118,6 +124,9 @@ Line_Searcher::Stage Line_Searcher::try_along_tangent() {
 
 Line_Searcher::Stage Line_Searcher::try_step() {
     Xostpe(XMI, XMI.XSOL, XMI.X1, XMI.DIR, XMI.RVTHE3);
+    // A superbasic must stay on its line when the step has been shortened, or the point could not be rebuilt from its
+    // step.
+    if (!is_basic(XMI.LJCLCR) && !is_maximal(XMI.RVTHE3)) XMI.LJCLCR = 0;
     if (XMI.LJCLCR != 0) XMI.XSOL(XMI.LJCLCR) = XMI.RVBDCR;
     const std::optional<Objective_Estimate> objective = Xonwtn(XMI, Force);
     if (XMI.failed()) return Stage::aborted;
@@ -212,6 +221,10 @@ std::optional<Line_Searcher::Stage> Line_Searcher::confirm_critical(Critical_Err
         return Stage::aborted;
     }
     return std::nullopt;
+}
+
+bool Line_Searcher::is_maximal(double step) const {
+    return std::abs(step - XMI.RVTHMX) <= XMI.RTEPS0 * XMI.RVTHMX;
 }
 
 bool Line_Searcher::critical_is_near_bound() const {

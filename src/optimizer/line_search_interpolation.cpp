@@ -76,8 +76,7 @@ Line_Searcher::Stage Line_Searcher::judge_second() {
     XMI.RVDOBE = XMI.RVOBJO - predicted;
     if (XMI.LOONED >= 2) Xonedp();
 
-    const bool is_maximal = XMI.LJCLCR != 0 && std::abs(next - XMI.RVTHMX) <= XMI.RTEPS0 * XMI.RVTHMX;
-    const bool must_go_on = is_maximal && heads_for_bound();
+    const bool must_go_on = XMI.LJCLCR != 0 && is_maximal(next) && heads_for_bound();
     if (!must_go_on && is_good_enough()) return Stage::finished;
     return trusts_next_step() ? try_interpolated_step() : refactorize_at_trial();
 }

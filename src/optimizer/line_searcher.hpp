@@ -88,6 +88,7 @@ private:
     double largest_step() const;
     double initial_expansion() const { return XMI.LSLINR ? 100.0 * XMI.RVSTLM : XMI.RVSTLM; }
     bool is_basic(int column) const { return column != 0 && XMI.BASC(column) > 0; }
+    bool is_maximal(double step) const;
     bool critical_is_near_bound() const;
     void scale_tolerances(double factor);
     void request_special_mode() { XMI.LKNOUI = XMI.LKITER + XMI.LFNOUI - 1; }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "optimizer/accuracy_check.hpp"
@@ -95,6 +97,21 @@ const Variant variants[] = {
 INSTANTIATE_TEST_SUITE_P(, CurvedModels, testing::ValuesIn(variants),
                          [](const auto& test_info) { return test_info.param.name; });
 
+TEST(LineSearch, RebuildsTheBestPointFaithfully) {
+    // These go back to an earlier trial point after a step near the bound of a superbasic was shortened or lengthened.
+    for (const unsigned seed : {349, 1541, 1590}) {
+        Model model = curved_model(seed);
+        model.options = {{"RTNWMA", 1e-7}};
+        model.on_progress = [&](const Progress_Call& call) {
+            if (call.integers[1] < 3) return 0;
+            EXPECT_NEAR(call.reals[1], model.rows[model.objective_row].function(call.x), 1e-4) << seed;
+            EXPECT_LE(violation(model, call.x), 1e-4) << seed;
+            return 0;
+        };
+        EXPECT_TRUE(is_optimal(model, solve(model)));
+    }
+}
+
 TEST(LineSearch, TracesDoNotChangeTheCourseOfASolve) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         Model model = curved_model(seed);
@@ -121,20 +138,24 @@ TEST(LineSearch, RetreatsFromTrialPointsOutsideTheDomain) {
 }
 
 TEST(LineSearch, SurvivesABasisThatTurnsSingularAtATrialPoint) {
-    // Past y = 1 the row no longer depends on y, which starts as its only reasonable basic variable.
-    const auto saturating = [](double t) {
-        return t < 1.0 ? Curve_Point{-50.0 * (1 - t) * (1 - t), 100.0 * (1 - t), -100.0} : Curve_Point{0.0, 0.0, 0.0};
+    // Past x = 1 the row vanishes, and with it the pivot of the basic variable y.
+    const auto fading = [](double t) {
+        return t < 1.0 ? Curve_Point{(1 - t) * (1 - t), 2.0 * (t - 1), 2.0} : Curve_Point{0.0, 0.0, 0.0};
     };
-    for (const int patience : {2, 12}) {
-        Model model;
-        const Formula x = model.add_variable(-infinity, -50.0), y = model.add_variable(-5.0, 0.0, 5.0);
-        model.add_row(compose(saturating, y) == x);
-        model.minimize(square(x - 1.0) + square(y - 2.0));
-        model.options = {{"LFNICR", patience}};
-        const Result result = solve(model);
-        EXPECT_TRUE(is_optimal(model, result));
-        EXPECT_NEAR(result.objective, 1.0, 1e-6);
-    }
+    Model model;
+    const Formula x = model.add_variable(-5.0, 0.0, 5.0), y = model.add_variable(-5.0, 0.0, 5.0);
+    model.add_row(compose(fading, x) * (10.0 * y - x) == 0.0);
+    model.minimize(square(x - 2.0) + square(y - 1.0));
+    model.options = {{"LSESLP", false}, {"LOONED", 1}};
+
+    Loaded_Model solver(model);
+    auto& XMI = solver.XMI;
+    XMI.LKNOUI = 100;  // the special mode refactorizes at every trial point
+    Xolner(XMI);
+    SCOPED_TRACE(solver.log().text());
+    EXPECT_TRUE(solver.log().contains("Xoneds failed."));
+    EXPECT_EQ(XMI.LJSTAT, State::optimal_interior);
+    EXPECT_NEAR(XMI.RVOBJO, 0.0, 1e-10);
 }
 
 /// Needs phase 1, and has a post-triangular objective.
@@ -168,6 +189,23 @@ TEST(LineSearch, NoFailedEvaluationLeadsToAFalseOptimum) {
             };
             ASSERT_TRUE(ends_honestly(model, solve(model))) << "call " << failing << ", limit " << error_limit;
         }
+    }
+}
+
+TEST(LineSearch, NoShortageOfMemoryLeadsToAFalseOptimum) {
+    for (Model model : {infeasible_start(), curved_model(3)}) {
+        model.options = {{"LMMXST", 1}};
+        const int ample = solve(model).words_used;
+        int shortages = 0, optima = 0;
+        for (int words = ample / 8; words <= 2 * ample && optima < 20; words += 3) {
+            Model cramped = model;
+            cramped.set(XOIDEF_WORKSPACE, words);
+            const Result result = solve(cramped);
+            ASSERT_TRUE(ends_honestly(cramped, result)) << words << " words";
+            ++(result.model_status == XOI_MODEL_LOCALLY_OPTIMAL ? optima : shortages);
+        }
+        EXPECT_GT(shortages, 0);
+        EXPECT_GT(optima, 0);
     }
 }
 
