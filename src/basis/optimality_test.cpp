@@ -8,10 +8,11 @@
 namespace xolner {
 namespace {
 
-/// The size of the reduced gradient, discounted for each time that the search has come back without moving.
+/// The size of the reduced gradient, discounted for each time that the search has come back without moving. The main
+/// loop changes the basis and restarts that count at the second time, so the discount stays small.
 double gradient_measure(const Xolner_Model_Information& XMI) {
     if (XMI.LKNOON < 1) return XMI.RVRGRM;
-    return XMI.RVRGRM / std::sqrt(static_cast<double>(std::ldexp(1.0f, XMI.LKNOON)));
+    return XMI.RVRGRM / std::sqrt(std::ldexp(1.0, XMI.LKNOON));
 }
 
 double gradient_tolerance(const Xolner_Model_Information& XMI) {
@@ -26,8 +27,8 @@ bool nothing_to_gain(const Xolner_Model_Information& XMI, double measure) {
     const bool final_tolerances = XMI.RTOBJT <= XMI.RTDFMN && XMI.RTNEW <= XMI.RTNWMJ;
     if (!(stalling || final_tolerances) || XMI.LJRAGE <= XMI.LKNSUP / 2) return false;
 
-    const bool second_order = XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp;
-    return measure <= std::sqrt(XMI.RVHSSM) * XMI.RTDFMN || (second_order && -XMI.RVSLOP < XMI.RTDFMN);
+    const bool flat = is_second_order(XMI.LMSMOD) && -XMI.RVSLOP < XMI.RTDFMN;
+    return flat || measure <= std::sqrt(XMI.RVHSSM) * XMI.RTDFMN;
 }
 
 void trace_test(Xolner_Model_Information& XMI, double measure, Optimality verdict) {

@@ -24,10 +24,6 @@ bool critical_is_basic(const Xolner_Model_Information& XMI) {
     return XMI.LJCLCR != 0 && XMI.BASC(XMI.LJCLCR) > status::nonbasic;
 }
 
-bool in_second_order_mode(const Xolner_Model_Information& XMI) {
-    return XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp;
-}
-
 // ---- Traces ---------------------------------------------------------------------------------------------------------
 
 void trace_point(Xolner_Model_Information& XMI) {
@@ -80,9 +76,8 @@ double estimated_step(const Xolner_Model_Information& XMI) {
 
 /// Whether the line search should begin at the nearest bound, and not at an estimate of the minimum.
 bool starts_at_bound(const Xolner_Model_Information& XMI) {
-    if (XMI.LSISQP || (XMI.LS2NDI && in_second_order_mode(XMI))) return true;
-    const bool first_order = XMI.LMSMOD == Mode::slp || XMI.LMSMOD == Mode::steepest_descent;
-    return first_order && XMI.LKMIDL <= std::min(XMI.LKNSUP, XMI.LFMIDL);
+    if (XMI.LSISQP || (XMI.LS2NDI && is_second_order(XMI.LMSMOD))) return true;
+    return is_first_order(XMI.LMSMOD) && XMI.LKMIDL <= std::min(XMI.LKNSUP, XMI.LFMIDL);
 }
 
 /// Sets the first step RVTHE3, and the step RVTHMX up to which the basic variables are tested.
@@ -150,7 +145,7 @@ void drop_unbounded_critical(Xolner_Model_Information& XMI) {
         XMI.RVTHE3 = step_to_feasibility;
     } else {
         double step = std::max(-(XMI.RVDOBM / XMI.RVSLOP), -(XMI.RTOBJT / XMI.RVSLOP));
-        if (in_second_order_mode(XMI)) step = prefer_unit_step(XMI, step);
+        if (is_second_order(XMI.LMSMOD)) step = prefer_unit_step(XMI, step);
         XMI.RVTHE3 = std::min(step, XMI.RVTHMX);
     }
     XMI.LJCLCR = 0;

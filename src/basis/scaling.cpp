@@ -108,6 +108,10 @@ public:
         for (int k = 1; k <= structural_elements(XMI); ++k) {
             if (XMI.AMAT(k) < XMI.RTMINJ) XMI.AMAT(k) = 0.0;
         }
+        // AMAT is unscaled, so a row that started from its old factor would be scaled twice, and more at every call.
+        for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) {
+            if (XMI.LW(slack) == scaled) XMI.CSCL(slack) = 1.0;
+        }
         int iteration = 0;
         do {
             changes_ = column_factors_ = row_factors_ = {XMI.RVINFI, 0.0};
@@ -343,7 +347,7 @@ void convert_to_new_factors(Xolner_Model_Information& XMI) {
     renew_residual_measures(XMI);
     const bool has_gradient = XMI.LJPHAS != Phase::newton && XMI.LMSMOD != Mode::feasibility && !XMI.LSRGOD;
     if (has_gradient) convert_gradient_and_direction(XMI, ratio);
-    const bool has_hessian = !XMI.LSNOHS && (XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp);
+    const bool has_hessian = !XMI.LSNOHS && is_second_order(XMI.LMSMOD);
     if (has_hessian && XMI.LJRAGE > 1) convert_reduced_hessian(XMI, ratio);
     convert_jacobian(XMI, ratio);
 }

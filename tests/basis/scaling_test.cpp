@@ -98,6 +98,16 @@ TEST_P(Scaling, BringsTheLargestElementsTowardsOne) {
     }
 }
 
+TEST_P(Scaling, FindsTheSameFactorsAgainAtTheSamePoint) {
+    const auto rescale = [this] {
+        XMI.LBINVR = Reason::rescale;
+        Xoscal(XMI);
+        return std::vector<double>(XMI.CSCL.data(), XMI.CSCL.data() + XMI.LJNCOL);
+    };
+    const std::vector<double> first = rescale();
+    EXPECT_EQ(rescale(), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMethod, Scaling, testing::Values(0, 1, 2));
 
 }  // namespace
