@@ -105,10 +105,28 @@ private:
         return false;
     }
 
+    /// Whether NWK2 solves B x = a_j to rounding. Any error in it then comes from the condition of the basis, and is no
+    /// fault of the factors.
+    bool residual_is_negligible(int variable) const {
+        const Real_Vector& residual = XMI.NWK1;
+        residual.fill(0.0, m);
+        double largest_term = 0.0;
+        const auto add_column = [&](int j, double factor) {
+            for (int t = XMI.STCL(j); t < XMI.STCL(j + 1); ++t) {
+                residual(XMI.RNUM(t)) += factor * XMI.JACE(t);
+                largest_term = std::max(largest_term, std::abs(factor * XMI.JACE(t)));
+            }
+        };
+        add_column(variable, -1.0);
+        for (int row = 1; row <= m; ++row) add_column(XMI.RWCL(row), XMI.NWK2(row));
+        return first_off_diagonal(residual, m, 0, XMI.RTEPS0 * std::max(XMI.RTUMAX, 1.0) * largest_term) == 0;
+    }
+
     bool column_solves(int step) const {
         const int row = XMI.RNTO(step);
         Xosolj(XMI, variable_at(step), XMI.NWK2, /*x_is_clear=*/false);
         const double tolerance = std::max({XMI.RTUMAX / 100.0, XMI.RTMXUC, 1.0}) * XMI.RTLUPS;
+        if (residual_is_negligible(variable_at(step))) return true;
         if (!within(XMI.NWK2(row) - 1.0, tolerance)) {
             write(XMI, "XOUPCL: Pivot not correct in nwk2:", XMI.NWK2(row));
         } else if (const int other = first_off_diagonal(XMI.NWK2, m, row, tolerance); other != 0) {

@@ -126,7 +126,7 @@ private:
         trace_time("Time in Xoupin:", updating);
 
         if (updated) {
-            if (XMI.LSTSUP) Xotslu(XMI);
+            if (XMI.LSTSUP && !XMI.model.jacobian_is_newer) Xotslu(XMI);
             return true;
         }
         trace("Inversion failure in Xoupin");
@@ -139,6 +139,7 @@ private:
     bool refactorize() {
         if (!XMI.LSINVN && !evaluate_jacobian()) return false;
         XMI.LKNUPD = 0;
+        XMI.model.jacobian_is_newer = false;
         forget_pivot_row();
         if (!XMI.LSSPAC) return false;
 

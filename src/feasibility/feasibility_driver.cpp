@@ -13,6 +13,7 @@
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "feasibility/row_relaxation.hpp"
 #include "feasibility/slack_placement.hpp"
+#include "messages/iteration_log.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 enum class Stage { start, first_basis, first_factorization, relaxation, iterations, finish, done };
 
-// A value of Document_Header_Count that makes the log write its header before the next line.
-constexpr int header_due = 21;
 
 // Warns of a starting point at which many derivatives vanish, or at which their sizes spread very widely.
 void warn_of_poor_starting_point(Xolner_Model_Information& XMI) {
@@ -245,7 +244,7 @@ Stage finish(Xolner_Model_Information& XMI) {
 void Xoffs(Xolner_Model_Information& XMI) {
     Lap_Timer timer(XMI, XMI.LOFFS > 0);
     to_document(XMI, Spacing::blank_around, "Search for a first feasible solution");
-    XMI.Document_Header_Count = header_due;
+    request_document_header(XMI);
     Xonwtl(XMI);
     XMI.LJPHAS = Phase::newton;
     XMI.LSDEGI = false;

@@ -68,6 +68,10 @@ void Xohddc(Xolner_Model_Information& XMI) {
 
 void request_log_headers(Xolner_Model_Information& XMI) {
     XMI.Screen_Header_Count = screen_page + 1;
+    request_document_header(XMI);
+}
+
+void request_document_header(Xolner_Model_Information& XMI) {
     XMI.Document_Header_Count = document_page + 1;
 }
 

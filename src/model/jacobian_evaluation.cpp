@@ -97,6 +97,7 @@ void Xonst4(Xolner_Model_Information& XMI, int from, int to) {
     }
     if (from > to) return;
 
+    XMI.model.jacobian_is_newer = true;
     XMI.Evaluation_Trace = XMI.LOXON4 > 2;
     const bool scaled = point_needs_unscaling(XMI);
     if (scaled) unscale_point_and_update_means(XMI);

@@ -95,7 +95,7 @@ Optimizer::Stage Optimizer::first_stage() {
         if (XMI.LMSMOD == Mode::sqp && !XMI.LSESQP) XMI.LMSMOD = Mode::quasi_newton;
         restart_tolerances();
         to_document(XMI, Spacing::blank_after, "Search for an optimal solution.");
-        XMI.Document_Header_Count = 21;
+        request_document_header(XMI);
         switch (XMI.LKSTOP) {
             case Resume_Point::reduced_gradient: return Stage::compute_reduced_gradient;
             case Resume_Point::superbasic_selection: return Stage::choose_superbasics;

@@ -53,9 +53,14 @@ Line_Searcher::Stage Line_Searcher::abandon_slopes() {
 
 /// Finds the slope at the trial point, keeps the point if the slope speaks for it, and proposes the next step RVTHNW.
 Line_Searcher::Slope_Verdict Line_Searcher::Xoneds() {
-    const std::optional<double> slope = refactorize_for_slope();
+    std::optional<double> slope = refactorize_for_slope();
     if (!slope) return Slope_Verdict::failure;
     trace(1, "Old slope=", XMI.RVSLOP, " New slope=", *slope);
+
+    // Slopes stand in for values that noise has spoilt. A rise far beyond any noise shows that the step has crossed a
+    // ridge, whatever the slope on its other side: halve the step.
+    const double noise = XMI.RTOBJF * XMI.RVOBJB + std::abs(XMI.RTOBJE) + std::abs(E3);
+    if (F3 > XMI.RVOBJO + noise) slope = std::max(*slope, -XMI.RVSLOP);
 
     const bool flat = std::abs(*slope) <= 0.3 * std::abs(Slope0);
     if (*slope < 0.0 || flat) save_descending_point();

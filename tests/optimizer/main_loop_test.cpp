@@ -167,6 +167,23 @@ TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     EXPECT_NEAR(result[square(x) + square(y)], 1.0, 1e-3) << result.log.text();
 }
 
+TEST(MainLoop, NoStepCrossesARidgeToAWorsePoint) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, -5.0);
+    const Formula y = model.add_variable(-infinity, -7.0);
+    model.minimize(30.0 * square(sin(7.0 * x) * cos(7.0 * y)) + 100.0 * sqrt(0.01 + square(x - y)) +
+                   100.0 * sqrt(0.01 + square(x)));
+    double best = infinity;
+    model.on_progress = [&best](const Progress_Call& call) {
+        if (call.integers[1] < 3) return 0;  // not feasible yet
+        EXPECT_LT(call.reals[1], 1.01 * best);
+        best = std::min(best, call.reals[1]);
+        return 0;
+    };
+    EXPECT_TRUE(is_optimal(model, solve(model), 1e-4));
+    EXPECT_LT(best, infinity);
+}
+
 TEST(MainLoop, EndsNearAKink) {
     Model model;
     const Formula x = model.add_variable(-infinity, 3.0);
