@@ -2,6 +2,7 @@
 #
 #   make example    build the library, and build and run the first example
 #   make test       run all tests, on the release build and on the checked one
+#   make bench      run the benchmarks, which takes some minutes; BENCH="--family grid" passes arguments
 #   make release    build build/release/libxolner.so
 #   make checked    build build/checked/libxolner.so, with sanitizers and tested indices
 #   make windows    cross-build the 32-bit Windows library, build/windows/xolner.dll
@@ -10,7 +11,7 @@ JOBS ?= $(shell nproc)
 SOURCES = $(shell find $(wildcard include src tests examples bench) -name '*.[ch]' -o -name '*.[ch]pp')
 CTEST = ctest --output-on-failure --progress --parallel $(JOBS) --test-dir
 
-.PHONY: example test release checked windows check-install check-format format clean
+.PHONY: example test bench release checked windows check-install check-format format clean
 
 example: release
 	cmake --build build/release --target first_model
@@ -22,6 +23,10 @@ test: release checked
 	tools/check-exports build/release/libxolner.so
 	cmake --build build/checked
 	$(CTEST) build/checked
+
+bench: release
+	cmake --build build/release --target xolner_bench
+	build/release/bench/xolner_bench $(BENCH)
 
 release checked:
 	@tools/require-packages g++ cmake ninja-build libgtest-dev libgmock-dev
