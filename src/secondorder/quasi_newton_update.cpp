@@ -18,7 +18,7 @@
 namespace xolner {
 namespace {
 
-constexpr int no_entering_variable = 1009;  // system error
+constexpr int error_no_entering_variable = 1009;
 
 /// A diagonal ratio RVHSSC above this has the factor rescaled, and not updated.
 constexpr double largest_diagonal_ratio = 1.0e30;
@@ -42,9 +42,9 @@ void form_gradient_change(Xolner_Model_Information& XMI) {
 
 void trace_slopes(Xolner_Model_Information& XMI) {
     to_document(XMI, Spacing::line, " Constants used in the BFGS update: RVYTP =", E(18, 10, XMI.RVYTP));
-    to_document(XMI, Spacing::line, X(36), "RVGTP0=", E(18, 10, XMI.RVGTP0));
-    to_document(XMI, Spacing::line, X(36), "RVGTP1=", E(18, 10, XMI.RVGTP1));
-    to_document(XMI, Spacing::line, X(32), "and RVTHOP=", E(18, 10, XMI.RVTHOP));
+    to_document(XMI, Spacing::line, X(36), "RVGTP0=", with_fractional_mantissa(XMI.RVGTP0));
+    to_document(XMI, Spacing::line, X(36), "RVGTP1=", with_fractional_mantissa(XMI.RVGTP1));
+    to_document(XMI, Spacing::line, X(32), "and RVTHOP=", with_fractional_mantissa(XMI.RVTHOP));
 }
 
 /// The line search ended between the bounds with the slope still steep.
@@ -158,7 +158,7 @@ void Xoldbs(Xolner_Model_Information& XMI) {
     }
     if (XMI.LJCOLI == 0) {
         to_document(XMI, Spacing::line, "Xoldbs: XMI%LJCOLI = 0");
-        return Xosyse(XMI, no_entering_variable);
+        return Xosyse(XMI, error_no_entering_variable);
     }
     form_pivot_row(XMI);
     if (XMI.failed()) return;
@@ -184,19 +184,6 @@ void Xoldbs(Xolner_Model_Information& XMI) {
     XMI.DIR(position) -= 1.0;
 }
 
-/// The ratio of the largest to the smallest diagonal element, whose square estimates the condition of H.
-double diagonal_spread(Xolner_Model_Information& XMI, View<const double> R, int n, const char* label) {
-    double smallest = std::abs(R(1));
-    double largest = smallest;
-    for (int column = 2; column <= n; ++column) {
-        const double size = std::abs(R(packed_index(column, column)));
-        smallest = std::min(smallest, size);
-        largest = std::max(largest, size);
-    }
-    trace(XMI, label, smallest, " Rmax=", largest);
-    return largest / smallest;
-}
-
 /// Why a factor is no longer to be trusted after its diagonal spread has changed, or null.
 const char* condition_complaint(const Xolner_Model_Information& XMI, double old_spread, double new_spread) {
     const double old_condition = square(old_spread);
@@ -211,7 +198,8 @@ const char* condition_complaint(const Xolner_Model_Information& XMI, double old_
 void Xorprd(Xolner_Model_Information& XMI, View<double> R, View<const double> v, View<double> work, int n, int k) {
     if (n < 2) return;
     const Kernel_Timer timer(XMI, XMI.LKCPRD, XMI.RVTPRD);
-    const double old_spread = diagonal_spread(XMI, R, n, "Entering Xorprd. Rmin=");
+    const Diagonal_Range old_range = diagonal_range(R, n);
+    trace(XMI, "Entering Xorprd. Rmin=", old_range.smallest, " Rmax=", old_range.largest);
 
     if (k == 1) {
         const double corner = R(1);
@@ -227,8 +215,9 @@ void Xorprd(Xolner_Model_Information& XMI, View<double> R, View<const double> v,
         XMI.RVTPRD -= XMI.RVTADD - earlier_time;  // Xoradd accounts for itself
     }
 
-    const double new_spread = diagonal_spread(XMI, R, n, "Leaving  Xorprd. Rmin=");
-    if (const char* complaint = condition_complaint(XMI, old_spread, new_spread)) {
+    const Diagonal_Range new_range = diagonal_range(R, n);
+    trace(XMI, "Leaving  Xorprd. Rmin=", new_range.smallest, " Rmax=", new_range.largest);
+    if (const char* complaint = condition_complaint(XMI, old_range.spread(), new_range.spread())) {
         XMI.LJRAGE = 0;
         trace(XMI, complaint);
     }
@@ -248,7 +237,7 @@ void transform_factor(Xolner_Model_Information& XMI) {
 void abandon_factor(Xolner_Model_Information& XMI) {
     XMI.RVHSSM = 1.0;
     XMI.RVHSSC = 1.0;
-    if (XMI.LMSMOD != Mode::quasi_newton && XMI.LMSMOD != Mode::sqp) return;
+    if (!is_second_order(XMI.LMSMOD)) return;
 
     XMI.LFSLPI = XMI.LFSLPN;
     XMI.RVLMDO = XMI.RVDOBM;

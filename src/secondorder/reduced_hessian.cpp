@@ -1,5 +1,6 @@
 #include "secondorder/reduced_hessian.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "record/arithmetic.hpp"
@@ -8,13 +9,20 @@
 namespace xolner {
 namespace {
 
-/// x := R'^-1 x.
-void substitute_forward(View<const double> R, View<double> x, int n) {
+/// x := R'^-1 x. Tells `on_diagonal` each column and its diagonal element of H, which cost next to nothing in this
+/// pass.
+template <class On_Diagonal>
+void substitute_forward(View<const double> R, View<double> x, int n, On_Diagonal on_diagonal) {
     for (int column = 1; column <= n; ++column) {
         const int before = packed_index(0, column);
         double sum = 0.0;
-        for (int row = 1; row < column; ++row) sum += R(before + row) * x(row);
+        double squares = 0.0;
+        for (int row = 1; row < column; ++row) {
+            sum += R(before + row) * x(row);
+            squares += square(R(before + row));
+        }
         x(column) = (x(column) - sum) / R(before + column);
+        on_diagonal(column, square(R(before + column)) + squares);
     }
 }
 
@@ -27,36 +35,22 @@ void substitute_backward(View<const double> R, View<double> x, int n) {
     }
 }
 
-void measure_diagonal(Xolner_Model_Information& XMI, View<const double> R, View<const double> weights,
-                      View<const int> list, int n) {
-    const auto weighted_diagonal = [&](int column) {
-        return (square(R(packed_index(column, column))) + off_diagonal_squares(R, column)) / weights(list(column));
-    };
-    XMI.RVHSSC = XMI.RVHSSM = XMI.RVHSGM = weighted_diagonal(1);
-    XMI.LKHSMX = 1;
-    if (n == 1) return;
-
-    double log_sum = std::log(XMI.RVHSGM);
-    for (int column = 2; column <= n; ++column) {
-        const double ratio = weighted_diagonal(column);
-        if (ratio > XMI.RVHSSC) {
-            XMI.RVHSSC = ratio;
-            XMI.LKHSMX = column;
-        } else if (ratio < XMI.RVHSSM) {
-            XMI.RVHSSM = ratio;
-        }
-        log_sum += std::log(ratio);
-    }
-    XMI.RVHSGM = std::exp(log_sum / n);
-}
-
 }  // namespace
 
 void Xorsol(Xolner_Model_Information& XMI, View<const double> R, View<double> g, View<const double> weights,
             View<const int> list, int n) {
     const Kernel_Timer timer(XMI, XMI.LKCSOL, XMI.RVTSOL);
-    measure_diagonal(XMI, R, weights, list, n);
-    substitute_forward(R, g, n);
+    double log_sum = 0.0;
+    substitute_forward(R, g, n, [&](int column, double diagonal) {
+        const double ratio = diagonal / weights(list(column));
+        if (column == 1 || ratio > XMI.RVHSSC) {
+            XMI.RVHSSC = ratio;
+            XMI.LKHSMX = column;
+        }
+        if (column == 1 || ratio < XMI.RVHSSM) XMI.RVHSSM = ratio;
+        log_sum += std::log(ratio);
+    });
+    XMI.RVHSGM = n == 1 ? XMI.RVHSSC : std::exp(log_sum / n);
     substitute_backward(R, g, n);
 }
 
@@ -80,7 +74,7 @@ void Xoradd(Xolner_Model_Information& XMI, View<double> R, View<double> v, int n
 Downdate Xorsub(Xolner_Model_Information& XMI, View<double> R, View<double> v, int n) {
     const Kernel_Timer timer(XMI, XMI.LKCSUB, XMI.RVTSUB);
     // With R'p = v, H - vv' = R'(I - pp')R, which is positive definite when |p| < 1.
-    substitute_forward(R, v, n);
+    substitute_forward(R, v, n, [](int, double) {});
     double norm_squared = 0.0;
     for (int k = 1; k <= n; ++k) norm_squared += square(v(k));
     const double rest_squared = 1.0 - norm_squared;
@@ -125,11 +119,14 @@ double rotate_into_extra_row(const Xolner_Model_Information& XMI, View<double> R
     return norm;
 }
 
-double off_diagonal_squares(View<const double> R, int column) {
-    const int before = packed_index(0, column);
-    double sum = 0.0;
-    for (int row = 1; row < column; ++row) sum += square(R(before + row));
-    return sum;
+Diagonal_Range diagonal_range(View<const double> R, int n) {
+    Diagonal_Range range{std::abs(R(1)), std::abs(R(1))};
+    for (int column = 2; column <= n; ++column) {
+        const double size = std::abs(R(packed_index(column, column)));
+        range.smallest = std::min(range.smallest, size);
+        range.largest = std::max(range.largest, size);
+    }
+    return range;
 }
 
 }  // namespace xolner

@@ -43,8 +43,15 @@ Downdate Xorsub(Xolner_Model_Information& XMI, View<double> R, View<double> v, i
 /// x := Hx.
 void Xormul(Xolner_Model_Information& XMI, View<const double> R, View<double> x, int n);
 
-/// The sum of the squares of a column of R above its diagonal.
-double off_diagonal_squares(View<const double> R, int column);
+/// The extreme magnitudes on the diagonal of R.
+struct Diagonal_Range {
+    double smallest;
+    double largest;
+
+    /// Its square is a lower bound on the condition number of H.
+    double spread() const { return largest / smallest; }
+};
+Diagonal_Range diagonal_range(View<const double> R, int n);
 
 /// The orthogonal transformation of two rows by which the factor is made triangular again.
 struct Reflection {

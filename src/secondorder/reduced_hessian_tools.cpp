@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
@@ -11,7 +12,7 @@ namespace xolner {
 
 void Print_Rhes(Xolner_Model_Information& XMI) {
     constexpr int elements_per_line = 7;
-    if (XMI.LSNOHS || XMI.LMSMOD == Mode::slp || XMI.LMSMOD == Mode::steepest_descent) return;
+    if (XMI.LSNOHS || is_first_order(XMI.LMSMOD)) return;
 
     to_document(XMI, Spacing::line, " The Cholesky factor of the estimated Hessian:");
     if (XMI.LKNSUP < 1) to_document(XMI, Spacing::line, " Empty");
@@ -33,7 +34,8 @@ void Scale_Rhes(Xolner_Model_Information& XMI) {
 
     for (int column = 1; column <= XMI.LKNSUP; ++column) {
         double& diagonal = XMI.RHES(packed_index(column, column));
-        const double above = off_diagonal_squares(XMI.RHES, column);
+        double above = 0.0;
+        for (int row = 1; row < column; ++row) above += square(XMI.RHES(packed_index(row, column)));
         const double old_square = square(diagonal) + above;
         const double new_square = std::sqrt(old_square);
 
@@ -42,6 +44,14 @@ void Scale_Rhes(Xolner_Model_Information& XMI) {
         const double size = std::sqrt(new_square - 0.5 * above * new_square / old_square);
         diagonal = diagonal < 0.0 ? -size : size;
     }
+}
+
+std::string with_fractional_mantissa(double value) {
+    std::string text = format_text(E(17, 9, 10.0 * value));
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return ' ' + text;
+    std::swap(text[point - 1], text[point]);
+    return text.insert(point - 1, 1, '0');
 }
 
 }  // namespace xolner

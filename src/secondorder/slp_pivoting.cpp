@@ -13,7 +13,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/superbasic_direction.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/superbasic_removal.hpp"
 #include "secondorder/trial_move.hpp"
 

@@ -17,6 +17,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/model_measures.hpp"
 #include "record/arithmetic.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/slp_pivoting.hpp"
 #include "secondorder/superbasic_addition.hpp"
 #include "secondorder/superbasic_direction.hpp"
@@ -363,9 +364,8 @@ void Slp_Subproblem::rebuild_superbasics() {
     XMI.RVRGRM = in_phase_one() ? largest_gradient_ : 0.0;
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const int variable = XMI.RGFR(k);
-        const double value = XMI.XSOL(variable);
-        const double change = value - XMI.XSLP(variable);
-        if (change == 0.0 && (value == XMI.XMIN(variable) || value == XMI.XMAX(variable))) continue;
+        const double change = XMI.XSOL(variable) - XMI.XSLP(variable);
+        if (change == 0.0 && is_on_bound(XMI, variable)) continue;
 
         const int last = ++XMI.LKNSUP;
         swap_free_entries(XMI, k, last);
@@ -459,8 +459,9 @@ void Xoslp(Xolner_Model_Information& XMI) {
     XMI.LSINSL = false;
 
     if (completed) {
-        if (XMI.LOSLP > 0)
+        if (XMI.LOSLP > 0) {
             to_document(XMI, Spacing::line, " Time in Xoslp :", F(8, 3, stopwatch.seconds()), " Seconds");
+        }
     } else if (!XMI.failed()) {
         to_document(XMI, Spacing::line, "Returning from Xoslp with LSSPAC=", XMI.LSSPAC);
     }

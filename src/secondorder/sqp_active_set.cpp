@@ -9,6 +9,7 @@
 #include "messages/error_reports.hpp"
 #include "model/model_measures.hpp"
 #include "record/arithmetic.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/quasi_newton_update.hpp"
 #include "secondorder/second_order_column.hpp"
 #include "secondorder/sqp_preconditioner.hpp"

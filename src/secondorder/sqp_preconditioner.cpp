@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <utility>
 
 #include "basis/basis_solves.hpp"
@@ -11,6 +10,7 @@
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/reduced_hessian.hpp"
+#include "secondorder/reduced_hessian_tools.hpp"
 
 namespace xolner {
 namespace {
@@ -29,15 +29,6 @@ double load_scaled(Xolner_Model_Information& XMI, const Real_Vector& source, dou
         XMI.Y(k) = source(k) * factor;
     }
     return squared_norm;
-}
-
-/// A number in 18 characters, with ten digits and a mantissa below 1: 0.1234567890E+03.
-std::string with_fractional_mantissa(double value) {
-    std::string text = format_text(E(17, 9, 10.0 * value));
-    const std::size_t point = text.find('.');
-    if (point == std::string::npos) return ' ' + text;
-    std::swap(text[point - 1], text[point]);
-    return text.insert(point - 1, 1, '0');
 }
 
 void trace_constants(Xolner_Model_Information& XMI) {
@@ -63,7 +54,7 @@ void add_true_curvature(Xolner_Model_Information& XMI) {
     const double weight = 1.0 / XMI.RVYTP;
     const double squared_norm = load_scaled(XMI, XMI.DHES, std::sqrt(weight));
     if (XMI.LORHES > 1) to_document(XMI, Spacing::line, "Xosqpu: Before addition: C1=", weight, " S=", squared_norm);
-    if (squared_norm * weight < XMI.RTEPS0) return;
+    if (!(squared_norm * weight >= XMI.RTEPS0)) return;
 
     if (XMI.LORHES > 0) to_document(XMI, Spacing::line, " Apply Xoradd.");
     if (XMI.LORHES > 3) {
@@ -89,8 +80,9 @@ bool subtract_estimated_curvature(Xolner_Model_Information& XMI) {
         Xopsrl(XMI, XMI.Y, XMI.LKNSUP);
     }
     const bool applied = Xorsub(XMI, XMI.RHES, XMI.Y, XMI.LKNSUP) == Downdate::applied;
-    if (XMI.LORHES > 0)
+    if (XMI.LORHES > 0) {
         to_document(XMI, Spacing::line, applied ? " Xorsub was applied succesfully." : " Xorsub failed.");
+    }
     return applied;
 }
 

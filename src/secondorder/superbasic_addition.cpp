@@ -13,6 +13,7 @@
 #include "messages/line_store.hpp"
 #include "model/model_vectors.hpp"
 #include "record/arithmetic.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
 #include "secondorder/second_order_column.hpp"

@@ -6,6 +6,7 @@
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/superbasic_removal.hpp"
 
@@ -37,18 +38,6 @@ void drop_blocked_superbasics(Xolner_Model_Information& XMI) {
                         fixed ? ") dropped in Xosudi - Fixed." : ") dropped in Xosudi - at bound.");
         }
     }
-}
-
-/// A lower bound on the condition number of R'R, from the diagonal of R.
-double condition_estimate(const Xolner_Model_Information& XMI) {
-    double largest = std::abs(XMI.RHES(1));
-    double smallest = largest;
-    for (int k = 2; k <= XMI.LKNSUP; ++k) {
-        const double diagonal = std::abs(XMI.RHES(packed_index(k, k)));
-        largest = std::max(largest, diagonal);
-        smallest = std::min(smallest, diagonal);
-    }
-    return square(largest / smallest);
 }
 
 void form_newton_direction(Xolner_Model_Information& XMI) {
@@ -127,7 +116,7 @@ double Xosudi(Xolner_Model_Information& XMI) {
             condition = 1.0;
         } else {
             form_newton_direction(XMI);
-            condition = condition_estimate(XMI);
+            condition = square(diagonal_range(XMI.RHES, XMI.LKNSUP).spread());
         }
     }
     if (XMI.LORHES > 0) trace_direction(XMI, condition);

@@ -7,6 +7,7 @@
 #include "basis/reduced_gradient.hpp"
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/kernel_timer.hpp"
 #include "secondorder/reduced_hessian.hpp"
 
@@ -32,8 +33,7 @@ void delete_factor_column(View<double> R, int position, int n) {
 }
 
 void swap_list_entries(Xolner_Model_Information& XMI, int first, int second) {
-    std::swap(XMI.RGFR(first), XMI.RGFR(second));
-    std::swap(XMI.RGRA(first), XMI.RGRA(second));
+    swap_free_entries(XMI, first, second);
     std::swap(XMI.DIR(first), XMI.DIR(second));
 }
 
@@ -63,16 +63,14 @@ int Xodlc1(Xolner_Model_Information& XMI) {
     const int critical = XMI.LJCLCR;
     if (critical == 0) return 0;
 
-    int position = 1;
-    while (position <= XMI.LKNSUP && XMI.RGFR(position) != critical) ++position;
-    if (position > XMI.LKNSUP) {
+    const int position = find_in_free_list(XMI, critical, 1, XMI.LKNSUP);
+    if (position == 0) {
         report_not_superbasic(XMI, critical);
         XMI.LKNBAS = basis_change::general;
-        return position;
+        return XMI.LKNSUP + 1;
     }
 
-    const bool at_bound = XMI.XSOL(critical) == XMI.XMIN(critical) || XMI.XSOL(critical) == XMI.XMAX(critical);
-    if (XMI.LSTGRN && !at_bound) return position;
+    if (XMI.LSTGRN && !is_on_bound(XMI, critical)) return position;
     if (XMI.LORHES > 0) {
         to_document(XMI, Spacing::line, " Xodlcl applied to delete superbasic", I(5, position), " (=column",
                     I(6, critical), ") from the superbasis");

@@ -8,6 +8,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
+#include "secondorder/free_list.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/superbasic_direction.hpp"
 #include "secondorder/superbasic_removal.hpp"
@@ -41,10 +42,6 @@ void dissolve_superbasic_set(Xolner_Model_Information& XMI) {
         if (XMI.XMIN(variable) == XMI.XMAX(variable)) Xosbrm(XMI, k);
     }
     XMI.LKNSUP = 0;
-}
-
-bool is_on_bound(const Xolner_Model_Information& XMI, int variable) {
-    return XMI.XSOL(variable) == XMI.XMIN(variable) || XMI.XSOL(variable) == XMI.XMAX(variable);
 }
 
 bool is_relaxed_slack(const Xolner_Model_Information& XMI, int variable) {

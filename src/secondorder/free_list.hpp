@@ -1,0 +1,29 @@
+// Small operations on the free list RGFR (basis/reduced_gradient.hpp) and its variables.
+#pragma once
+
+#include <utility>
+
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+/// Exchanges two entries of the free list, each with its reduced gradient. DIR is left alone.
+inline void swap_free_entries(Xolner_Model_Information& XMI, int first, int second) {
+    std::swap(XMI.RGFR(first), XMI.RGFR(second));
+    std::swap(XMI.RGRA(first), XMI.RGRA(second));
+}
+
+/// The first position from `first` to `last` at which `variable` stands in the free list, or 0.
+inline int find_in_free_list(const Xolner_Model_Information& XMI, int variable, int first, int last) {
+    for (int k = first; k <= last; ++k) {
+        if (XMI.RGFR(k) == variable) return k;
+    }
+    return 0;
+}
+
+/// The test is exact: a nonbasic variable that reaches a bound is put on it.
+inline bool is_on_bound(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.XSOL(variable) == XMI.XMIN(variable) || XMI.XSOL(variable) == XMI.XMAX(variable);
+}
+
+}  // namespace xolner
