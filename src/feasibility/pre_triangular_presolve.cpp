@@ -119,12 +119,15 @@ bool Triangular_Solver::start_crash() {
 }
 
 void Triangular_Solver::solve_rows() {
+    bool rows_are_current = false;
     while (!structure_.empty()) {
         if (XMI.LOTRIA > 1) trace_cycle();
-        if (!evaluate_rows()) return;
+        if (!rows_are_current && !evaluate_rows()) return;
 
         const int row = structure_.first_row();
         const int count = XMI.RCNT(row);
+        // A row without variables changes no other. Looking through them all after each would take quadratic time.
+        rows_are_current = count == 0;
         const Next next = count == 0   ? check_row_without_variables(row)
                           : count == 1 ? solve_singleton_rows()
                                        : handle_coupled_rows();
