@@ -119,7 +119,7 @@ private:
         };
         add_column(variable, -1.0);
         for (int row = 1; row <= m; ++row) add_column(XMI.RWCL(row), XMI.NWK2(row));
-        return first_off_diagonal(residual, m, 0, XMI.RTEPS0 * std::max(XMI.RTUMAX, 1.0) * largest_term) == 0;
+        return first_off_diagonal(residual, m, 0, 1e-3 * XMI.RTLUPS * std::max(XMI.RTUMAX, 1.0) * largest_term) == 0;
     }
 
     bool column_solves(int step) const {
