@@ -58,7 +58,8 @@ static int XOI_CALL errmsg(const int* row, const int* column, const int* positio
 
 static int XOI_CALL status(const int* model_status, const int* solver_status, const int* iterations,
                            const double* objective, void* user) {
-    printf("%s: area %.3f\n", *model_status == XOI_MODEL_LOCALLY_OPTIMAL ? "Locally optimal" : "Not solved", *objective);
+    printf("%s: area %.3f\n", *model_status == XOI_MODEL_LOCALLY_OPTIMAL ? "Locally optimal" : "Not solved",
+           *objective);
     return 0;
 }
 
