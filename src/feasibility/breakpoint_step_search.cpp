@@ -128,12 +128,10 @@ void Breakpoint_Search::check_basis_maps(int position) {
     if (XMI.CBTO(position) != XMI.RWCL(row)) report("**** indx=");
 }
 
-// The post-triangular variables take no part in the step, so their bounds stop nothing.
 void Breakpoint_Search::stop_variables_at_bounds() {
     int stopped = 0;
     for (int k = 1; k <= XMI.LKNSOL; ++k) {
         const int row = XMI.HLP1(k);
-        if (!in_core(row)) continue;
         const int column = XMI.RWCL(row);
         const double x = XMI.XSOL(column);
         const double direction = XMI.X2(column);
@@ -180,7 +178,7 @@ void Breakpoint_Search::collect_column_breakpoints() {
         const int column = XMI.RWCL(row);
         const double x = XMI.XSOL(column);
         const double direction = XMI.X2(column);
-        if (!in_core(row) || direction == 0.0) continue;
+        if (direction == 0.0) continue;
         const bool passes_lower = x + direction < XMI.XMIN(column);
         if (!passes_lower && !(x + direction > XMI.XMAX(column))) continue;
 
