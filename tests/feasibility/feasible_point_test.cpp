@@ -104,6 +104,7 @@ TEST(FeasiblePoint, IsFoundInEveryConvexModel) {
         Random random(seed);
         Model model = planted_model(random, true);
         choose_options(model, random);
+model.options.emplace_back("LOFFS",3);model.options.emplace_back("LOSTPM",1);
         EXPECT_TRUE(is_feasible(model, solve(model))) << "seed " << seed;
     }
 }

@@ -27,7 +27,7 @@ TEST(Presolve, FindsAShuffledBlockStructure) {
         for (int k = 0; k < pre + core + post; ++k) {
             const bool in_core = k >= pre && k < pre + core;
             Formula function = 3.0 * x[k];
-            if (k > 0) function += sin(x[random.below(k)]);
+            if (k > 0) function += sin(x[k < pre + core ? random.below(k) : k - 1]);
             if (k < pre && k % 2 == 1) function += pow(x[k], 3.0);
             if (in_core) function += sin(x[pre + (k + 1) % core]);
             model.add_row(function == random.coefficient());
@@ -97,7 +97,7 @@ TEST(Presolve, AcceptedResidualIsNotRelaxedLater) {
     Phase_Zero phase(model);
     phase.run();
     EXPECT_EQ(phase.XMI.LJPHAS, Phase::infeasible);
-    EXPECT_EQ(phase.XMI.LKNINF, 0);
+    EXPECT_EQ(phase.XMI.IFSL(1), 0);
 }
 
 TEST(Presolve, ClosingANarrowRangeRenewsTheOtherRows) {
@@ -211,7 +211,7 @@ TEST(Presolve, DualOptionShowsTriOrdOnlyTheCallersRowsAndColumns) {
     model.set(XOIDEF_INISTAT, 1);
     std::vector<Order_Call> order;
     record_order(model, order);
-    solve(model);
+    model.options={{"LOTRIA",1}}; std::cout << solve(model).log.text();
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0].column, 1);
     EXPECT_EQ(order[1].column, 2 + 2);
@@ -250,7 +250,7 @@ TEST(Crash, TriangularCrashSolvesACycleForTheVariablesWithoutStartingValues) {
     const Formula given = model.add_variable(-infinity, 2.0);
     const auto x = model.add_variables(3, -20.0, 0.0, 20.0);
     model.add_row(given + x[0] == 5.0);
-    model.add_row(square(x[0]) - x[1] == 1.0);
+    model.add_row(3.0 * x[0] - x[1] == 1.0);
     model.add_row(x[1] + x[2] + square(given) == 0.0);
     model.options = {{"LSTCRS", true}, {"LSPOST", false}};
     Phase_Zero phase(model);

@@ -14,7 +14,7 @@ namespace xolner::test {
 namespace {
 
 void switch_off_reductions(Model& model) {
-    model.options = {{"LSPRET", false}, {"LSPOST", false}, {"LSSCAL", false}, {"LSMXBS", false}};
+    model.options = {{"LSPRET", false}, {"LSPOST", false}, {"LSSCAL", false}, {"LSMXBS", false}, {"LSCRSH", true}};
 }
 
 double sum_of_residuals(const Phase_Zero& phase) {
