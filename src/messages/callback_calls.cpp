@@ -114,7 +114,6 @@ int call_progress(Xolner_Model_Information& XMI, std::array<int, 5> integers, st
 
 int call_triord(Xolner_Model_Information& XMI, Order_Report mode, int row, int column, double value, double residual,
                 int infinite) {
-    if (is_hidden_from_caller(XMI, row + XMI.Base_Zero, column + XMI.Base_Zero)) return 0;
     int mode_word = static_cast<int>(mode);
     return call_and_keep_error(XMI, XMI.slots.TriOrd, &mode_word, &row, &column, &value, &residual, &infinite,
                                XMI.slots.UsrMem);

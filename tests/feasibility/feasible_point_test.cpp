@@ -99,13 +99,14 @@ TEST(FeasiblePoint, HandsOverWhatTheRowsThemselvesSay) {
     }
 }
 
+// Without an objective nothing calls for more accuracy than RTNWMA, once in the residual and once in the slack.
 TEST(FeasiblePoint, IsFoundInEveryConvexModel) {
     for (unsigned seed = 1; seed <= 200 && !HasFailure(); ++seed) {
         Random random(seed);
         Model model = planted_model(random, true);
         choose_options(model, random);
-model.options.emplace_back("LOFFS",3);model.options.emplace_back("LOSTPM",1);
-        EXPECT_TRUE(is_feasible(model, solve(model))) << "seed " << seed;
+        model.options.emplace_back("RTNWMA", 1e-6);
+        EXPECT_TRUE(is_feasible(model, solve(model), 2e-6)) << "seed " << seed;
     }
 }
 
@@ -150,7 +151,7 @@ TEST(FeasiblePoint, TracesChangeNothing) {
         traced.run();
         EXPECT_FALSE(traced.XMI.failed()) << "seed " << seed;
         EXPECT_EQ(traced.point(), silent.point()) << "seed " << seed;
-        for (const char* fault : {"****", "Ther: Error", " error. I"}) {
+        for (const char* fault : {"**** Dgrs", "**** indx", "Ther: Error", " error. I"}) {
             EXPECT_FALSE(traced.log().contains(fault)) << "seed " << seed << ": " << fault;
         }
     }

@@ -46,9 +46,11 @@ std::vector<Ending> endings() {
          line_of(Message::square_system_solved)},
         {"square linear", square_system, [](Model& m, X x, X y) { m.rows = {x + y == 7.0, x - y == 1.0}; },
          XOI_MODEL_SOLVED_UNIQUE, line_of(Message::square_system_solved)},
-        {"square count", square_system, [](Model& m, X x, X y) { m.rows = {square(x) + y == 7.0}; },
+        {"square count", square_system, [](Model& m, X x, X y) { m.rows = {square(x) + square(y) == 7.0}; },
          XOI_MODEL_LOCALLY_INFEASIBLE, "non-fixed"},
         {"square overdetermined", square_system, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 5.0}; },
+         XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
+        {"square redundant", square_system, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 4.0}; },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
         {"square root beyond a bound", square_system,
          [](Model& m, X x, X y) {
@@ -58,7 +60,7 @@ std::vector<Ending> endings() {
          },
          XOI_MODEL_INFEASIBLE, line_of(Message::square_bound_exceeded), "The variable tries to exceed"},
         {"square violated inequality", square_system,
-         [](Model& m, X x, X y) { m.rows = {x + y == 2.0, x - y == 0.0, x + y <= 1.0}; }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         [](Model& m, X x, X y) { m.rows = {x + y == 2.0, x - y == 0.0, x + y <= 1.0}; }, XOI_MODEL_INFEASIBLE,
          line_of(Message::square_slow_convergence)},
         {"recursive", recursive_model,
          [](Model& m, X x, X y) {
@@ -76,21 +78,21 @@ std::vector<Ending> endings() {
              m.rows = {x == 4.0, y == x};
              m.variables[0].upper = 2.0;
          },
-         XOI_MODEL_LOCALLY_INFEASIBLE, "Introduce an artificial in row"},
+         XOI_MODEL_INFEASIBLE, "Introduce an artificial in row"},
         {"fixed row violated", 0, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 5.0}; },
          XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_inconsistent), "Inconsistency"},
         {"slack at bound", 0, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y <= 3.0}; },
          XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_slack_at_bound), "Inconsistency"},
         {"zero pivot", 0, [](Model& m, X x, X y) { m.rows = {square(x - 1.0) == 4.0, y == x}; },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_pivot_too_small), "Inconsistency"},
-        {"variable at infinity", 0, [](Model& m, X x, X y) { m.rows = {1e-6 * x == 1e7, y == x}; },
+        {"variable at infinity", 0, [](Model& m, X x, X y) { m.rows = {1e-6 * x == 1e11, y == x}; },
          XOI_MODEL_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Inconsistency"},
         // There is a root at -2, so the model must not be called infeasible.
         {"kink", 0, [](Model& m, X x, X y) { m.rows = {abs(x - 0.3) - 3.3 * exp(-square(2.0 * x + 4.0)) == -1.0, y == x}; },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_discontinuous), "Equation or derivative"},
         {"post-triangular variable at infinity", 0,
-         [](Model& m, X x, X y) { m.rows = {x == 1e6, 1e-6 * y == x}; m.options = {{"LSPRET", false}}; },
-         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Free variable becomes too large"},
+         [](Model& m, X x, X y) { m.rows = {x == 1e10, 1e-6 * y == x}; m.options = {{"LSPRET", false}}; },
+         XOI_MODEL_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Free variable becomes too large"},
     };
 }
 

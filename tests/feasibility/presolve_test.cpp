@@ -211,7 +211,7 @@ TEST(Presolve, DualOptionShowsTriOrdOnlyTheCallersRowsAndColumns) {
     model.set(XOIDEF_INISTAT, 1);
     std::vector<Order_Call> order;
     record_order(model, order);
-    model.options={{"LOTRIA",1}}; std::cout << solve(model).log.text();
+    solve(model);
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0].column, 1);
     EXPECT_EQ(order[1].column, 2 + 2);
