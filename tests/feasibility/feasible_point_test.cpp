@@ -101,7 +101,7 @@ TEST(FeasiblePoint, HandsOverWhatTheRowsThemselvesSay) {
 
 // Without an objective nothing calls for more accuracy than RTNWMA, once in the residual and once in the slack.
 TEST(FeasiblePoint, IsFoundInEveryConvexModel) {
-    for (unsigned seed = 1; seed <= 200 && !HasFailure(); ++seed) {
+    for (unsigned seed = 1; seed <= 600 && !HasFailure(); ++seed) {
         Random random(seed);
         Model model = planted_model(random, true);
         choose_options(model, random);
@@ -139,7 +139,7 @@ TEST(FeasiblePoint, StoppingAfterEachIterationChangesNothing) {
 }
 
 TEST(FeasiblePoint, TracesChangeNothing) {
-    for (unsigned seed = 1; seed <= 25; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         Random random(seed);
         Model model = planted_model(random, false);
         choose_options(model, random);
@@ -155,6 +155,35 @@ TEST(FeasiblePoint, TracesChangeNothing) {
             EXPECT_FALSE(traced.log().contains(fault)) << "seed " << seed << ": " << fault;
         }
     }
+}
+
+// Bounds and starts are arbitrary, so many of these fail. None may then be called solved.
+TEST(FeasiblePoint, SquareSystemThatIsCalledSolvedIsSolved) {
+    int solved = 0;
+    for (unsigned seed = 1; seed <= 200 && !HasFailure(); ++seed) {
+        Random random(seed);
+        Model model;
+        const int n = 1 + random.below(10);
+        const auto x = model.add_variables(n, -6.0, random.between(-1.0, 1.0), 6.0);
+        for (int i = 0; i < n; ++i) {
+            Formula function = random.coefficient() * x[i];
+            for (int terms = random.below(3); terms > 0; --terms) {
+                const Formula& variable = x[random.below(n)];
+                function += random.below(2) == 0 ? sin(variable) : 0.3 * square(variable);
+            }
+            model.add_row(random.below(8) == 0 ? function <= random.coefficient() : function == random.coefficient());
+            if (model.rows[i].type != XOI_ROW_EQUAL) model.variables[i].lower = model.variables[i].upper = 0.0;
+        }
+        choose_options(model, random);
+        model.set(XOIDEF_SQUARE, 1);
+        model.options.emplace_back("RTNWMA", 1e-6);
+        const Result result = solve(model);
+        EXPECT_EQ(result.code, 0) << "seed " << seed << result.log.text();
+        if (result.model_status < XOI_MODEL_SOLVED_UNIQUE) continue;
+        ++solved;
+        EXPECT_TRUE(is_feasible(model, result)) << "seed " << seed;
+    }
+    EXPECT_GT(solved, 50);
 }
 
 TEST(FeasiblePoint, NearlySingularBasisIsRepairedBeforeAnyStep) {
