@@ -111,8 +111,9 @@ void Bump_Factorization::start() {
         to_document(XMI, Spacing::line, "Initial density data:");
         trace_dense_lines(XMI);
     }
-    if (XMI.LOINVL > 2)
+    if (XMI.LOINVL > 2) {
         to_document(XMI, Spacing::line, "Block from", XMI.LKINDX, " to ", XMI.LJNROW, " Length=", rows_left(XMI));
+    }
     if (checks_enabled()) Test_Permutations(XMI, -1);
 }
 
@@ -266,8 +267,9 @@ bool Bump_Factorization::choose_pivot() {
     XMI.LSSEMI ? semi_dense_search_.Select_Pivot_Col() : Select_Pivot(bump_);
     if (XMI.failed()) return false;
     if (!XMI.LSSPAC) {
-        if (XMI.LOINVL > 1)
+        if (XMI.LOINVL > 1) {
             to_document(XMI, Spacing::line, "Returning after Select_Pivot for memory. Indx=", XMI.LKINDX);
+        }
         return false;
     }
     XMI.LKMMAX = std::max(XMI.LKMMAX, pivot_.Mbst);

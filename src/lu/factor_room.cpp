@@ -49,8 +49,9 @@ void test_row_file(Bump& bump, bool dense) {
         const std::int64_t order = rows_left(XMI);
         return XMI.LKLUF - (order * order + 1) / 2 <= std::int64_t{XMI.LKROWF} + XMI.LJNROW;
     };
-    if (dense && XMI.LOINVL > 0)
+    if (dense && XMI.LOINVL > 0) {
         to_document(XMI, Spacing::line, "LU_Space: Dense. Lkrowf =", XMI.LKROWF, " Lkluf =", XMI.LKLUF);
+    }
     if (!(dense ? short_for_dense_u() : short_for_pivots(2))) return;
 
     if (XMI.LOINVL > 1) {

@@ -431,8 +431,9 @@ void Gather::Merge_Block() {
             if (!dense) sparse += entries;
         }
     } in_rows, in_columns;
-    for (const int i : other_rows())
+    for (const int i : other_rows()) {
         in_rows.add(row_count_before_tail(XMI, XMI.LISR(i)), is_dense_row(XMI, XMI.LISR(i)));
+    }
     for (const int j : other_columns()) {
         in_columns.add(column_count_before_tail(XMI, XMI.LISC(j)), is_dense_column(XMI, XMI.LISC(j)));
         column_maximum(j) = 0.0;

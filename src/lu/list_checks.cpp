@@ -155,8 +155,9 @@ void List_Audit::walk_count_lists() {
 
 void List_Audit::walk_zero_list() {
     const auto test_member = [&](int line) {
-        if (lists_.count(line) != 0)
+        if (lists_.count(line) != 0) {
             violations.report(labels_.count, line, ")=", lists_.count(line), " was expected to be 0");
+        }
         expect_kind(line, 0, " was expected to be 0.");
     };
     const int members = walk(lists_.zero_head, labels_.step_in_zero_list, test_member, labels_.zero_head);
@@ -216,8 +217,9 @@ void test_column_lists(Xolner_Model_Information& XMI) {
             };
             keyed += audit.walk(XMI.STMC(list), "Xocmsr: Cotn(", test_member, "Xocmsr: Stmc(", list, ")=");
         }
-        if (keyed != XMI.LKNMCL)
+        if (keyed != XMI.LKNMCL) {
             violations.report("Xocmsr: LKNMCL=", XMI.LKNMCL, " but", keyed, " columns found in M-lists.");
+        }
     }
     audit.walk_count_lists();
     audit.walk_zero_list();
@@ -369,8 +371,9 @@ void test_column_maxima(Xolner_Model_Information& XMI) {
         if (!is_first) continue;
         const Index_Range entries = column_entries(XMI, column);
         violations.report("First column with errors: Istr=", entries.first, " Iend=", entries.last);
-        for (const int position : entries)
+        for (const int position : entries) {
             violations.report("I=", position, " Bmat=", XMI.BMAT(position), " Row=", XMI.IR(position));
+        }
     }
     if (violations.found()) Xosyse(XMI, 138);
 }

@@ -296,8 +296,9 @@ void Xocstr(Xolner_Model_Information& XMI, Check_Site site) {
     if (XMI.failed()) return;
     Violations violations(XMI);
     for (const int step : remaining_steps(XMI)) {
-        for (const int position : column_entries(XMI, XMI.CNTO(step)))
+        for (const int position : column_entries(XMI, XMI.CNTO(step))) {
             test_element(XMI, site, step, position, violations);
+        }
     }
     if (violations.found()) return Xosyse(XMI, 118);
     test_entry_totals(XMI);
