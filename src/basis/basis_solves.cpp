@@ -1,6 +1,7 @@
 #include "basis/basis_solves.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,14 @@ void Xoftr1(const Xolner_Model_Information& XMI, View<double> x) {
     }
 }
 
+/// Goes down from `step`, in strides, past steps above `floor` whose rows hold +0, and returns the last one passed.
+/// A sparse solve spends most of its time here.
+int skip_zero_steps(View<const double> x, View<const int> step_row, int step, int floor) {
+    const auto bits = [&](int k) { return std::bit_cast<std::uint64_t>(x(step_row(k))); };
+    while (step - 4 > floor && (bits(step - 1) | bits(step - 2) | bits(step - 3) | bits(step - 4)) == 0) step -= 4;
+    return step;
+}
+
 /// The second half of a forward solve: back substitution through the columns of U.
 void Xoftr2(Xolner_Model_Information& XMI, bool all_rows, View<double> x, View<int> list) {
     const View<const int> step_row = XMI.RNTO, step_column = XMI.CNTO;
@@ -89,6 +98,7 @@ void Xoftr2(Xolner_Model_Information& XMI, bool all_rows, View<double> x, View<i
         const int row = step_row(step);
         if (x(row) == 0.0) {
             x(row) = 0.0;  // not -0
+            step = skip_zero_steps(x, step_row, step, unsolved_steps);
             continue;
         }
         const int column = step_column(step);

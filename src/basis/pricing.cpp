@@ -17,28 +17,27 @@ public:
     explicit Columns(const Xolner_Model_Information& XMI)
         : structurals_(XMI.LJNSTR), starts_(XMI.STCL), rows_(XMI.RNUM), values_(XMI.JACE) {}
 
-    /// u'a_j.
-    double product(View<const double> u, int variable) const {
-        if (variable > structurals_) return u(variable - structurals_);
-        double sum = 0.0;
-        for (int k = starts_(variable), end = starts_(variable + 1); k < end; ++k) sum += term(u, k);
-        return sum;
-    }
-
     /// cost - u'a_j, or 0 for an empty column.
     double reduced_cost(double cost, View<const double> u, int variable) const {
         if (variable > structurals_) return cost - u(variable - structurals_);
         const int start = starts_(variable);
-        switch (starts_(variable + 1) - start) {
+        const int end = starts_(variable + 1);
+        switch (end - start) {
             case 0: return 0.0;
             case 1: return cost - term(u, start);
             case 2: return (cost - term(u, start)) - term(u, start + 1);
-            default: return cost - product(u, variable);
+            default: return cost - sum_of_terms(u, start, end);
         }
     }
 
 private:
     double term(View<const double> u, int element) const { return u(rows_(element)) * values_(element); }
+
+    double sum_of_terms(View<const double> u, int start, int end) const {
+        double sum = 0.0;
+        for (int k = start; k < end; ++k) sum += term(u, k);
+        return sum;
+    }
 
     int structurals_;
     View<const int> starts_;
@@ -95,13 +94,12 @@ void set_objective_gradient(Xolner_Model_Information& XMI, bool price) {
 }
 
 double slope_along_direction(const Xolner_Model_Information& XMI) {
-    const Columns columns(XMI);
     double slope = 0.0;
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
         if (XMI.DIR(k) == 0.0) continue;
         const int variable = XMI.RGFR(k);
         const double cost = variable > XMI.LJNSTR || variable == XMI.LJOBJC ? XMI.RGRE(variable) : 0.0;
-        slope += XMI.DIR(k) * (cost - columns.product(XMI.UM, variable));
+        slope += XMI.DIR(k) * (cost - column_product(XMI, XMI.UM, variable));
     }
     return slope;
 }
@@ -181,10 +179,6 @@ void Xoprcb(Xolner_Model_Information& XMI, View<double> prices, View<const doubl
         XMI.UIN(++XMI.LKNUIN) = row;
         for (int p = XMI.STLR(row), end = XMI.STLR(row + 1); p < end; ++p) prices(columns(p)) -= weight * values(p);
     }
-}
-
-double column_product(const Xolner_Model_Information& XMI, View<const double> u, int variable) {
-    return Columns(XMI).product(u, variable);
 }
 
 }  // namespace xolner

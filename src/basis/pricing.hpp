@@ -27,6 +27,11 @@ void Xoprcn(Xolner_Model_Information& XMI, View<double> prices, View<const doubl
 void Xoprcb(Xolner_Model_Information& XMI, View<double> prices, View<const double> u);
 
 /// u'a_j for one variable.
-double column_product(const Xolner_Model_Information& XMI, View<const double> u, int variable);
+inline double column_product(const Xolner_Model_Information& XMI, View<const double> u, int variable) {
+    if (variable > XMI.LJNSTR) return u(variable - XMI.LJNSTR);
+    double sum = 0.0;
+    for (int k = XMI.STCL(variable), end = XMI.STCL(variable + 1); k < end; ++k) sum += u(XMI.RNUM(k)) * XMI.JACE(k);
+    return sum;
+}
 
 }  // namespace xolner

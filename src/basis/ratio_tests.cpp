@@ -15,9 +15,12 @@ struct Bound_Ahead {
     double relaxed_distance;  // the distance to it, plus the variable's tolerance
 };
 
-Bound_Ahead bound_ahead(const Xolner_Model_Information& XMI, int variable, double rate) {
-    if (rate >= 0.0) return {XMI.XMAX(variable), XMI.XMAX(variable) - XMI.XSOL(variable) + XMI.CLMX(variable)};
-    return {XMI.XMIN(variable), XMI.XSOL(variable) - XMI.XMIN(variable) + XMI.CLMX(variable)};
+inline Bound_Ahead bound_ahead(const Xolner_Model_Information& XMI, int variable, double rate) {
+    // The sign of the rate is as good as random, so it picks from a pair where a branch would be mispredicted.
+    const double x = XMI.XSOL(variable), lower = XMI.XMIN(variable), upper = XMI.XMAX(variable);
+    const double distances[] = {x - lower, upper - x};
+    const bool rising = rate >= 0.0;
+    return {rising ? upper : lower, distances[rising] + XMI.CLMX(variable)};
 }
 
 bool critical_is_basic(const Xolner_Model_Information& XMI) {

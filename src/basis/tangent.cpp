@@ -12,7 +12,7 @@ namespace xolner {
 namespace {
 
 /// X1 -= multiple * the column of `variable`.
-void subtract_column(Xolner_Model_Information& XMI, int variable, double multiple) {
+inline void subtract_column(Xolner_Model_Information& XMI, int variable, double multiple) {
     for (int k = XMI.STCL(variable), end = XMI.STCL(variable + 1); k < end; ++k) {
         XMI.X1(XMI.RNUM(k)) -= multiple * XMI.JACE(k);
     }

@@ -49,9 +49,11 @@ void store_text(Text_Vector& vector, int first, int count, std::string_view text
 }
 
 std::string stored_text(const Text_Vector& vector, int first, int count) {
-    std::string text;
-    for (int item = first; item < first + count; ++item) text.append(vector(item).data(), sizeof(Text_Item));
-    return std::string(trim_right(text));
+    std::string text(count * sizeof(Text_Item), ' ');
+    for (int k = 0; k < count; ++k)
+        std::copy_n(vector(first + k).data(), sizeof(Text_Item), &text[k * sizeof(Text_Item)]);
+    text.resize(trim_right(text).size());
+    return text;
 }
 
 void dump_program(Xolner_Model_Information& XMI) {

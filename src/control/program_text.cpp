@@ -16,16 +16,15 @@ constexpr std::size_t most_tokens = 10;
 constexpr std::size_t tab_width = 8;
 
 std::string expand_tabs(std::string_view line) {
-    std::string text;
-    for (const char character : line.substr(0, program_line_width)) {
-        if (character == '\t')
-            text.append(tab_width - text.size() % tab_width, ' ');
-        else
-            text += character;
-    }
-    text.resize(line_length, ' ');
-    text.resize(reported_length(text));
+    std::string text(line.substr(0, program_line_width));
+    for (std::size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', tab))
+        text.replace(tab, 1, tab_width - tab % tab_width, ' ');
+    text.resize(reported_length(std::string_view(text).substr(0, line_length)), ' ');
     return text;
+}
+
+bool is_separator(char character) {
+    return character == ' ' || character == '=' || character == ',' || character == ':' || character == ';';
 }
 
 // Reads a number that ends where the field does. from_chars knows no leading plus and only the exponent letter E, and
@@ -63,15 +62,16 @@ Analysed_Line Xotokn(std::string_view line) {
     Analysed_Line analysed{expand_tabs(line), {}};
     if (analysed.text.front() == '*') return analysed;
 
-    constexpr std::string_view separators = " =,:;";
-    const std::string_view statement = std::string_view(analysed.text).substr(0, analysed.text.find_first_of("!#"));
+    const std::string_view text = analysed.text;
+    const std::string_view statement = text.substr(0, std::min(text.find('!'), text.find('#')));
+    analysed.tokens.reserve(most_tokens);
     std::string_view word;
-    std::size_t start = statement.find_first_not_of(separators);
-    while (start != std::string_view::npos && analysed.tokens.size() < most_tokens) {
-        const std::size_t end = statement.find_first_of(separators, start);
-        word = statement.substr(start, end - start);
-        analysed.tokens.push_back({Xoupcs(word), start});
-        start = statement.find_first_not_of(separators, end);
+    auto start = std::find_if_not(statement.begin(), statement.end(), is_separator);
+    while (start != statement.end() && analysed.tokens.size() < most_tokens) {
+        const auto end = std::find_if(start, statement.end(), is_separator);
+        word = {start, end};
+        analysed.tokens.push_back({Xoupcs(word), static_cast<std::size_t>(start - statement.begin())});
+        start = std::find_if_not(end, statement.end(), is_separator);
     }
     if (word == built_in_mark) analysed.tokens.pop_back();
     return analysed;

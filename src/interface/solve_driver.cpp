@@ -14,6 +14,7 @@
 #include "interface/program_executor.hpp"
 #include "messages/line_store.hpp"
 #include "messages/text_messages.hpp"
+#include "platform/large_pages.hpp"
 #include "platform/standard_output.hpp"
 #include "record/arithmetic.hpp"
 
@@ -262,6 +263,7 @@ void Solve_Driver::provide_work_array() {
         const std::size_t bytes = static_cast<std::size_t>(XMI.Work_Length) * word_size;
         XMI.own_work_array.reset(new (std::nothrow) std::byte[bytes]);
         XMI.work_array = XMI.own_work_array.get();
+        if (XMI.work_array) prefer_large_pages(XMI.work_array, bytes);
         if (XMI.work_array && field::CLEARM.read(control_) == 1) std::fill_n(XMI.work_array, bytes, std::byte{0});
     }
     Xorini(XMI);

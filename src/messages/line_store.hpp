@@ -28,18 +28,19 @@ void Xomflu(Xolner_Model_Information& XMI);
 void set_line_buffer(Xolner_Model_Information& XMI, std::initializer_list<Field> fields);
 
 // One line built from texts and fields (messages/number_format.hpp). The caller tests the print level.
+// Nearly all such calls are traces that are off. `cold` moves their code out of the loops and pages that do the work.
 template <class... Items>
-void to_screen(Xolner_Model_Information& XMI, Spacing spacing, const Items&... items) {
+[[gnu::cold]] void to_screen(Xolner_Model_Information& XMI, Spacing spacing, const Items&... items) {
     set_line_buffer(XMI, {Field(items)...});
     Xoprsc(XMI, spacing);
 }
 template <class... Items>
-void to_document(Xolner_Model_Information& XMI, Spacing spacing, const Items&... items) {
+[[gnu::cold]] void to_document(Xolner_Model_Information& XMI, Spacing spacing, const Items&... items) {
     set_line_buffer(XMI, {Field(items)...});
     Xoprdc(XMI, spacing);
 }
 template <class... Items>
-void to_both(Xolner_Model_Information& XMI, Spacing spacing, const Items&... items) {
+[[gnu::cold]] void to_both(Xolner_Model_Information& XMI, Spacing spacing, const Items&... items) {
     set_line_buffer(XMI, {Field(items)...});
     Xoprbt(XMI, spacing);
 }

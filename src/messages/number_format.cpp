@@ -130,14 +130,15 @@ Field G(int width, int digits, double value) {
 }
 
 std::string format_fields(std::initializer_list<Field> fields) {
+    constexpr std::size_t usual_line = 132;
     std::string line;
+    line.reserve(usual_line);
     bool after_bare_value = false;
     for (const Field& field : fields) {
         const bool natural = field.width == Field::natural_width;
         const bool bare_value = natural && field.kind != Kind::text;
-        const std::string item = bare_value ? shortest_form(field)
-                                 : natural  ? std::string(field.text)
-                                            : fixed_width_form(field);
+        const std::string formed = bare_value ? shortest_form(field) : natural ? "" : fixed_width_form(field);
+        const std::string_view item = natural && !bare_value ? field.text : formed;
         const bool set_apart = line.empty() || line.back() == ' ' || item.starts_with(' ');
         if ((bare_value || after_bare_value) && !set_apart) line += ' ';
         line += item;
@@ -168,6 +169,9 @@ double Xoch2r(const Text_Item& text) {
 }
 
 std::string_view trim_right(std::string_view text) {
+    // Padded lines are mostly blank, so they are first cut in strides.
+    constexpr std::string_view blanks = "        ";
+    while (text.ends_with(blanks)) text.remove_suffix(blanks.size());
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

@@ -77,7 +77,7 @@ void unscale_point(Xolner_Model_Information& XMI) {
 }
 
 /// The residual of a row, from FDEval's value in GRES.
-double residual_of(const Xolner_Model_Information& XMI, int row) {
+inline double residual_of(const Xolner_Model_Information& XMI, int row) {
     const int slack = XMI.LJNSTR + row;
     double residual = XMI.GRES(row) - XMI.RHSV(row);
     if (XMI.LSSCAL) residual /= XMI.CSCL(slack);

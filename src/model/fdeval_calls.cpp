@@ -16,7 +16,8 @@ double* discarded_derivatives(Xolner_Model_Information& XMI) {
     return storage.data() + 1;
 }
 
-void call(FDEval_Calls& calls, Evaluation mode, int row, double& g, double* jacobian, const int* columns, int count) {
+inline void call(FDEval_Calls& calls, Evaluation mode, int row, double& g, double* jacobian, const int* columns,
+                 int count) {
     Xolner_Model_Information& XMI = calls.XMI;
     const int result = call_fdeval(XMI, calls.x.data(), g, jacobian, to_caller_base(XMI, row), columns, mode,
                                    calls.ignore_errors, calls.error_count, calls.new_point, XMI.LJOSTR, count);

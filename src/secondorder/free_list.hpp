@@ -1,6 +1,7 @@
 // Small operations on the free list RGFR (basis/reduced_gradient.hpp) and its variables.
 #pragma once
 
+#include <cmath>
 #include <utility>
 
 #include "record/solver_record.hpp"
@@ -24,6 +25,16 @@ inline int find_in_free_list(const Xolner_Model_Information& XMI, int variable, 
 /// The test is exact: a nonbasic variable that reaches a bound is put on it.
 inline bool is_on_bound(const Xolner_Model_Information& XMI, int variable) {
     return XMI.XSOL(variable) == XMI.XMIN(variable) || XMI.XSOL(variable) == XMI.XMAX(variable);
+}
+
+/// How fast the objective falls when the variable at `position` of the free list moves the best way that its bounds
+/// allow. Negative for a variable that is better off on its bound.
+inline double feasible_descent_rate(const Xolner_Model_Information& XMI, int position) {
+    const int variable = XMI.RGFR(position);
+    const double gradient = XMI.RGRA(position);
+    if (XMI.XSOL(variable) == XMI.XMIN(variable)) return -gradient;
+    if (XMI.XSOL(variable) == XMI.XMAX(variable)) return gradient;
+    return std::abs(gradient);
 }
 
 }  // namespace xolner

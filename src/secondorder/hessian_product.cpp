@@ -34,11 +34,17 @@ void multiply_by_stored_hessian(Xolner_Model_Information& XMI, View<const double
     const View<const int> rows = XMI.HSRW;
     const View<const int> columns = XMI.HSCL;
     const View<const double> values = XMI.HSVL;
-    for (int k = 1, count = XMI.Hessian_Count; k <= count; ++k) {
-        const int row = rows(k);
+    for (int k = 1, count = XMI.Hessian_Count; k <= count;) {
         const int column = columns(k);
-        product(column) += values(k) * direction(row);
-        if (row != column) product(row) += values(k) * direction(column);
+        const double component = direction(column);
+        double sum = product(column);
+        do {
+            const int row = rows(k);
+            const double value = values(k);
+            sum += value * direction(row);
+            product(row) += value * component;  // wrong on the diagonal, where `sum` replaces it
+        } while (++k <= count && columns(k) == column);
+        product(column) = sum;
     }
 }
 

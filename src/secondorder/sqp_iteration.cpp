@@ -92,11 +92,18 @@ void Sqp_Subproblem::start_with_steepest_descent() {
 
 /// Minimizes the model along DIR, up to the largest step RVTHMX.
 void Sqp_Subproblem::choose_step() {
-    const double slope = XMI.RVSLOP = dot_with_direction(XMI.RGRA);
-    const double curvature = dot_with_direction(XMI.DHES);
+    // One pass, in which the sums do not wait for each other.
+    double slope = 0.0, curvature = 0.0, squared_norm = 0.0, weighted_norm = 0.0;
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        slope += XMI.RGRA(k) * XMI.DIR(k);
+        curvature += XMI.DHES(k) * XMI.DIR(k);
+        squared_norm += square(XMI.RGRA(k));
+        if (XMI.LSHDIA) weighted_norm += square(XMI.RGRA(k)) / XMI.HDIA(k);
+    }
+    XMI.RVSLOP = slope;
+    Onorm = squared_norm;
+    if (XMI.LSHDIA) Sonorm = weighted_norm;
     const double limit = XMI.RVTHMX;
-    Onorm = gradient_size().squared_norm;
-    if (XMI.LSHDIA) Sonorm = preconditioned_norm();
     trace("RVSLOP=", slope, " Curve=", curvature);
 
     bool update_due = true;
@@ -233,10 +240,12 @@ Sqp_Subproblem::Stage Sqp_Subproblem::next_direction() {
 void Sqp_Subproblem::form_conjugate_direction(bool start_afresh) {
     const double new_norm = XMI.LSHDIA ? preconditioned_norm() : Nnorm;
     const double beta = start_afresh ? 0.0 : new_norm / (XMI.LSHDIA ? Sonorm : Onorm);
+    double slope = 0.0;
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
         XMI.DIR(k) = beta * XMI.DIR(k) - (XMI.LSHDIA ? XMI.RGRA(k) / XMI.HDIA(k) : XMI.RGRA(k));
+        slope += XMI.RGRA(k) * XMI.DIR(k);
     }
-    XMI.RVSLOP = dot_with_direction(XMI.RGRA);
+    XMI.RVSLOP = slope;
     if (XMI.LSHDIA) {
         trace("Snnorm =", new_norm, " Sonorm=", Sonorm);
         trace("Doing Preconditioned CG: RVSLOP=", XMI.RVSLOP);

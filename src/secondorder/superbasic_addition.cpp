@@ -59,7 +59,7 @@ private:
 
 /// A reduced gradient of this size, per unit of movement of all variables, and damped for each time that the variable
 /// has been made superbasic before.
-double measure_of(const Xolner_Model_Information& XMI, int variable, double gradient_size) {
+inline double measure_of(const Xolner_Model_Information& XMI, int variable, double gradient_size) {
     return gradient_size / std::sqrt(XMI.ANRM(variable)) * XMI.CFNV(XMI.CFNB(variable) + 1);
 }
 
@@ -355,14 +355,6 @@ void add_at_current_level(Xolner_Model_Information& XMI) {
 }
 
 }  // namespace
-
-double feasible_descent_rate(const Xolner_Model_Information& XMI, int position) {
-    const int variable = XMI.RGFR(position);
-    const double gradient = XMI.RGRA(position);
-    if (XMI.XSOL(variable) == XMI.XMIN(variable)) return -gradient;
-    if (XMI.XSOL(variable) == XMI.XMAX(variable)) return gradient;
-    return std::abs(gradient);
-}
 
 void Xosuad(Xolner_Model_Information& XMI) {
     XMI.LKNSDR = XMI.LKNSUP;

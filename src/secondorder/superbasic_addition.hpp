@@ -11,8 +11,4 @@ namespace xolner {
 /// and LSSPAC afterwards.
 void Xosuad(Xolner_Model_Information& XMI);
 
-/// How fast the objective falls when the variable at `position` of the free list moves the best way that its bounds
-/// allow. Negative for a variable that is better off on its bound.
-double feasible_descent_rate(const Xolner_Model_Information& XMI, int position);
-
 }  // namespace xolner
