@@ -87,7 +87,9 @@ std::string item_text(const Text_Item& value) {
 }
 
 int items_per_line(const Print_Layout& layout, Item_Type type) {
-    return std::max(1, type == Item_Type::Real ? layout.reals : type == Item_Type::Integer ? layout.integers : layout.texts);
+    return std::max(1, type == Item_Type::Real      ? layout.reals
+                       : type == Item_Type::Integer ? layout.integers
+                                                    : layout.texts);
 }
 
 /// Prints the nonzeros among elements `first` to `last` if they are few, and tells whether they were.
@@ -146,8 +148,8 @@ void print_first(Xolner_Model_Information& XMI, const Printer& printer, int numb
 }
 
 template <class T>
-void print_from_base(Xolner_Model_Information& XMI, const Printer& printer, int number, View<const T> elements, int base,
-                     int count) {
+void print_from_base(Xolner_Model_Information& XMI, const Printer& printer, int number, View<const T> elements,
+                     int base, int count) {
     if (!is_defined_vector(XMI, printer, number)) return;
     if (base < 0) {
         return refuse(XMI, printer.bad_base, " ** Systems Error **  Negative Base pointer in ", printer.name, ": ",
@@ -158,7 +160,8 @@ void print_from_base(Xolner_Model_Information& XMI, const Printer& printer, int 
     if (length < std::int64_t{base} + count) {
         const std::string heading =
             printer.type == Item_Type::Text
-                ? format_text(" ** Systems Error **  Illegal vector length in  Xoppkl for vector", Vector_Name(number), ":")
+                ? format_text(" ** Systems Error **  Illegal vector length in  Xoppkl for vector", Vector_Name(number),
+                              ":")
                 : illegal_length(printer, number);
         return refuse_in_two_lines(
             XMI, printer.bad_length, heading,
@@ -177,32 +180,38 @@ void Xoplay(Xolner_Model_Information& XMI) {
 }
 
 void Xopvrl(Xolner_Model_Information& XMI, int number, View<const double> elements) {
-    constexpr Printer printer{.name = "Xopvrl", .type = Item_Type::Real, .bad_number = 1405, .undefined = 1406, .bad_type = 1407};
+    constexpr Printer printer{
+        .name = "Xopvrl", .type = Item_Type::Real, .bad_number = 1405, .undefined = 1406, .bad_type = 1407};
     print_whole(XMI, printer, number, elements);
 }
 
 void Xopvjl(Xolner_Model_Information& XMI, int number, View<const int> elements) {
-    constexpr Printer printer{.name = "Xopvjl", .type = Item_Type::Integer, .bad_number = 1408, .undefined = 1409, .bad_type = 1410};
+    constexpr Printer printer{
+        .name = "Xopvjl", .type = Item_Type::Integer, .bad_number = 1408, .undefined = 1409, .bad_type = 1410};
     print_whole(XMI, printer, number, elements);
 }
 
 void Xopvkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements) {
-    constexpr Printer printer{.name = "Xopvkl", .type = Item_Type::Text, .bad_number = 1411, .undefined = 1412, .bad_type = 1413};
+    constexpr Printer printer{
+        .name = "Xopvkl", .type = Item_Type::Text, .bad_number = 1411, .undefined = 1412, .bad_type = 1413};
     print_whole(XMI, printer, number, elements);
 }
 
 void Xopsrl(Xolner_Model_Information& XMI, int number, View<const double> elements, int count) {
-    constexpr Printer printer{.name = "Xopsrl", .type = Item_Type::Real, .bad_number = 1414, .bad_type = 1416, .bad_length = 1415};
+    constexpr Printer printer{
+        .name = "Xopsrl", .type = Item_Type::Real, .bad_number = 1414, .bad_type = 1416, .bad_length = 1415};
     print_first(XMI, printer, number, elements, count);
 }
 
 void Xopsjl(Xolner_Model_Information& XMI, int number, View<const int> elements, int count) {
-    constexpr Printer printer{.name = "Xopsjl", .type = Item_Type::Integer, .bad_number = 1422, .bad_type = 1418, .bad_length = 1417};
+    constexpr Printer printer{
+        .name = "Xopsjl", .type = Item_Type::Integer, .bad_number = 1422, .bad_type = 1418, .bad_length = 1417};
     print_first(XMI, printer, number, elements, count);
 }
 
 void Xopskl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements, int count) {
-    constexpr Printer printer{.name = "Xopskl", .type = Item_Type::Text, .bad_number = 1419, .bad_type = 1421, .bad_length = 1420};
+    constexpr Printer printer{
+        .name = "Xopskl", .type = Item_Type::Text, .bad_number = 1419, .bad_type = 1421, .bad_length = 1420};
     print_first(XMI, printer, number, elements, count);
 }
 

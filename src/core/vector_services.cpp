@@ -53,7 +53,8 @@ bool may_swap(Xolner_Model_Information& XMI, int first, int second) {
     if (!is_vector_number(first)) {
         refuse(XMI, bad_swap, " ** Systems Error **  The FROM vector in Xorswp is out of range =", I(6, first));
     } else if (const Any_Vector& from = XMI.vector(first); !from.defined()) {
-        refuse(XMI, bad_swap, " ** Systems Error **  The FROM vector ", from.name(), " in Xorswp has not been defined.");
+        refuse(XMI, bad_swap, " ** Systems Error **  The FROM vector ", from.name(),
+               " in Xorswp has not been defined.");
     } else if (!is_vector_number(second)) {
         refuse(XMI, bad_swap, " ** Systems Error **  The TO vector in Xorswp is out of range =", I(6, second));
     } else if (const Any_Vector& to = XMI.vector(second); !to.defined()) {
@@ -64,7 +65,8 @@ bool may_swap(Xolner_Model_Information& XMI, int first, int second) {
                             format_text("the type of vector ", to.name(), " in Xorswp."));
     } else if (from.length() != to.length()) {
         refuse_in_two_lines(
-            XMI, bad_swap, format_text(" ** Systems Error **  The length of vector ", from.name(), " is different from"),
+            XMI, bad_swap,
+            format_text(" ** Systems Error **  The length of vector ", from.name(), " is different from"),
             format_text("the length of vector ", to.name(), " in Xorswp."));
     } else {
         return true;
@@ -123,8 +125,8 @@ int Xorlft(Xolner_Model_Information& XMI, Type_Counts vectors, Type_Counts set_a
 }
 
 void Xordmp(Xolner_Model_Information& XMI, Dump what) {
-    to_document(XMI, Spacing::blank_before, "Memory content - base:", I(8, XMI.Work_Base), " free:", I(8, XMI.First_Free),
-                " length:", I(8, XMI.Work_Length));
+    to_document(XMI, Spacing::blank_before, "Memory content - base:", I(8, XMI.Work_Base),
+                " free:", I(8, XMI.First_Free), " length:", I(8, XMI.Work_Length));
     to_document(XMI, Spacing::blank_around, "NAME  FIRST WORD  LENGTH IN WORDS  BASE INDEX  LENGTH IN ELEMENTS  TYPE");
     for (int position = 1; position <= XMI.Stack_Top; ++position) {
         const Any_Vector& vector = XMI.vector(XMI.stack[position].Stack_Vector);
@@ -141,7 +143,15 @@ void Xordmp(Xolner_Model_Information& XMI, Dump what) {
 }
 
 void Xoreml(Xolner_Model_Information& XMI) {
-    Any_Vector* const working_vectors[] = {&XMI.LCL, &XMI.LRL, &XMI.SLCL, &XMI.SLRW, &XMI.OCBC, &XMI.LNEQ, &XMI.NLEQ, &XMI.LSTR, &XMI.LMAT, &XMI.LPIV, &XMI.LCOL, &XMI.LROW, &XMI.R2CP, &XMI.C2RP, &XMI.BMAT, &XMI.AMAT, &XMI.IR, &XMI.IC, &XMI.RHES, &XMI.DBND, &XMI.DCOL, &XMI.FZSL, &XMI.HEAP, &XMI.HLPZ, &XMI.HLP1, &XMI.CLMX, &XMI.NWK2, &XMI.NWKZ, &XMI.NWK1, &XMI.LSOR, &XMI.CLEN, &XMI.CSTR, &XMI.RLEN, &XMI.RSTR, &XMI.CBTO, &XMI.COTN, &XMI.CNTO, &XMI.ROTN, &XMI.RNTO, &XMI.UM, &XMI.X2, &XMI.X1, &XMI.DSTK, &XMI.CSCL, &XMI.RWSZ, &XMI.OMAX, &XMI.OMIN, &XMI.GRSL, &XMI.GRES, &XMI.RWCL, &XMI.RGLD, &XMI.DIR, &XMI.RGRA, &XMI.UIN, &XMI.RGIN, &XMI.RGFR, &XMI.ANRM, &XMI.CFNV, &XMI.CFNB, &XMI.IFSL, &XMI.LNLR, &XMI.STLR, &XMI.RJAC, &XMI.RCNU, &XMI.LJNR, &XMI.XUNS, &XMI.VARI, &XMI.FUNC, &XMI.COLS, &XMI.UBND, &XMI.LBND, &XMI.HSVL, &XMI.PLOG, &XMI.PINT, &XMI.PRL, &XMI.PCHR, &XMI.CODE};
+    Any_Vector* const working_vectors[] = {
+        &XMI.LCL,  &XMI.LRL,  &XMI.SLCL, &XMI.SLRW, &XMI.OCBC, &XMI.LNEQ, &XMI.NLEQ, &XMI.LSTR, &XMI.LMAT, &XMI.LPIV,
+        &XMI.LCOL, &XMI.LROW, &XMI.R2CP, &XMI.C2RP, &XMI.BMAT, &XMI.AMAT, &XMI.IR,   &XMI.IC,   &XMI.RHES, &XMI.DBND,
+        &XMI.DCOL, &XMI.FZSL, &XMI.HEAP, &XMI.HLPZ, &XMI.HLP1, &XMI.CLMX, &XMI.NWK2, &XMI.NWKZ, &XMI.NWK1, &XMI.LSOR,
+        &XMI.CLEN, &XMI.CSTR, &XMI.RLEN, &XMI.RSTR, &XMI.CBTO, &XMI.COTN, &XMI.CNTO, &XMI.ROTN, &XMI.RNTO, &XMI.UM,
+        &XMI.X2,   &XMI.X1,   &XMI.DSTK, &XMI.CSCL, &XMI.RWSZ, &XMI.OMAX, &XMI.OMIN, &XMI.GRSL, &XMI.GRES, &XMI.RWCL,
+        &XMI.RGLD, &XMI.DIR,  &XMI.RGRA, &XMI.UIN,  &XMI.RGIN, &XMI.RGFR, &XMI.ANRM, &XMI.CFNV, &XMI.CFNB, &XMI.IFSL,
+        &XMI.LNLR, &XMI.STLR, &XMI.RJAC, &XMI.RCNU, &XMI.LJNR, &XMI.XUNS, &XMI.VARI, &XMI.FUNC, &XMI.COLS, &XMI.UBND,
+        &XMI.LBND, &XMI.HSVL, &XMI.PLOG, &XMI.PINT, &XMI.PRL,  &XMI.PCHR, &XMI.CODE};
     for (Any_Vector* vector : working_vectors) Xorrem(XMI, *vector, /*must_exist=*/false);
     Xorupd(XMI);
 }

@@ -28,7 +28,9 @@ void poison(Any_Vector& vector, int first) {
     if (!checked_build) return;
     for (int k = first; k <= vector.length(); ++k) {
         switch (vector.type()) {
-            case Item_Type::Real: static_cast<Real_Vector&>(vector)(k) = std::numeric_limits<double>::quiet_NaN(); break;
+            case Item_Type::Real:
+                static_cast<Real_Vector&>(vector)(k) = std::numeric_limits<double>::quiet_NaN();
+                break;
             case Item_Type::Integer: static_cast<Integer_Vector&>(vector)(k) = std::numeric_limits<int>::min(); break;
             case Item_Type::Text: static_cast<Text_Vector&>(vector)(k).fill('?'); break;
         }
@@ -197,8 +199,8 @@ void drop_increases(Xolner_Model_Information& XMI) {
     Xorgrw(XMI);
     XMI.LSSPAC = false;
     if (XMI.LOXORP >= 1) {
-        to_document(XMI, Spacing::line, "Xorupd: Vectors were not increased because of insufficient memory. Lifree=",
-                    I(8, XMI.First_Free));
+        to_document(XMI, Spacing::line,
+                    "Xorupd: Vectors were not increased because of insufficient memory. Lifree=", I(8, XMI.First_Free));
     }
     for (int position = 1; position <= XMI.Stack_Top; ++position) XMI.stack[position].Stack_Change = 0;
 }
@@ -207,8 +209,8 @@ void drop_increases(Xolner_Model_Information& XMI) {
 
 bool may_define(Xolner_Model_Information& XMI, int number, std::int64_t length) {
     if (!is_vector_number(number)) {
-        refuse(XMI, bad_number, " ** Systems Error **  The vector number in Xordef is out of range: Lnvec=",
-               I(8, number));
+        refuse(XMI, bad_number,
+               " ** Systems Error **  The vector number in Xordef is out of range: Lnvec=", I(8, number));
     } else if (const Any_Vector& vector = XMI.vector(number); length < 0) {
         refuse(XMI, negative_length, " ** Systems Error **  The length of ", vector.name(), " is negative in Xordef.");
     } else if (vector.defined()) {

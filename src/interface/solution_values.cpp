@@ -16,7 +16,8 @@
 namespace xolner {
 namespace {
 
-double zero_value(const Xolner_Model_Information& XMI) {
+/// The residual that the solver was prepared to leave in a row.
+double row_tolerance(const Xolner_Model_Information& XMI) {
     const bool optimized = XMI.LJPHAS >= Phase::feasible && !XMI.LSTRIA && XMI.LJSTAT != State::presolve_infeasible;
     return optimized ? XMI.RTNEW : XMI.RTNWMJ;
 }
@@ -44,7 +45,7 @@ Solution_Values::Solution_Values(Xolner_Model_Information& record, bool stationa
       NODUAL(without_marginals),
       scaled_(record.LSSCAL && record.CSCL.defined()),
       marginal_sign_(record.LJPHAS == Phase::feasible ? record.Minimize_Sign : 1.0),
-      zero_value_(zero_value(record)),
+      row_tolerance_(row_tolerance(record)),
       zero_marginal_(zero_marginal(record, stationary)) {}
 
 void Solution_Values::convert() {
@@ -85,7 +86,7 @@ void Solution_Values::restore() {
     if (scaled_) apply_scale_factors(std::divides(), std::multiplies());
 }
 
-/// The reduced gradient of all nonbasic columns, the fixed ones included, in the scaled model.
+/// The reduced gradient of the nonbasic columns in the scaled model. While rows are relaxed, fixed columns get none.
 void Solution_Values::price() {
     const int n = XMI.LJNSTR;
     if (XMI.LSRGOD) {
@@ -147,12 +148,14 @@ void Solution_Values::compute_row_values() {
         XMI.BSTA(slack) = is_basic(slack) ? XOI_BASIS_BASIC : XOI_BASIS_AT_LOWER;
         if (residuals_remain) {
             classify_unsatisfied_row(row);
-        } else if (XMI.LJPHAS == Phase::infeasible && XMI.IFSL(row) != 0 && std::abs(XMI.XSOL(slack)) >= zero_value_) {
+        } else if (XMI.LJPHAS == Phase::infeasible && XMI.IFSL(row) != 0 &&
+                   std::abs(XMI.XSOL(slack)) >= row_tolerance_) {
             XMI.ESTA(slack) = XOI_STATUS_INFEASIBLE;
         }
 
         double value = XMI.RHSV(row) - XMI.XSOL(slack) + XMI.GRES(row);
-        if (std::abs(value) < zero_value_) value = 0.0;
+        // Only noise is dropped. The tolerance in force can still be as wide as RTNWMA at an optimum.
+        if (std::abs(value) < XMI.RTNWMJ) value = 0.0;
         if (XMI.ESTA(slack) != XOI_STATUS_INFEASIBLE) {
             const double lowest = XMI.RHSV(row) - XMI.XMAX(slack);
             const double highest = XMI.RHSV(row) - XMI.XMIN(slack);
@@ -166,8 +169,8 @@ void Solution_Values::compute_row_values() {
 void Solution_Values::classify_unsatisfied_row(int row) {
     const int slack = XMI.LJNSTR + row;
     const double needed = XMI.XSOL(slack) - XMI.GRSL(row);
-    const bool above = needed > XMI.XMAX(slack) + zero_value_;
-    const bool below = needed < XMI.XMIN(slack) - zero_value_;
+    const bool above = needed > XMI.XMAX(slack) + row_tolerance_;
+    const bool below = needed < XMI.XMIN(slack) - row_tolerance_;
     if (above || below) XMI.ESTA(slack) = XOI_STATUS_INFEASIBLE;
     if (!is_basic(slack))
         XMI.BSTA(slack) = above ? XOI_BASIS_AT_UPPER : below ? XOI_BASIS_AT_LOWER : XOI_BASIS_SUPERBASIC;

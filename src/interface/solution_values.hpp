@@ -55,8 +55,8 @@ private:
     const bool NODUAL;  // no marginals are reported
     const bool scaled_;
     const double marginal_sign_;       // the solver minimizes; this gives the caller's direction
-    const double zero_value_;          // row values and violations below this are zero
-    const double zero_marginal_;       // and so are marginals below this
+    const double row_tolerance_;       // a row that is violated by less counts as satisfied
+    const double zero_marginal_;       // marginals below this are reported as zero
     int priced_ = 0;                   // the positions of RGFR for which RGRA has been computed
     std::vector<double> true_values_;  // of the variables that fold_dual_extension has moved
 };

@@ -42,8 +42,7 @@ void write_header_when_due(Xolner_Model_Information& XMI, Line_Writer write, int
 
 /// Phases 1 and 2 show as 1 and 3 with a first-order direction, and else as 2 and 4.
 int displayed_phase(const Xolner_Model_Information& XMI) {
-    const bool first_order = XMI.LMSMOD == Mode::slp || XMI.LMSMOD == Mode::steepest_descent;
-    return 2 * static_cast<int>(XMI.LJPHAS) - (first_order ? 1 : 0);
+    return 2 * static_cast<int>(XMI.LJPHAS) - (is_first_order(XMI.LMSMOD) ? 1 : 0);
 }
 
 /// The columns Step, InItr, MX and OK.

@@ -110,7 +110,8 @@ double form_residuals(Xolner_Model_Information& XMI, bool full, int from, int to
     const auto form_and_measure = [&](int row) {
         const int slack = XMI.LJNSTR + row;
         double residual = residual_of(XMI, row);
-        if (XMI.BASC(slack) > 0 && slack != keep) residual = absorb_in_slack(XMI, slack, residual);
+        const bool slack_moves = XMI.BASC(slack) > 0 && slack != keep && std::isfinite(residual);
+        if (slack_moves) residual = absorb_in_slack(XMI, slack, residual);
         XMI.RVGMAX = std::max(XMI.RVGMAX, std::abs(residual));
         XMI.RVGLCM += std::abs(residual);
         objective_error -= residual * XMI.UM(row);
@@ -174,6 +175,9 @@ double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int ke
 
     const double objective_error = form_residuals(XMI, full, from, to, keep);
     if (XMI.LOXON3 > 0) trace_residuals(XMI, stopwatch);
+    // A Newton step from an infinite residual is NaN, and NaN passes every test of convergence. So the point is given
+    // up like one outside the domain, but FDEval has reported no error and none is counted.
+    if (XMI.LJPHAS > Phase::newton && !std::isfinite(XMI.RVGLCM)) XMI.Function_Error = true;
     return objective_error;
 }
 

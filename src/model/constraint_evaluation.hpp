@@ -19,7 +19,7 @@ namespace xolner {
 /// A basic slack takes up its row's residual as far as its bounds allow, unless it is the column `keep` (0 for none).
 /// RVGMAX and RVGLCM receive the largest and the sum of the absolute residuals that remain, and the result is minus
 /// their sum weighted by the multipliers UM: the error in the objective. A full evaluation in phase 0 moves no slack
-/// and leaves these three at 0.
+/// and leaves these three at 0. After phase 0 a residual that is not finite sets Function_Error.
 double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int keep = 0);
 
 /// Forms the residual of one row, without moving its slack. Under Keep_Point the caller keeps XUNS current.

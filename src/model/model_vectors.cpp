@@ -7,6 +7,7 @@
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/model_reports.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -107,15 +108,11 @@ void define_vectors(Xolner_Model_Information& XMI) {
     define(n + m, XMI.BASI);
 }
 
-bool is_nonlinear(const Xolner_Model_Information& XMI, int position) {
-    return !XMI.Linear_Model && XMI.JACT(position) != 0;
-}
-
 /// Also counts the nonlinear entries of each row and column.
 void copy_jacobian_by_rows(Xolner_Model_Information& XMI) {
     const int entries = structural_entries(XMI);
     for (int e = 1; e <= entries; ++e) {
-        if (is_nonlinear(XMI, e)) {
+        if (is_nonlinear_element(XMI, e)) {
             ++XMI.FUNC(XMI.RNUM(e));
             ++XMI.VARI(XMI.CNUM(e));
         } else {
@@ -132,7 +129,7 @@ void copy_jacobian_by_rows(Xolner_Model_Information& XMI) {
     }
     for (const bool nonlinear : {false, true}) {
         for (int e = 1; e <= entries; ++e) {
-            if (is_nonlinear(XMI, e) != nonlinear) continue;
+            if (is_nonlinear_element(XMI, e) != nonlinear) continue;
             const int place = XMI.STLR(XMI.RNUM(e) + 1)++;
             XMI.LJNR(place) = e;
             XMI.RCNU(place) = XMI.CNUM(e);

@@ -177,6 +177,20 @@ TEST(Solution_Report, ANonbasicObjectiveVariableHasTheMarginalOne) {
     }
 }
 
+TEST(Solution_Report, KeepsRowValuesBelowTheFeasibilityTolerance) {
+    Model model;
+    const Formula x = model.add_variable(0.0, 6.4e-4, 1.0);
+    model.add_row(x <= 1.0);
+    model.add_row(1e-9 * x <= 1.0);
+    Loaded_Model loaded(model);
+    loaded.XMI.LJSTAT = State::optimal_vertex;
+    loaded.XMI.LJPHAS = Phase::feasible;
+    loaded.XMI.LSNODU = true;  // there is no basis to price with
+    ASSERT_GT(loaded.XMI.RTNEW, 6.4e-4);
+    OUTPUT(loaded.XMI);
+    EXPECT_THAT(loaded.result().rows.value, ElementsAre(testing::DoubleNear(6.4e-4, 1e-15), 0.0));
+}
+
 TEST(Solution_Report, MarksTheRowsThatStayInfeasible) {
     Model model;
     const std::vector<Formula> x = model.add_variables(2, -2.0, 0.5, 2.0);

@@ -146,6 +146,24 @@ TEST_F(Evaluation, ErrorsCountAgainstTheLimitUnlessIgnored) {
     EXPECT_EQ(times_logged(loaded.log(), Message::domain_errors), 1);
 }
 
+TEST_F(Evaluation, ResidualsThatAreNotFiniteRejectThePointButAreNotCounted) {
+    loaded.model.after_fdeval = [](Evaluation_Call& call) { call.g = infinity; };
+    Xonst3(XMI, true, 1, m);
+    EXPECT_FALSE(XMI.Function_Error);  // phase 0 may still move to where the values are finite
+
+    XMI.LJPHAS = Phase::feasible;
+    XMI.BASC.fill(status::basic);
+    Xonst3(XMI, true, 1, m);
+    EXPECT_TRUE(XMI.Function_Error);
+    EXPECT_EQ(XMI.XSOL(n + 1), 0.0);
+
+    loaded.model.after_fdeval = nullptr;
+    XMI.XSOL(n + 2) = std::nan("");
+    Xonst3(XMI, true, 1, m);
+    EXPECT_TRUE(XMI.Function_Error);
+    EXPECT_FALSE(XMI.LSFERR);
+}
+
 TEST_F(Evaluation, UnusableDerivativesStopTheOptimization) {
     const std::pair<double, Error_Report> cases[] = {{std::nan(""), {3, 2, 5, "Jacobian element returned as NaN"}},
                                                      {-1e6, {3, 2, 5, "Jacobian element too large = 1.0E+06"}}};
