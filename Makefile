@@ -5,13 +5,15 @@
 #   make bench      run the benchmarks, which takes some minutes; BENCH="--family grid" passes arguments
 #   make release    build build/release/libxolner.so
 #   make checked    build build/checked/libxolner.so, with sanitizers and tested indices
+#   make fuzz       fuzz the options file, the matrix and the save file, for FUZZ_SECONDS each
 #   make windows    cross-build the 32-bit Windows library, build/windows/xolner.dll
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
 SOURCES = $(shell find $(wildcard include src tests examples bench) -name '*.[ch]' -o -name '*.[ch]pp')
 CTEST = ctest --output-on-failure --progress --parallel $(JOBS) --test-dir
 
-.PHONY: example test bench release checked windows check-install check-format format clean
+.PHONY: example test bench release checked fuzz windows check-install check-format format clean
 
 example: release
 	cmake --build build/release --target first_model
@@ -32,6 +34,16 @@ release checked:
 	@tools/require-packages g++ cmake ninja-build libgtest-dev libgmock-dev
 	cmake --preset $@ --log-level=WARNING
 	cmake --build build/$@ --target xolner
+
+# An input that fails is left in build/fuzz; name it as the argument of its program to run it again.
+fuzz:
+	@tools/require-packages clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev
+	cmake --preset fuzz --log-level=WARNING
+	cmake --build build/fuzz --target fuzzers
+	cd build/fuzz && for input in options_file matrix save_file; do \
+	    mkdir -p corpus/$$input && \
+	    tests/fuzz/fuzz_$$input -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -timeout=20 corpus/$$input || exit; \
+	done
 
 windows:
 	@tools/require-packages cmake ninja-build g++-mingw-w64-i686-win32

@@ -30,17 +30,6 @@ constexpr std::array<std::uint32_t, 256> crc_table = [] {
     return table;
 }();
 
-std::uint32_t checksum(std::span<const std::byte> record) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    const auto add = [&crc](std::span<const std::byte> bytes) {
-        for (const std::byte byte : bytes) crc = (crc >> 8) ^ crc_table[(crc & 0xFF) ^ std::to_integer<unsigned>(byte)];
-    };
-    const auto length = static_cast<std::uint32_t>(record.size());
-    add(std::as_bytes(std::span(&length, 1)));
-    add(record);
-    return ~crc;
-}
-
 #ifdef _WIN32
 constexpr int creation_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT;
 constexpr int creation_mode = S_IREAD | S_IWRITE;
@@ -58,6 +47,17 @@ bool replace_file(const std::string& from, const std::string& to) {
 #endif
 
 }  // namespace
+
+std::uint32_t record_checksum(std::span<const std::byte> record) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    const auto add = [&crc](std::span<const std::byte> bytes) {
+        for (const std::byte byte : bytes) crc = (crc >> 8) ^ crc_table[(crc & 0xFF) ^ std::to_integer<unsigned>(byte)];
+    };
+    const auto length = static_cast<std::uint32_t>(record.size());
+    add(std::as_bytes(std::span(&length, 1)));
+    add(record);
+    return ~crc;
+}
 
 Record_Writer::Record_Writer(const std::string& target) : target_(target, 0, target.find('\0')) {
     // Only a new file will do: one that exists may be the caller's, or that of another solve.
@@ -86,7 +86,7 @@ bool Record_Writer::write(std::span<const std::byte> record) {
         return count == 0 || std::fwrite(source, 1, count, stream_) == count;
     };
     const auto length = static_cast<std::uint32_t>(record.size());
-    const std::uint32_t crc = checksum(record);
+    const std::uint32_t crc = record_checksum(record);
     good_ = good_ && write_bytes(&length, sizeof length) && write_bytes(record.data(), record.size()) &&
             write_bytes(&crc, sizeof crc);
     return good_;
@@ -123,7 +123,7 @@ Read_Result Record_Reader::read(std::span<std::byte> buffer, std::size_t& size) 
 
     std::uint32_t crc = 0;
     if (!read_bytes(buffer.data(), length) || !read_bytes(&crc, sizeof crc)) return state_;
-    if (crc != checksum(buffer.first(length))) return state_ = Read_Result::damaged;
+    if (crc != record_checksum(buffer.first(length))) return state_ = Read_Result::damaged;
     size = length;
     return Read_Result::ok;
 }

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
 
 namespace xolner {
+
+/// The CRC-32 that follows a record.
+std::uint32_t record_checksum(std::span<const std::byte> record);
 
 /// Writes a file beside its target and then renames it, so that the target is never left half written.
 class Record_Writer {

@@ -1,0 +1,154 @@
+// Whole solves under strain: failing callbacks, too little memory, a dirty work array and every trace turned on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "record/cell_directory.hpp"
+#include "support/solution_checks.hpp"
+#include "support/varied_problems.hpp"
+
+namespace xolner::test {
+
+void PrintTo(const Classic_Problem& problem, std::ostream* stream) {
+    *stream << problem.name;
+}
+
+namespace {
+
+bool claims_success(const Result& result) {
+    const std::set<int> solved{XOI_MODEL_OPTIMAL, XOI_MODEL_LOCALLY_OPTIMAL, XOI_MODEL_SOLVED_UNIQUE, XOI_MODEL_SOLVED,
+                               XOI_MODEL_SOLVED_SINGULAR};
+    return solved.contains(result.model_status);
+}
+
+testing::AssertionResult failure(const Result& result) {
+    return testing::AssertionFailure() << "code " << result.code << ", model status " << result.model_status
+                                       << ", solver status " << result.solver_status << ", objective "
+                                       << result.objective << '\n'
+                                       << result.log.text();
+}
+
+Result solve_in(Model model, std::vector<double>& work_array) {
+    const int words = static_cast<int>(work_array.size());
+    model.settings.push_back([&](int* control) { return XOIDEF_WORKMEM(control, work_array.data(), &words); });
+    return solve(model);
+}
+
+/// The numbers from `first` to `last`, thinned out evenly to about `most` of them.
+std::vector<int> sample(int first, int last, int most) {
+    std::vector<int> numbers;
+    for (int k = first; k <= last; k += 1 + (last - first) / most) numbers.push_back(k);
+    return numbers;
+}
+
+class Robustness : public testing::TestWithParam<Classic_Problem> {
+protected:
+    testing::AssertionResult is_solved(const Result& result) const {
+        const double optimum = GetParam().optimum;
+        if (!claims_success(result) || result.log.contains("System Error")) return failure(result);
+        if (model.direction == 0) return is_feasible(model, result);
+        if (!(std::abs(result.objective - optimum) <= 1e-6 * std::abs(optimum))) return failure(result);
+        return is_optimal(model, result, 1e-4);
+    }
+
+    /// A solve that is cut short may say that its point is feasible only if it is, and nothing about the model.
+    testing::AssertionResult is_solved_or_stopped_by(const Result& result, std::set<int> solver_statuses) const {
+        if (claims_success(result)) return is_solved(result);
+        if (result.code != 0 || result.log.contains("System Error")) return failure(result);
+        if (!solver_statuses.contains(result.solver_status)) return failure(result);
+        if (result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) return is_feasible(model, result, 1e-3);
+        if (result.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE) return testing::AssertionSuccess();
+        return result.model_status == XOI_MODEL_ERROR_NO_SOLUTION ? testing::AssertionSuccess() : failure(result);
+    }
+
+    Model model = GetParam().model;
+};
+
+INSTANTIATE_TEST_SUITE_P(, Robustness, testing::ValuesIn(varied_problems()),
+                         [](const auto& test_info) { return test_info.param.name; });
+
+TEST_P(Robustness, AFailingCallbackEndsTheSolveAtOnce) {
+    constexpr int error = 77;
+    for (const auto& [callback, count] : solve(model).calls) {
+        if (callback == Callback::option || callback == Callback::options_file) continue;  // asked by the estimate too
+        for (const int call : sample(1, count, 100)) {
+            SCOPED_TRACE(testing::Message() << "callback " << static_cast<int>(callback) << ", call " << call);
+            Model failing = model;
+            failing.fail(callback, error, call);
+            const Result result = solve(failing);
+            ASSERT_EQ(result.code, -error) << result.log.text();
+            ASSERT_FALSE(result.log.contains("System Error")) << result.log.text();
+            if (callback == Callback::message) continue;
+            ASSERT_EQ(result.calls.at(callback), call) << result.log.text();
+            ASSERT_EQ(result.reports.size(), callback == Callback::solution ? 1u : 0u) << result.log.text();
+        }
+    }
+}
+
+TEST_P(Robustness, AnEvaluationErrorNeverLeadsToAFalseClaim) {
+    for (const int call : sample(1, solve(model).calls[Callback::fdeval], 100)) {
+        for (const int limit : {0, 1000}) {
+            SCOPED_TRACE(testing::Message() << "call " << call << ", ERRLIM " << limit);
+            Model failing = model;
+            failing.set(XOIDEF_ERRLIM, limit);
+            failing.after_fdeval = [calls_left = call](Evaluation_Call& evaluation) mutable {
+                if (--calls_left != 0) return;
+                ++evaluation.error_count;
+                evaluation.g = -1234.5;
+            };
+            ASSERT_TRUE(is_solved_or_stopped_by(solve(failing), {XOI_SOLVER_EVALUATION_LIMIT}));
+        }
+    }
+}
+
+TEST_P(Robustness, AnyWorkArrayGivesTheAnswerOrAsksForMore) {
+    // Without this ballast the whole solve would fit into the room that compiling the control program needs.
+    Formula ballast;
+    for (const Formula& fixed : model.add_variables(50, 0.0, 0.0, 0.0)) ballast += fixed;
+    model.rows.front().function += ballast;
+
+    const int ample = solve(model).words_used + 100;
+    for (const int words : sample(2, ample, 300)) {
+        SCOPED_TRACE(testing::Message() << words << " words");
+        std::vector<double> work_array(words);
+        const Result result = solve_in(model, work_array);
+        ASSERT_LE(result.words_used, words);
+        if (result.code == XOI_ERROR_NO_OUTPUT) {
+            ASSERT_TRUE(result.log.contains("emory") && !result.log.contains("System Error")) << result.log.text();
+        } else {
+            ASSERT_TRUE(is_solved_or_stopped_by(result, {XOI_SOLVER_OUT_OF_MEMORY}));
+        }
+    }
+}
+
+// It is the release build that this tests: the checked one fills every new vector itself.
+TEST_P(Robustness, NeitherTheWorkArrayNorAnEarlierSolveAffectsTheResult) {
+    std::vector<double> work_array(50'000, 0.0);
+    const Result first = solve_in(model, work_array);
+    const auto repeats = [&] {
+        const Result again = solve_in(model, work_array);
+        return again.reports == first.reports && again.calls == first.calls;
+    };
+    ASSERT_TRUE(is_solved(first));
+
+    std::memset(work_array.data(), 0xFF, work_array.size() * sizeof(double));
+    EXPECT_TRUE(repeats());
+    for (const Classic_Problem& other : varied_problems()) {
+        solve_in(other.model, work_array);
+        EXPECT_TRUE(repeats()) << "after " << other.name;
+    }
+}
+
+TEST_P(Robustness, TracesAndSelfTestsLeaveTheOptimum) {
+    for (const Control_Cell& cell : cell_directory()) {
+        const std::string name(cell.name);
+        if (name.starts_with("LO")) model.options.push_back({name, 99});
+        if (name.starts_with("LSTS") || name == "LSPFBS" || name == "LSPSBS") model.options.push_back({name, true});
+    }
+    EXPECT_TRUE(is_solved(solve(model)));
+}
+
+}  // namespace
+}  // namespace xolner::test
