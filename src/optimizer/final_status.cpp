@@ -199,6 +199,12 @@ void end_without_progress(Xolner_Model_Information& XMI) {
     Xosmjc(XMI);
 }
 
+void report_error_at_current_point(Xolner_Model_Information& XMI) {
+    const bool feasible = XMI.LJPHAS == Phase::feasible;
+    Xonmsg(XMI, feasible ? Message::function_error_near_feasible_point : Message::function_error_tightening,
+           Delivery::screen_flushed);
+}
+
 void end_on_function_errors(Xolner_Model_Information& XMI) {
     if (!XMI.LSSPAC) return end_out_of_memory(XMI);
     Xoptad(XMI, /*report=*/true);  // before the outcome is stored, since it may store one of its own

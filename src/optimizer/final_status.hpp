@@ -20,6 +20,9 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal);
 /// The ending when the objective no longer changes although the tolerances are minimal.
 void end_without_progress(Xolner_Model_Information& XMI);
 
+/// Tells the caller of a function error at or right beside the current point, from which there is no step to take back.
+void report_error_at_current_point(Xolner_Model_Information& XMI);
+
 /// The ending after function errors, or out of memory if that was their cause.
 void end_on_function_errors(Xolner_Model_Information& XMI);
 

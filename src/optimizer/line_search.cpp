@@ -56,7 +56,7 @@ bool Line_Searcher::is_skipped() {
 }
 
 void Line_Searcher::set_up() {
-    XMI.LSONDS = (XMI.LKITER <= XMI.LKNOUI && XMI.LMSMOD != Mode::slp) || XMI.LKNICR >= project(XMI.LFNICR / 2, 1, 3);
+    XMI.LSONDS = (XMI.LKITER <= XMI.LKNOUI && XMI.LMSMOD != Mode::slp) || objective_has_stagnated(XMI);
     if (XMI.LSONDS) XMI.RVTHM1 = minimal_step();
     XMI.LSINLS = XMI.LSONWL = XMI.Tangent_Flag = true;
     XMI.LSBDIP = false;
@@ -87,8 +87,7 @@ Line_Searcher::Stage Line_Searcher::start() {
 
     if (!Improved && !XMI.LSONDS) XMI.RVTHM1 = minimal_step();
     // A Newton direction has the natural step 1. If that gains no more than the tolerance, only slopes can be trusted.
-    const bool second_order = XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp;
-    if (XMI.RVTHM1 > 0.1 && XMI.RVTHAD == 0.0 && second_order) XMI.LSONDS = true;
+    if (XMI.RVTHM1 > 0.1 && XMI.RVTHAD == 0.0 && is_second_order(XMI.LMSMOD)) XMI.LSONDS = true;
 
     choose_first_step();
     XMI.RVTHNW = XMI.RVTHE3;
@@ -128,6 +127,8 @@ Line_Searcher::Stage Line_Searcher::try_step() {
     // step.
     if (!is_basic(XMI.LJCLCR) && !is_maximal(XMI.RVTHE3)) XMI.LJCLCR = 0;
     if (XMI.LJCLCR != 0) XMI.XSOL(XMI.LJCLCR) = XMI.RVBDCR;
+    // The predictions satisfy the linear rows only as long as the superbasics have kept to a straight line.
+    Force = Force || superbasic_overshoots();
     const std::optional<Objective_Estimate> objective = Xonwtn(XMI, Force);
     if (XMI.failed()) return Stage::aborted;
     if (XMI.LSFERR) return Stage::finished;
@@ -137,6 +138,16 @@ Line_Searcher::Stage Line_Searcher::try_step() {
     F3 = objective->value;
     E3 = objective->error;
     return first_phase ? Stage::judge_first : judge_second();
+}
+
+/// Whether the trial step had to be projected. After SQP, RVTHMA knows only of the bounds near the full step.
+bool Line_Searcher::superbasic_overshoots() const {
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        const int j = XMI.RGFR(k);
+        const double value = XMI.X1(j) + XMI.RVTHE3 * XMI.DIR(k);
+        if (value > XMI.XMAX(j) + XMI.CLMX(j) || value < XMI.XMIN(j) - XMI.CLMX(j)) return true;
+    }
+    return false;
 }
 
 Line_Searcher::Stage Line_Searcher::judge_first() {
@@ -168,7 +179,7 @@ Line_Searcher::Stage Line_Searcher::judge_minimal_step() {
     Maxopt = XMI.LJCLCR != 0;
     trace(1, "Point accepted. Obj=", F3, " Step=", XMI.RVTHE3 + XMI.RVTHAD);
     if (!Maxopt) {
-        request_special_mode();
+        request_special_search(XMI);
         trace(1, "Turning Special Linesearch on.");
     }
     return end_badly();
@@ -245,9 +256,11 @@ Line_Searcher::Stage Line_Searcher::fit_slope_parabola() {
     Firstfit = false;
     if (XMI.LSONDS && !far_too_long) return judge_by_slope();
 
-    if (XMI.RVTHNW * denominator >= numerator) return extrapolate();
+    // In the special mode an extrapolation makes the trial point the origin, and here that is a far worse point.
+    const bool may_extrapolate = !XMI.LSONDS;
+    if (may_extrapolate && XMI.RVTHNW * denominator >= numerator) return extrapolate();
     XMI.RVTHNW = numerator / denominator;
-    if (XMI.RVTHNW >= step || XMI.RVTHNW >= XMI.RVTHMX) return extrapolate();
+    if (may_extrapolate && (XMI.RVTHNW >= step || XMI.RVTHNW >= XMI.RVTHMX)) return extrapolate();
 
     XMI.LJCLCR = 0;
     if (step > 101.0 * XMI.RVTHM1)

@@ -4,6 +4,7 @@
 // variables until the constraints hold again. Only then is the objective compared.
 #pragma once
 
+#include "record/arithmetic.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -19,5 +20,15 @@ namespace xolner {
 ///   LSRANG  the variable LJCLCR has reached infinity
 /// Callers test XMI.failed(), LSFERR and LSSPAC afterwards.
 void Xonedm(Xolner_Model_Information& XMI);
+
+/// Turns the special line search, which goes by slopes, on for the next LFNOUI iterations.
+inline void request_special_search(Xolner_Model_Information& XMI) {
+    XMI.LKNOUI = XMI.LKITER + XMI.LFNOUI - 1;
+}
+
+/// Whether the last few searches have changed the objective too little for its values to be trusted.
+inline bool objective_has_stagnated(const Xolner_Model_Information& XMI) {
+    return XMI.LKNICR >= project(XMI.LFNICR / 2, 1, 3);
+}
 
 }  // namespace xolner

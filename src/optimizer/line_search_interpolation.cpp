@@ -6,6 +6,7 @@
 
 #include "messages/error_reports.hpp"
 #include "optimizer/curved_step_limit.hpp"
+#include "optimizer/line_search.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "record/arithmetic.hpp"
@@ -58,7 +59,7 @@ Line_Searcher::Stage Line_Searcher::judge_second() {
     }
     if (F3 > XMI.RVOBJA && XMI.RVTHE3 < XMI.RVTHOP) {
         trace(1, "Poor objective between initial and optimal points. Turn special on");
-        request_special_mode();
+        request_special_search(XMI);
         return Stage::finished;
     }
     XMI.RVTHMX *= 0.9f;
@@ -123,7 +124,8 @@ bool Line_Searcher::fit_three_points() {
             XMI.RVTHNW = Th3alf;
             return true;
         }
-        trace(1, "Interp increased to", ++Ninc);
+        ++Ninc;
+        trace(1, "Interp increased to", Ninc);
         if (Ninc > 2) return false;
         XMI.RVTHNW = Thmth1;
         return true;
@@ -146,6 +148,9 @@ bool Line_Searcher::fit_three_points() {
 /// Predicts the basic variables at RVTHNW from all three points, and drops the point on the far side of the middle one.
 Line_Searcher::Stage Line_Searcher::try_interpolated_step() {
     const double next = XMI.RVTHNW;
+    // Ties can lead away from the best point, which must stay among the three to be returned to.
+    if (XMI.RVTHOP == (next > XMI.RVTHE1 ? XMI.RVTHE2 : XMI.RVTHE3)) return Stage::finished;
+
     if (next > XMI.RVTHE1) {
         XMI.RVTHM1 = std::max(XMI.RVTHM1, XMI.RVTHE2);
         const double dropped = XMI.RVTHE2;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "messages/line_store.hpp"
-#include "record/arithmetic.hpp"
+#include "optimizer/line_search.hpp"
 
 namespace xolner {
 namespace {
@@ -39,7 +39,8 @@ void compare_with_best(Xolner_Model_Information& XMI, double& best, const char* 
         if (++XMI.LKSTL2 % 10 != 0) return;
         XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);
         if (XMI.LOXLNR > 0) {
-            to_document(XMI, Spacing::line, "LKSTL2 increased to", XMI.LKSTL2, " RVOBJO=", XMI.RVOBJO, best_label, best);
+            to_document(XMI, Spacing::line, "LKSTL2 increased to", XMI.LKSTL2, " RVOBJO=", XMI.RVOBJO, best_label,
+                        best);
             to_document(XMI, Spacing::line, "Rtnew =", XMI.RTNEW);
         }
     }
@@ -74,7 +75,7 @@ bool may_relax_newton_tolerance(const Xolner_Model_Information& XMI) {
     const bool gaining = (XMI.LJPHAS == Phase::infeasible && XMI.RVDFLV > XMI.RTNEW) ||
                          (XMI.LJPHAS == Phase::feasible && -XMI.RVSLOP > XMI.RTOBJT);
     return gaining && XMI.LKSTAL + XMI.LKSTL2 <= 0 && (XMI.LKITER > XMI.LKNOUI || XMI.LMSMOD == Mode::slp) &&
-           XMI.LKNICR < project(XMI.LFNICR / 2, 1, 3);
+           !objective_has_stagnated(XMI);
 }
 
 void rate_good_search(Xolner_Model_Information& XMI) {

@@ -84,6 +84,7 @@ private:
     bool is_good_enough();
     bool trusts_next_step();
     bool objective_recovers() const;
+    bool superbasic_overshoots() const;
     double minimal_step() const { return 0.1f * XMI.RTOBJT / -XMI.RVSLOP; }
     double largest_step() const;
     double initial_expansion() const { return XMI.LSLINR ? 100.0 * XMI.RVSTLM : XMI.RVSTLM; }
@@ -91,7 +92,6 @@ private:
     bool is_maximal(double step) const;
     bool critical_is_near_bound() const;
     void scale_tolerances(double factor);
-    void request_special_mode() { XMI.LKNOUI = XMI.LKITER + XMI.LFNOUI - 1; }
     Stage end_badly();
 
     // slope_evaluation.cpp: the special mode.
@@ -157,7 +157,7 @@ private:
 
     bool Improved = false;  // some trial point has been better than the start
     bool Firstfit = true;   // no parabola has been fitted yet
-    bool Force = false;     // the tolerances are tight: see Xonwtn
+    bool Force = false;     // every trial point gets a full evaluation and a Newton iteration
     int Maxrinv = 0;        // the refactorizations allowed
     int Ninc = 0;           // inward steps for lack of a convex parabola
     int Nfail = 0;          // failed restorations of the second phase since the last factorization

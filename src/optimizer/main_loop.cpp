@@ -9,7 +9,6 @@
 #include "core/vector_printers.hpp"
 #include "feasibility/feasibility_driver.hpp"
 #include "messages/iteration_log.hpp"
-#include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
@@ -437,12 +436,7 @@ Optimizer::Detour Optimizer::evaluate_residuals(double& objective_error) {
     objective_error = Xonst3(XMI, /*full=*/true, XMI.LKPPTR + 1, XMI.LJNROW);
     if (XMI.failed()) return Stage::finished;
     trace("In Xolner: after Xonst3: RVGMAX=", XMI.RVGMAX, XMI.RTNEW, objective_error);
-    if (XMI.Function_Error && !XMI.LSFERR) {
-        Xonmsg(XMI,
-               XMI.LJPHAS == Phase::feasible ? Message::function_error_near_feasible_point
-                                             : Message::function_error_tightening,
-               Delivery::screen_flushed);
-    }
+    if (XMI.Function_Error && !XMI.LSFERR) report_error_at_current_point(XMI);
     if (const Detour exit = evaluation_exit()) return exit;
     XMI.LSGRES = true;
     return std::nullopt;

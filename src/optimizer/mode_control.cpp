@@ -147,7 +147,11 @@ Optimizer::Detour Optimizer::request_better_basis() {
             XMI.LBINVR = Reason::replace_newton_pivot;
             trace("LBINVR set to 16. LSDOTI=t");
         } else if (XMI.LSONDI || XMI.LKMAXP >= XMI.LFMAXP) {
-            XMI.LSONDI ? trace("LBINVR set to 15. LSONDI=t") : trace("LBINVR set to 15. LKMAXP=", XMI.LKMAXP);
+            if (XMI.LSONDI) {
+                trace("LBINVR set to 15. LSONDI=t");
+            } else {
+                trace("LBINVR set to 15. LKMAXP=", XMI.LKMAXP);
+            }
             XMI.LBINVR = Reason::propose_exchange;
             XMI.LJCLCR = 0;
         }

@@ -7,6 +7,7 @@
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
+#include "optimizer/line_search.hpp"
 #include "optimizer/objective_phase.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -147,7 +148,7 @@ void Xosqqn(Xolner_Model_Information& XMI) {
 
 void Xorint(Xolner_Model_Information& XMI, double start_time) {
     if (step_too_short_for_hessian(XMI)) {
-        XMI.LKNOUI = XMI.LKITER + XMI.LFNOUI - 1;
+        request_special_search(XMI);
         if (XMI.LORHES > 0) {
             to_document(XMI, Spacing::line, "Step too small to switch to Quasi Newton. Turning Special Linesearch on.");
         }

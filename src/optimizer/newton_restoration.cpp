@@ -360,7 +360,7 @@ Newton_Restoration::Stage Newton_Restoration::shorten_for_post_triangular(
     XMI.LJSTAT = State::model_read;
     XMI.RVTHHI = std::min(XMI.RVTHHI, XMI.RVTHE3);
     Atbnd = true;
-    if (XMI.LMSMOD == Mode::slp || XMI.LMSMOD == Mode::steepest_descent) XMI.LKMIDL = std::max(XMI.LKMIDL, XMI.LFMIDL);
+    if (is_first_order(XMI.LMSMOD)) XMI.LKMIDL = std::max(XMI.LKMIDL, XMI.LFMIDL);
     const int j = XMI.CBTO(adjustment.position);
     return extend({.Thetaf = std::max(0.01, (XMI.XSOL(j) - XMI.X1(j)) / (adjustment.value - XMI.X1(j)))});
 }

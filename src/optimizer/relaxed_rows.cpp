@@ -11,7 +11,6 @@
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
 #include "optimizer/objective_phase.hpp"
-#include "optimizer/step_kernels.hpp"
 #include "secondorder/superbasic_removal.hpp"
 
 namespace xolner {
@@ -86,9 +85,7 @@ void leave_phase_one(Xolner_Model_Information& XMI) {
     Xosrch(XMI, XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ);
     if (XMI.failed()) return;
 
-    XMI.RTDFMN = XMI.RVOBJB * XMI.RTOBJR;
-    XMI.RTDFLV = XMI.RVOBJB * XMI.RTOBJL;
-    XMI.RTOBJT = std::min(XMI.RVDOBM * XMI.RTOBJN, XMI.RTDFMN * XMI.RTNEW / XMI.RTNWMJ);
+    reset_objective_tolerances(XMI);
     XMI.LKONEB = XMI.LKMIDL = XMI.LKMAXP = XMI.LKBSLP = 0;
     XMI.LSDEGI = XMI.LSONDI = XMI.LSMXST = XMI.LSTGOK = false;
     XMI.LSONWL = true;
@@ -107,7 +104,7 @@ void Xoupsl(Xolner_Model_Information& XMI) {
         update_free_list(XMI, row);
         if (XMI.failed()) return;
     }
-    if (!XMI.LSGRES) XMI.RVOBJO = Xosinf(XMI) + std::max(Xodotl(XMI), 0.0);
+    if (!XMI.LSGRES) measure_infeasibility(XMI);
     if (XMI.LKNINF == 0 && !XMI.failed()) leave_phase_one(XMI);
 }
 

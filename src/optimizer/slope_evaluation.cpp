@@ -144,6 +144,8 @@ Line_Searcher::Slope_Verdict Line_Searcher::propose_secant_step(double slope) {
         XMI.LJCLCR = 0;
         return Slope_Verdict::interpolate;
     }
+    // Only the floor of the bracket leads beyond a point where the objective rises, and that point has not been saved.
+    if (slope > 0.0) return Slope_Verdict::stop;
     XMI.RVSLOP = slope;
     XMI.RVTHM1 = step;
     return Slope_Verdict::extrapolate;

@@ -25,12 +25,14 @@
 #include "messages/error_reports.hpp"
 #include "messages/iteration_log.hpp"
 #include "messages/line_store.hpp"
-#include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
 #include "optimizer/breakpoint_step.hpp"
+#include "optimizer/final_status.hpp"
+#include "optimizer/line_search.hpp"
+#include "optimizer/objective_phase.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/quasi_newton_update.hpp"
@@ -305,9 +307,7 @@ std::optional<Tightening::Stage> Tightening::evaluate(bool full, int keep) {
     if (XMI.failed()) return Stage::aborted;
     if (XMI.LSFERR) return Stage::interrupted;
     if (XMI.Function_Error) {
-        const bool feasible = XMI.LJPHAS == Phase::feasible;
-        Xonmsg(XMI, feasible ? Message::function_error_near_feasible_point : Message::function_error_tightening,
-               Delivery::screen_flushed);
+        report_error_at_current_point(XMI);
         return Stage::interrupted;
     }
     XMI.LSGRES = full;
@@ -499,7 +499,8 @@ Tightening::Stage Tightening::handle_missing_pivot(double Crchg) {
         XMI.LJCLCR = XMI.LJINCR = 0;
         return request(Reason::refactorize);
     }
-    trace(1, "Increasing Nbadin to", ++Nbadin);
+    ++Nbadin;
+    trace(1, "Increasing Nbadin to", Nbadin);
     if (Nbadin <= max_basis_failures) {
         if (XMI.RVTHMX == 0.0 && !long_steps_) {  // have the ratio test pass over this pivot
             XMI.LSDEGI = true;
@@ -564,7 +565,8 @@ Tightening::Stage Tightening::cut_step() {
     const double Thopt = 0.5 * Glmold / curvature;
     const double Fopt = (1.0 - Thopt) * Glmold + curvature * square(Thopt);
     trace(1, "A=", curvature, " Thopt=", Thopt, " Fopt=", Fopt);
-    XMI.RVTHMX = curvature > 0.0 ? std::max(0.25 * step, Thopt) : 0.25 * step;
+    // A step rejected for its effect on the objective can leave the model almost linear, with a minimum far beyond.
+    XMI.RVTHMX = curvature > 0.0 && Thopt < step ? std::max(0.25 * step, Thopt) : 0.25 * step;
     if (long_steps_) XMI.RVEDGL = XMI.RVEDGL * XMI.RVTHMX / step;
     return Stage::try_step;
 }
@@ -670,13 +672,14 @@ Tightening::Stage Tightening::change_basis() {
     if (XMI.LBINVR == Reason::propose_exchange) XMI.LKMAXP = 0;
     if (XMI.LSNEWB || XMI.LKNBAS > basis_change::single) {
         XMI.LSTGOK = false;
-        trace(1, "Inversion failure. Nbadin=", ++Nbadin);
+        ++Nbadin;
+        trace(1, "Inversion failure. Nbadin=", Nbadin);
         if (Nbadin > max_basis_failures) return fail_because(" Several inversions have failed.");
     }
     if (XMI.LKNBAS != basis_change::none) XMI.LKNSDR = XMI.LKNSUP;
     if (XMI.LKNBAS == basis_change::single) {
         XMI.LSTGOK = false;
-        if (XMI.LMSMOD == Mode::quasi_newton || XMI.LMSMOD == Mode::sqp) Update_Rhes(XMI);
+        if (is_second_order(XMI.LMSMOD)) Update_Rhes(XMI);
         if (XMI.failed()) return Stage::aborted;
         Xodlc1(XMI);
     }
@@ -726,7 +729,7 @@ Tightening::Stage Tightening::fail(const char* trace_text) {
     }
     if (XMI.LOTIGH > 0 || XMI.LOXLNR > 0) to_document(XMI, Spacing::line, "Feasible but slow convergence.");
     if (!Moved && XMI.LSDOTI) {
-        XMI.LKNOUI = XMI.LKITER + XMI.LFNOUI - 1;
+        request_special_search(XMI);
         if (XMI.LORHES > 0) to_document(XMI, Spacing::line, "Turning Special Linesearch on.");
     }
     XMI.RTNEW *= 2.0;
@@ -742,9 +745,8 @@ Tightening::Stage Tightening::converged() {
         XMI.RTOBJE *= XMI.RPSOBJ;
         XMI.RVOBJO = -XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ * XMI.RPSOBJ + XMI.RTOBJE;
     }
-    XMI.RVOBJB = std::max(std::abs(XMI.RVOBJO), 1.0);
-    XMI.RTDFMN = XMI.RVOBJB * XMI.RTOBJR;
-    XMI.RTDFLV = XMI.RVOBJB * XMI.RTOBJL;
+    update_objective_size(XMI);
+    update_objective_levels(XMI);
     XMI.LSDEGI = false;
     if (XMI.LOTIGH >= 2) {
         trace(2, " Xotigh converged. Objective=", E(20, 12, XMI.RVOBJO));

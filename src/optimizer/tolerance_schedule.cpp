@@ -12,6 +12,7 @@
 #include "messages/random_numbers.hpp"
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/final_status.hpp"
+#include "optimizer/line_search.hpp"
 #include "optimizer/mode_switches.hpp"
 #include "optimizer/objective_phase.hpp"
 #include "optimizer/optimizer.hpp"
@@ -27,8 +28,8 @@ bool past_target(const Xolner_Model_Information& XMI) {
            (XMI.LJPHAS == Phase::feasible && XMI.RVOBJO < XMI.RVOBJS);
 }
 
-/// Whether the residuals are within the largest tolerance in the caller's own units. A residual that does not affect the
-/// objective may be left, but a row's scale factor, which may date from a distant point, must not hide a large one.
+/// Whether the residuals are within the largest tolerance in the caller's own units. A residual that does not affect
+/// the objective may be left, but a row's scale factor, which may date from a distant point, must not hide a large one.
 bool is_feasible_for_caller(const Xolner_Model_Information& XMI) {
     if (!XMI.LSSCAL) return XMI.RVGMAX <= XMI.RTNWMB;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
@@ -205,7 +206,11 @@ Optimizer::Stage Optimizer::propose_exchange() {
 
 /// Also turns the special line search on for LFNOUI iterations, unless a failed inversion was the trouble.
 void Optimizer::reduce_tolerances() {
-    XMI.LKNOUI = XMI.LSNEWB ? XMI.LKITER - 2 : XMI.LKITER + XMI.LFNOUI - 1;
+    if (XMI.LSNEWB) {
+        XMI.LKNOUI = XMI.LKITER - 2;
+    } else {
+        request_special_search(XMI);
+    }
     XMI.RVDOBM *= XMI.RTOBJD;
     near_floor_ = XMI.RTOBJT <= 10.0 * XMI.RTDFMN || XMI.RTNEW <= 10.0 * XMI.RTNWMJ;
     XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);

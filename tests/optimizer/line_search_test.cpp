@@ -7,7 +7,9 @@
 #include <memory>
 #include <random>
 
+#include "basis/tangent.hpp"
 #include "optimizer/accuracy_check.hpp"
+#include "optimizer/line_search.hpp"
 #include "optimizer/main_loop.hpp"
 #include "support/classic_problems.hpp"
 #include "support/loaded_model.hpp"
@@ -110,6 +112,54 @@ TEST(LineSearch, RebuildsTheBestPointFaithfully) {
         };
         EXPECT_TRUE(is_optimal(model, solve(model)));
     }
+}
+
+/// A search from 0 along the line x = y, on which the objective has its minimum at 3.5. No variable is known to block.
+class Search_On_A_Line : public Loaded_Model {
+public:
+    explicit Search_On_A_Line(double direction) : Loaded_Model(make_model()) {
+        XMI.LFITER = 2;
+        Xolner(XMI);
+        XMI.LKNSUP = 1;
+        XMI.DIR(1) = direction;
+        Xotang(XMI, /*all_rows=*/false);
+        XMI.RVSLOP = -14.0 * direction;
+        XMI.RVOBJA = XMI.RVOBJO;
+        XMI.RVTHE3 = 1.0;
+        XMI.RVTHMX = 2.0;
+        XMI.RVTHMA = 1e9;
+        XMI.LJCLCR = XMI.LJCLSB = 0;
+    }
+
+private:
+    static Model make_model() {
+        Model line;
+        // Neither range lies within the other, so the presolve cannot take the row away.
+        const Formula x = line.add_variable(-1e4, 0.0, 2e4), y = line.add_variable(-2e4, 0.0, 1e4);
+        line.add_row(x - y == 0.0);
+        line.minimize(square(x - 3.5) + square(y - 3.5));
+        line.options = {{"LSESLP", false}, {"LSSCAL", false}};
+        return line;
+    }
+};
+
+TEST(LineSearch, SpecialModeNeverRestartsFromAFarWorsePoint) {
+    Search_On_A_Line search(1000.0);
+    auto& XMI = search.XMI;
+    XMI.LKNOUI = 100;
+    XMI.RVTHMX = 1e-3;  // short of the minimum, but the first trial step is 1 all the same
+    Xonedm(XMI);
+    EXPECT_NEAR(XMI.XSOL(1), 3.5, 1.1);
+    EXPECT_NEAR(XMI.XSOL(1), 1000.0 * XMI.RVTHOP, 1e-9);
+}
+
+TEST(LineSearch, KeepsLinearRowsWhenItPassesTheBoundOfASuperbasic) {
+    Search_On_A_Line search(1.0);
+    auto& XMI = search.XMI;
+    XMI.XMAX(XMI.RGFR(1)) = 2.0;
+    Xonedm(XMI);
+    EXPECT_NEAR(XMI.XSOL(1), 2.0, 1e-9);
+    EXPECT_NEAR(XMI.XSOL(2), 2.0, 1e-9);
 }
 
 TEST(LineSearch, TracesDoNotChangeTheCourseOfASolve) {
