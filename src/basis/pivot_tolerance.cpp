@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "lu/bump_factorization.hpp"
 #include "messages/line_store.hpp"
 
 namespace xolner {
 namespace {
 
-constexpr double largest_tolerance = 0.9;
 constexpr int inversions_between_decreases = 25;
 
 // Growth of U, in units of the largest Jacobian element.
@@ -18,10 +18,10 @@ constexpr double unusable_growth = 1e15;
 
 /// Returns whether the inversion must be repeated.
 bool raise_tolerance(Xolner_Model_Information& XMI, bool factors_usable, const char* announcement) {
-    const double old = std::exchange(XMI.RTPIIR, std::min(2.0 * XMI.RTPIIR, largest_tolerance));
+    const double old = std::exchange(XMI.RTPIIR, std::min(2.0 * XMI.RTPIIR, largest_relative_tolerance));
     if (XMI.RTPIIR != old && XMI.LOINVL > 0) to_document(XMI, Spacing::line, announcement, E(12, 4, XMI.RTPIIR));
     XMI.LKPVCT = inversions_between_decreases;
-    if (old >= largest_tolerance) return false;
+    if (old >= largest_relative_tolerance) return false;
     if (factors_usable) {
         XMI.LKNUPD = XMI.LFNUPD;
         return false;

@@ -117,7 +117,7 @@ void set_real_cells(Xolner_Model_Information& XMI) {
     XMI.RVHESS = 10.0;
 }
 
-// Components that are no options and keep their value, or one derived from it, through the solve.
+/// Components that are no options and keep their value, or one derived from it, through the solve.
 void set_constants(Xolner_Model_Information& XMI) {
     XMI.Version_Number = version_number;
     XMI.Release_Letter = release_letter;

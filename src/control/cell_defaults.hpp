@@ -5,11 +5,11 @@
 
 namespace xolner {
 
-constexpr float version_number = 3.11f;
-constexpr char release_letter = 'C';
+inline constexpr float version_number = 3.11f;
+inline constexpr char release_letter = 'C';
 
-// Gives a newly created record the defaults of the control cells and its other starting values, and starts the clock.
-// The cells that depend on the model (RTMAXV, RTMAXJ, LFILOG, LFILOS) are left to the solve driver.
+/// Gives a newly created record the defaults of the control cells and its other starting values, and starts the clock.
+/// The cells that depend on the model (RTMAXV, RTMAXJ, LFILOG, LFILOS) are left to the solve driver.
 void set_defaults(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

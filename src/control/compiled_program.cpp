@@ -30,8 +30,9 @@ void dump_instruction(Xolner_Model_Information& XMI, int address, const Instruct
 
 Instruction instruction_at(const Xolner_Model_Information& XMI, int address) {
     Instruction instruction{XMI.CODE(address), static_cast<Verb>(XMI.CODE(address + 1)), {}};
-    for (int k = 0; k < XMI.CODE(address + 2); ++k)
+    for (int k = 0; k < XMI.CODE(address + 2); ++k) {
         instruction.parameters.push_back(XMI.CODE(address + instruction_head_words + k));
+    }
     return instruction;
 }
 
@@ -50,8 +51,9 @@ void store_text(Text_Vector& vector, int first, int count, std::string_view text
 
 std::string stored_text(const Text_Vector& vector, int first, int count) {
     std::string text(count * sizeof(Text_Item), ' ');
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < count; ++k) {
         std::copy_n(vector(first + k).data(), sizeof(Text_Item), &text[k * sizeof(Text_Item)]);
+    }
     text.resize(trim_right(text).size());
     return text;
 }

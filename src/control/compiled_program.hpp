@@ -19,12 +19,12 @@
 
 namespace xolner {
 
-constexpr int instruction_head_words = 3;
-constexpr int cell_words = 3;
-constexpr int message_items = 7;
-constexpr int no_target = 0;
+inline constexpr int instruction_head_words = 3;
+inline constexpr int cell_words = 3;
+inline constexpr int message_items = 7;  // of PCHR, for the text of one MESSAGE
+inline constexpr int no_target = 0;
 
-// A copy, which stays valid whatever the instruction does to the work array.
+/// A copy, which stays valid whatever the instruction does to the work array.
 struct Instruction {
     int line_number;
     Verb verb;
@@ -33,8 +33,10 @@ struct Instruction {
     int words() const { return instruction_head_words + static_cast<int>(parameters.size()); }
 };
 
+/// The instruction that starts at this word of CODE.
 Instruction instruction_at(const Xolner_Model_Information& XMI, int address);
 
+/// The constant with this index in PRL, PINT or PLOG.
 Cell_Value Get_Program_Literal(const Xolner_Model_Information& XMI, int index, Cell_Type type);
 
 // Texts in a vector of 8-character items. A text is cut or padded with blanks to `count` items, and read back without
@@ -42,7 +44,7 @@ Cell_Value Get_Program_Literal(const Xolner_Model_Information& XMI, int index, C
 void store_text(Text_Vector& vector, int first, int count, std::string_view text);
 std::string stored_text(const Text_Vector& vector, int first, int count);
 
-// Writes the instructions and the contents of all vectors to the document.
+/// Writes the instructions and the contents of all vectors to the document.
 void dump_program(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -21,7 +21,7 @@ void apply_assignment(Xolner_Model_Information& XMI, const Statement& statement,
     Cell_Value value = operands.second_cell ? cell_value(XMI, operands.second_cell->address) : operands.constant;
     if (statement.verb == Verb::step) value = stepped(cell_value(XMI, cell.address), value);
     Xosetc(XMI, cell.address, value);
-    Xoeclg(XMI, line_number, statement.shown_verb, cell.name, value);
+    Xoeclg(XMI, line_number, statement.shown_verb, cell.Cell_Name, value);
 }
 
 void refuse_option(Xolner_Model_Information& XMI, std::string_view name, std::string_view reason) {
@@ -73,19 +73,21 @@ void Parse_Crcell_Assignments(Xolner_Model_Information& XMI, Options_File& optio
 
 void Xoopcb(Xolner_Model_Information& XMI) {
     if (!XMI.slots.Option) return;
-    for (int call = XMI.Base_Zero ? 0 : 1, refusals = 0; refusals < most_option_refusals; ++call) {
+    int refusals = 0;
+    for (int call = XMI.Base_Zero ? 0 : 1; refusals < most_option_refusals; ++call) {
         Xomflu(XMI);
         if (XMI.failed()) return;
         Option_Answer answer;
-        if (const int error = call_option(XMI, call, answer.real, answer.integer, answer.logical, answer.text))
+        if (const int error = call_option(XMI, call, answer.real, answer.integer, answer.logical, answer.text)) {
             return Xonmsg(XMI, Message::option_failed, Delivery::screen_flushed, {.P3 = error});
+        }
         const std::string name = answer.name();
         if (name.empty()) return;
 
         if (const Control_Cell* cell = Xofndc(name); cell && cell->settable) {
             const Cell_Value value = answer.value(cell->address.type);
             Xosetc(XMI, cell->address, value);
-            Xoeclg(XMI, 0, verb_name(Verb::set), cell->name, value);
+            Xoeclg(XMI, /*line_number=*/0, verb_name(Verb::set), cell->Cell_Name, value);
         } else {
             refuse_option(XMI, name, cell ? " cannot be reset." : " is unknown.");
             ++refusals;

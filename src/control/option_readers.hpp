@@ -12,7 +12,7 @@
 
 namespace xolner {
 
-// What Optfile answers, preset so that what it leaves unwritten means no file.
+/// What Optfile answers, preset so that what it leaves unwritten means no file.
 struct File_Name_Answer {
     int length = 0;
     File_Name_Buffer text = padded<std::tuple_size_v<File_Name_Buffer>>("");
@@ -20,7 +20,7 @@ struct File_Name_Answer {
     std::string name() const;
 };
 
-// What Option answers, preset so that what it leaves unwritten ends the sequence.
+/// What Option answers, preset so that what it leaves unwritten ends the sequence.
 struct Option_Answer {
     double real = 0.0;
     int integer = 0;
@@ -31,26 +31,26 @@ struct Option_Answer {
     Cell_Value value(Cell_Type type) const;
 };
 
-// After this many unknown or protected names the Option callback is asked no more.
-constexpr int most_option_refusals = 20;
+/// After this many unknown or protected names the Option callback is asked no more.
+inline constexpr int most_option_refusals = 20;
 
-// The options file on its way from the reader of its head to the compiler.
+/// The options file on its way from the reader of its head to the compiler.
 struct Options_File {
     Text_File file;
     int line_number = 0;       // of the last line read
     std::string pending_line;  // while the file is open: the line that ended the head, already listed and counted
 
-    // The next line. The end of the file counts as one more, empty line, and a line with a NUL as none; either closes
-    // the file.
+    /// The next line. The end of the file counts as one more, empty line, and a line with a NUL as none; either closes
+    /// the file.
     std::optional<std::string> read_line();
 };
 
-// Lists and applies the SET and STEP lines at the head of an open options file. This needs no work array, so these
-// lines can shape the whole solve. The first other statement is left as the pending line; without one the file is
-// closed.
+/// Lists and applies the SET and STEP lines at the head of an open options file. This needs no work array, so these
+/// lines can shape the whole solve. The first other statement is left as the pending line; without one the file is
+/// closed.
 void Parse_Crcell_Assignments(Xolner_Model_Information& XMI, Options_File& options);
 
-// Asks the Option callback, if there is one, for options until it gives a blank name or has been refused too often.
+/// Asks the Option callback, if there is one, for options until it gives a blank name or has been refused too often.
 void Xoopcb(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

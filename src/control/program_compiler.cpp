@@ -19,14 +19,21 @@ constexpr int items_per_line = program_line_width / sizeof(Text_Item);
 constexpr int items_per_label = 2;
 constexpr std::size_t deepest_read_stack = 12;
 
-// The steps in which the vectors grow.
+// The lengths that the vectors start with.
+constexpr int first_code_length = 500;
+constexpr int first_source_length = 600;
+constexpr int first_text_count = 100;
+constexpr int first_constant_count = 50;
+constexpr int first_label_count = 50;
+
+// The steps in which they grow.
 constexpr int code_step = 100;
 constexpr int source_step = 100;
 constexpr int text_step = 30;
 constexpr int constant_step = 5;
 constexpr int label_step = 10;
 
-// Lines `first` to `last` of CP.
+/// Lines `first` to `last` of CP.
 struct Line_Range {
     int first;
     int last;
@@ -53,7 +60,7 @@ constexpr std::array<std::string_view, 14> built_in_lines = {
     "EXIT",                                         // 14
 };
 
-// These are the first labels. Until one is defined, its LABA is minus its number.
+/// These are the first labels. Until one is defined, its LABA is minus its number.
 struct Error_Exit {
     std::string_view label;
     Line_Range lines;
@@ -61,7 +68,7 @@ struct Error_Exit {
 constexpr std::array<Error_Exit, 4> error_exits = {
     {{"MAJERR", {5, 6}}, {"MINERR", {7, 8}}, {"PROBOUT", {9, 11}}, {"JACERR", {12, 14}}}};
 
-// The built-in line that follows a verb, or 0.
+/// The built-in line that follows a verb, or 0.
 int default_branch(Verb verb) {
     switch (verb) {
         case Verb::input:
@@ -75,8 +82,9 @@ int default_branch(Verb verb) {
     }
 }
 
-// Lack of memory, a failed callback and an overflow of the read stack all end the compilation at once. From then on
-// stopped() is true, make_room() refuses and report() is silent, so the routines that are under way write nothing more.
+/// Lack of memory, a failed callback and an overflow of the read stack all end the compilation at once. From then on
+/// stopped() is true, make_room() refuses and report() is silent, so the routines that are under way write nothing
+/// more.
 class Compiler {
 public:
     Compiler(Xolner_Model_Information& record, Options_File& options)
@@ -123,8 +131,8 @@ private:
 
     // Diagnostics.
     void report(int& count, std::string_view text, bool on_screen);
-    void warn(std::string_view text) { report(warnings_, text, false); }
-    void report_error(std::string_view text) { report(errors_, text, true); }
+    void warn(std::string_view text) { report(warnings_, text, /*on_screen=*/false); }
+    void report_error(std::string_view text) { report(errors_, text, /*on_screen=*/true); }
     void summarize(int count, std::string_view text);
 
     Xolner_Model_Information& XMI;
@@ -170,19 +178,19 @@ int Compiler::compile() {
 }
 
 bool Compiler::define_vectors() {
-    Xordef(XMI, XMI.CODE, 500);
-    Xordef(XMI, XMI.PCHR, 100);
-    Xordef(XMI, XMI.PRL, 50);
-    Xordef(XMI, XMI.PINT, 50);
-    Xordef(XMI, XMI.PLOG, 50);
-    scratch_.define(XMI.CP, 600);
-    scratch_.define(XMI.LABA, 50);
-    scratch_.define(XMI.LABP, 50);
-    scratch_.define(XMI.LABL, 50 * items_per_label);
+    Xordef(XMI, XMI.CODE, first_code_length);
+    Xordef(XMI, XMI.PCHR, first_text_count);
+    Xordef(XMI, XMI.PRL, first_constant_count);
+    Xordef(XMI, XMI.PINT, first_constant_count);
+    Xordef(XMI, XMI.PLOG, first_constant_count);
+    scratch_.define(XMI.CP, first_source_length);
+    scratch_.define(XMI.LABA, first_label_count);
+    scratch_.define(XMI.LABP, first_label_count);
+    scratch_.define(XMI.LABL, first_label_count * items_per_label);
     return check_memory();
 }
 
-// Grows a vector by one step, which always suffices, if it has fewer than `needed` elements.
+/// Grows a vector by one step, which always suffices, if it has fewer than `needed` elements.
 bool Compiler::make_room(Any_Vector& vector, int needed, int step) {
     if (stopped()) return false;
     if (needed <= vector.length()) return true;
@@ -209,7 +217,7 @@ void Compiler::release_slack() {
     Xorupd(XMI);
 }
 
-// Returns the index of the new element.
+/// Returns the index of the new element.
 template <class T>
 int Compiler::append(Vector<T>& vector, int& used, int step, const T& value) {
     if (make_room(vector, used + 1, step)) vector(++used) = value;
@@ -223,7 +231,7 @@ int Compiler::append_constant(const Cell_Value& value) {
 }
 
 void Compiler::append_cell(const Control_Cell& cell) {
-    const int name = append(XMI.PCHR, texts_used_, text_step, padded<sizeof(Text_Item)>(cell.name));
+    const int name = append(XMI.PCHR, texts_used_, text_step, padded<sizeof(Text_Item)>(cell.Cell_Name));
     parameters_.insert(parameters_.end(), {name, static_cast<int>(cell.address.type), cell.address.index});
 }
 
@@ -256,10 +264,11 @@ Analysed_Line Compiler::analyse_line(int number) const {
 void Compiler::compile_lines(Line_Range lines) {
     read_stack_ = {lines};
     while (!read_stack_.empty() && !stopped()) {
-        if (read_stack_.back().empty())
+        if (read_stack_.back().empty()) {
             read_stack_.pop_back();
-        else
+        } else {
             compile_line(read_stack_.back().first++);
+        }
     }
 }
 
@@ -269,9 +278,10 @@ void Compiler::compile_line(int number) {
     if (line.tokens.empty()) return;
 
     const std::optional<Statement> statement = recognize_statement(line.tokens);
-    if (!statement)
-        return report(warnings_, line_ignored("** Illegal Verb or Crcell " + in_quotes(line.tokens.front().name())),
-                      true);
+    if (!statement) {
+        const std::string text = line_ignored("** Illegal Verb or Crcell " + in_quotes(line.tokens.front().name()));
+        return report(warnings_, text, /*on_screen=*/true);
+    }
     compile_statement(*statement, line);
     if (!stopped()) insert_default_branch(statement->verb);
 }
@@ -281,8 +291,10 @@ void Compiler::insert_default_branch(Verb verb) {
     if (branch_line == 0) return;
     if (const Line_Range rest = read_stack_.back(); !rest.empty()) {
         const std::vector<Token> next = analyse_line(rest.first).tokens;
-        for (std::size_t k = 0; k < next.size() && k < 2; ++k)  // the verb may follow a label
+        // The verb may follow a label.
+        for (std::size_t k = 0; k < next.size() && k < 2; ++k) {
             if (next[k].word == verb_name(Verb::branch) || next[k].word == verb_name(Verb::perform)) return;
+        }
     }
     if (read_stack_.size() == deepest_read_stack) {
         report_error("** Abort ** Read stack overflow.");
@@ -333,10 +345,11 @@ bool Compiler::parameters_of_assignment(const Statement& statement) {
         warn(operands.warning);
         return false;
     }
-    if (const Control_Cell* second = operands.second_cell)
+    if (const Control_Cell* second = operands.second_cell) {
         parameters_.insert(parameters_.end(), {static_cast<int>(second->address.type), second->address.index});
-    else
+    } else {
         parameters_.push_back(append_constant(operands.constant));
+    }
     return true;
 }
 
@@ -355,10 +368,11 @@ bool Compiler::parameters_of_message(const Statement& statement, const Analysed_
 
 bool Compiler::parameters_of_print(const Statement& statement) {
     for (const Token& token : statement.parameters) {
-        if (const Control_Cell* cell = Xofndc(token.name()))
+        if (const Control_Cell* cell = Xofndc(token.name())) {
             append_cell(*cell);
-        else
+        } else {
             warn(unknown_cell(token.name()) + ". The Crcell is ignored.");
+        }
     }
     return !parameters_.empty();
 }
@@ -374,11 +388,12 @@ std::string Compiler::label_name(int label) const {
     return stored_text(XMI.LABL, (label - 1) * items_per_label + 1, items_per_label);
 }
 
-// Returns 0 once the compilation has stopped.
+/// Returns 0 once the compilation has stopped.
 int Compiler::find_or_add_label(std::string_view name) {
     if (stopped()) return 0;
-    for (int label = 1; label <= label_count_; ++label)
+    for (int label = 1; label <= label_count_; ++label) {
         if (label_name(label) == name) return label;
+    }
 
     if (label_count_ == XMI.LABA.length()) {
         Xorcha(XMI, XMI.LABA, label_step);
@@ -394,28 +409,33 @@ int Compiler::find_or_add_label(std::string_view name) {
     return label_count_;
 }
 
-// The label stands for the next instruction, even if that comes from a later line.
+/// The label stands for the next instruction, even if that comes from a later line.
 void Compiler::define_label(std::string_view name) {
     const int label = find_or_add_label(name);
     if (label == 0) return;
-    if (XMI.LABA(label) > 0)
+    if (XMI.LABA(label) > 0) {
         report_error("** Error ** Dublicate label " + in_quotes(name));
-    else
+    } else {
         XMI.LABA(label) = code_used_ + 1;
+    }
 }
 
 void Compiler::resolve_labels() {
     for (int label = 1; label <= label_count_ && !stopped(); ++label) {
         const int address = XMI.LABA(label);
         if (address > 0) {
-            while (XMI.LABP(label) != 0) XMI.LABP(label) = std::exchange(XMI.CODE(XMI.LABP(label)), address);
+            while (const int word = XMI.LABP(label)) {
+                XMI.LABP(label) = XMI.CODE(word);
+                XMI.CODE(word) = address;
+            }
         } else if (address < 0 && XMI.LABP(label) != 0) {
             compile_lines(error_exits[-address - 1].lines);
             label = 0;  // start over: the new lines have defined this label, and could refer to others
         }
     }
-    for (int label = 1; label <= label_count_; ++label)
+    for (int label = 1; label <= label_count_; ++label) {
         if (XMI.LABA(label) == 0) report_error("** Error ** Undefined label: " + in_quotes(label_name(label)));
+    }
 }
 
 void Compiler::report(int& count, std::string_view text, bool on_screen) {
@@ -425,8 +445,9 @@ void Compiler::report(int& count, std::string_view text, bool on_screen) {
 }
 
 void Compiler::summarize(int count, std::string_view text) {
-    if (count > 0 && !stopped())
+    if (count > 0 && !stopped()) {
         Xonmst(XMI, Text_Message::line_after_blank, Delivery::document, format_text(I(6, count), text));
+    }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "messages/line_store.hpp"
@@ -14,11 +14,14 @@ namespace {
 
 constexpr std::size_t most_tokens = 10;
 constexpr std::size_t tab_width = 8;
+constexpr int lowest_int = std::numeric_limits<int>::min();
+constexpr int largest_int = std::numeric_limits<int>::max();
 
 std::string expand_tabs(std::string_view line) {
     std::string text(line.substr(0, program_line_width));
-    for (std::size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', tab))
+    for (std::size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', tab)) {
         text.replace(tab, 1, tab_width - tab % tab_width, ' ');
+    }
     text.resize(reported_length(std::string_view(text).substr(0, line_length)), ' ');
     return text;
 }
@@ -27,12 +30,13 @@ bool is_separator(char character) {
     return character == ' ' || character == '=' || character == ',' || character == ':' || character == ';';
 }
 
-// Reads a number that ends where the field does. from_chars knows no leading plus and only the exponent letter E, and
-// it would take INF and NAN, so the number is first put into its form.
+/// Reads a number that ends where the field does. from_chars knows no leading plus and only the exponent letter E, and
+/// it would take INF and NAN, so the number is first put into its form.
 std::optional<double> read_number(std::string_view field) {
     std::string number(field.substr(std::min(field.find_first_not_of(' '), field.size())));
-    if (number.find_first_not_of("0123456789.+-ED") != std::string::npos || number.starts_with("+-"))
+    if (number.find_first_not_of("0123456789.+-ED") != std::string::npos || number.starts_with("+-")) {
         return std::nullopt;
+    }
     if (number.starts_with('+')) number.erase(0, 1);
 
     const std::size_t exponent = number.find_first_of("ED+-", 1);
@@ -49,7 +53,7 @@ std::optional<double> read_number(std::string_view field) {
 }
 
 std::optional<int> nearest_integer(double number) {
-    constexpr double limit = -static_cast<double>(INT_MIN);
+    constexpr double limit = -static_cast<double>(lowest_int);
     if (std::abs(number) > 2 * limit) return std::nullopt;
     const double rounded = std::round(static_cast<float>(number));
     if (rounded < -limit || rounded >= limit) return std::nullopt;
@@ -79,8 +83,9 @@ Analysed_Line Xotokn(std::string_view line) {
 
 std::string Xoupcs(std::string_view text) {
     std::string upper(trim_right(text));
-    for (char& character : upper)
+    for (char& character : upper) {
         if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
+    }
     return upper;
 }
 
@@ -139,7 +144,7 @@ void Xosetc(Xolner_Model_Information& XMI, Cell_Address cell, const Cell_Value& 
 Cell_Value stepped(const Cell_Value& value, const Cell_Value& increment) {
     if (const double* real = std::get_if<double>(&value)) return *real + std::get<double>(increment);
     const std::int64_t sum = std::int64_t{std::get<int>(value)} + std::get<int>(increment);
-    return static_cast<int>(std::clamp<std::int64_t>(sum, INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<std::int64_t>(sum, lowest_int, largest_int));
 }
 
 void Xoeclg(Xolner_Model_Information& XMI, int line_number, std::string_view verb, std::string_view cell_name,
@@ -148,14 +153,15 @@ void Xoeclg(Xolner_Model_Information& XMI, int line_number, std::string_view ver
         to_document(XMI, Spacing::blank_before, "  ***  Line", I(5, line_number), X(2), A(8, verb), X(2),
                     A(8, cell_name), value_fields...);
     };
-    if (const double* real = std::get_if<double>(&value))
+    if (const double* real = std::get_if<double>(&value)) {
         echo(" = ", G(20, 10, *real));
-    else if (const int* integer = std::get_if<int>(&value))
+    } else if (const int* integer = std::get_if<int>(&value)) {
         echo(" = ", I(8, *integer));
-    else if (std::get<bool>(value))
+    } else if (std::get<bool>(value)) {
         echo(" = TRUE");
-    else
+    } else {
         echo(" = FALSE");
+    }
 }
 
 }  // namespace xolner

@@ -17,16 +17,19 @@ constexpr std::array<std::string_view, static_cast<int>(Verb::check)> verb_names
 std::optional<Statement> unlabelled_statement(std::span<const Token> tokens) {
     if (tokens.empty()) return std::nullopt;
     const std::string first = tokens.front().name();
-    if (const auto name = std::find(verb_names.begin(), verb_names.end(), first); name != verb_names.end())
+    if (const auto name = std::find(verb_names.begin(), verb_names.end(), first); name != verb_names.end()) {
         return Statement{{}, static_cast<Verb>(name - verb_names.begin() + 1), *name, tokens.subspan(1)};
+    }
     if (Xofndc(first)) return Statement{{}, Verb::set, "(SET)", tokens};
     return std::nullopt;
 }
 
 // Each of these two returns the warning, or nothing when its parameter is in order.
+
 std::string read_first_operand(const Statement& statement, Operands& operands) {
-    if (statement.parameters.size() != 2)
+    if (statement.parameters.size() != 2) {
         return line_ignored("** The verb " + in_quotes(statement.shown_verb) + " must have exactly 2 parameters");
+    }
     const std::string name = statement.parameters[0].name();
     const Control_Cell* cell = Xofndc(name);
     if (!cell) return line_ignored(unknown_cell(name));
@@ -37,8 +40,9 @@ std::string read_first_operand(const Statement& statement, Operands& operands) {
 
 std::string read_second_operand(const Statement& statement, Operands& operands) {
     const Cell_Type type = operands.cell->address.type;
-    if (statement.verb == Verb::step && type == Cell_Type::logical)
-        return line_ignored("** Crcell " + in_quotes(operands.cell->name) + " cannot be incremented");
+    if (statement.verb == Verb::step && type == Cell_Type::logical) {
+        return line_ignored("** Crcell " + in_quotes(operands.cell->Cell_Name) + " cannot be incremented");
+    }
 
     const Token& token = statement.parameters[1];
     const Parsed_Value parsed = Xovalu(token.word, type);

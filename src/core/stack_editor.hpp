@@ -28,6 +28,7 @@ public:
     }
 };
 
+/// The word of the work array at which a vector starts.
 inline int first_word(const Any_Vector& vector) {
     return vector.base() / Items_Per_Word(vector.type()) + 1;
 }

@@ -5,12 +5,16 @@
 namespace xolner {
 namespace {
 
+// The characters that each part of a line takes.
 constexpr int heading_width = 19;
 constexpr int real_width = 19;
 constexpr int integer_width = 7;
 constexpr int text_width = 12;
 constexpr int name_width = 4;
 constexpr int pair_width = 25;
+
+/// A stretch of up to this many elements is never shown as pairs.
+constexpr int longest_always_in_full = 10;
 
 /// A printer's name and type, and the system error that it raises for each misuse.
 struct Printer {
@@ -87,16 +91,15 @@ std::string item_text(const Text_Item& value) {
 }
 
 int items_per_line(const Print_Layout& layout, Item_Type type) {
-    return std::max(1, type == Item_Type::Real      ? layout.reals
-                       : type == Item_Type::Integer ? layout.integers
-                                                    : layout.texts);
+    if (type == Item_Type::Real) return layout.reals;
+    return type == Item_Type::Integer ? layout.integers : layout.texts;
 }
 
 /// Prints the nonzeros among elements `first` to `last` if they are few, and tells whether they were.
 bool print_if_sparse(Xolner_Model_Information& XMI, std::string_view name, View<const double> elements, int first,
                      int last) {
     const int count = last - first + 1;
-    if (count <= 10 || XMI.LSPRZE) return false;
+    if (count <= longest_always_in_full || XMI.LSPRZE) return false;
     int nonzeros = 0;
     for (int k = first; k <= last; ++k) nonzeros += elements(k) != 0.0;
     if (nonzeros >= count / 2) return false;
@@ -118,7 +121,7 @@ void print_range(Xolner_Model_Information& XMI, int number, View<const T> elemen
     if constexpr (std::is_same_v<T, double>) {
         if (print_if_sparse(XMI, name, elements, first, last)) return;
     }
-    const int per_line = items_per_line(XMI.print_layout, Vector_Type(number));
+    const int per_line = std::max(1, items_per_line(XMI.print_layout, Vector_Type(number)));
     for (int from = first; from <= last; from += per_line) {
         const int to = std::min(from + per_line - 1, last);
         std::string items;
@@ -216,20 +219,47 @@ void Xopskl(Xolner_Model_Information& XMI, int number, View<const Text_Item> ele
 }
 
 void Xopprl(Xolner_Model_Information& XMI, int number, View<const double> elements, int base, int count) {
-    print_from_base(XMI, {"Xopprl", Item_Type::Real, 1423, 1424, 1425, 1426, 1427}, number, elements, base, count);
+    constexpr Printer printer{.name = "Xopprl",
+                              .type = Item_Type::Real,
+                              .bad_number = 1423,
+                              .undefined = 1424,
+                              .bad_base = 1425,
+                              .bad_type = 1426,
+                              .bad_length = 1427};
+    print_from_base(XMI, printer, number, elements, base, count);
 }
 
 void Xoppjl(Xolner_Model_Information& XMI, int number, View<const int> elements, int base, int count) {
-    print_from_base(XMI, {"Xoppjl", Item_Type::Integer, 1428, 1429, 1430, 1431, 1432}, number, elements, base, count);
+    constexpr Printer printer{.name = "Xoppjl",
+                              .type = Item_Type::Integer,
+                              .bad_number = 1428,
+                              .undefined = 1429,
+                              .bad_base = 1430,
+                              .bad_type = 1431,
+                              .bad_length = 1432};
+    print_from_base(XMI, printer, number, elements, base, count);
 }
 
 void Xoppkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements, int base, int count) {
-    print_from_base(XMI, {"Xoppkl", Item_Type::Text, 1433, 1434, 1435, 1436, 1437}, number, elements, base, count);
+    constexpr Printer printer{.name = "Xoppkl",
+                              .type = Item_Type::Text,
+                              .bad_number = 1433,
+                              .undefined = 1434,
+                              .bad_base = 1435,
+                              .bad_type = 1436,
+                              .bad_length = 1437};
+    print_from_base(XMI, printer, number, elements, base, count);
 }
 
 void Xopvrip(Xolner_Model_Information& XMI, int number, View<const double> elements, View<const int> indices, int start,
              int count) {
-    constexpr Printer printer{"Xopvrip", Item_Type::Real, 1438, 1439, 1442, 1440, 1443};
+    constexpr Printer printer{.name = "Xopvrip",
+                              .type = Item_Type::Real,
+                              .bad_number = 1438,
+                              .undefined = 1439,
+                              .bad_base = 1442,
+                              .bad_type = 1440,
+                              .bad_length = 1443};
     constexpr int negative_count = 1441;
 
     if (!is_defined_vector(XMI, printer, number)) return;

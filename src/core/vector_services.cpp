@@ -114,7 +114,8 @@ void Xorswp(Xolner_Model_Information& XMI, int first, int second) {
 }
 
 int Xorlft(Xolner_Model_Information& XMI, Type_Counts vectors, Type_Counts set_aside) {
-    const int available = to_integer(free_words(XMI) - (words_of(set_aside) + 3.0));
+    constexpr double spare_words = 3.0;
+    const int available = to_integer(free_words(XMI) - (words_of(set_aside) + spare_words));
     const int length = to_integer(available / words_of(vectors) - 1.0);
     if (XMI.LOXORP >= 1) {
         to_document(XMI, Spacing::line, "Xorlft called with Num_real=", I(2, vectors.reals),

@@ -1,5 +1,7 @@
 #include "core/vector_stack.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr std::int64_t largest_int = std::numeric_limits<int>::max();
 constexpr int marked_for_removal = 1;
+constexpr int kept_integers = 850;  // the length of VIS
 
 // System errors.
 constexpr int bad_change = 1303;
@@ -138,7 +141,7 @@ int carry_out_removals(Xolner_Model_Information& XMI) {
 /// Works from the top down, so that no move overwrites words that have yet to move.
 int carry_out_increases(Xolner_Model_Information& XMI, int needed) {
     take_words(XMI, needed);
-    if (XMI.LOXORP >= 2) trace_use(XMI, 8);
+    if (XMI.LOXORP >= 2) trace_use(XMI, /*indent=*/8);
 
     int moved = 0;
     int shift = needed;
@@ -300,7 +303,7 @@ void Xorini(Xolner_Model_Information& XMI, bool keep, bool restart) {
                     F(9, 0, XMI.Work_Size_Minimum), " words.");
     }
     if (keep && !restart) {
-        Xordef(XMI, XMI.VIS, 850);
+        Xordef(XMI, XMI.VIS, kept_integers);
         if (XMI.Termination_Code == 0) Xordef(XMI, XMI.VRL, real_table_size);
     }
 }
@@ -333,7 +336,7 @@ void Xordef(Xolner_Model_Information& XMI, int number, std::int64_t length) {
     if (XMI.LOXORP >= 1) {
         to_document(XMI, Spacing::line, vector.name(), " defined as #", I(3, position), " with length", I(8, length),
                     " elements and base pointer", I(9, vector.base()));
-        trace_use(XMI, 6);
+        trace_use(XMI, /*indent=*/6);
     }
 }
 
@@ -341,7 +344,11 @@ void Xorcha(Xolner_Model_Information& XMI, int number, std::int64_t change) {
     if (!may_change(XMI, number, change) || change == 0) return;
 
     const int position = XMI.Stack_Position[number];
-    (change > 0 ? XMI.Incsng : XMI.Decsng) = true;
+    if (change > 0) {
+        XMI.Incsng = true;
+    } else {
+        XMI.Decsng = true;
+    }
     XMI.stack[position].Stack_Change = static_cast<int>(std::min(change, largest_int));
     if (XMI.LOXORP >= 1) {
         to_document(XMI, Spacing::line, "Xorcha: Vector ", Vector_Name(number), " (#", I(3, position),

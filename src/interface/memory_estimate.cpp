@@ -22,11 +22,11 @@ struct Sizing_Options {
     bool is_square() const { return LSSQRS || LSTRIA; }
 
     void set(const Control_Cell& cell, const Cell_Value& value) {
-        if (cell.name == "LFNSUP") LFNSUP = std::get<int>(value);
-        if (cell.name == "LSSQRS") LSSQRS = std::get<bool>(value);
-        if (cell.name == "LSTRIA") LSTRIA = std::get<bool>(value);
-        if (cell.name == "DOHESS") DOHESS = std::get<bool>(value);
-        if (cell.name == "RVHESS") RVHESS = std::get<double>(value);
+        if (cell.Cell_Name == "LFNSUP") LFNSUP = std::get<int>(value);
+        if (cell.Cell_Name == "LSSQRS") LSSQRS = std::get<bool>(value);
+        if (cell.Cell_Name == "LSTRIA") LSTRIA = std::get<bool>(value);
+        if (cell.Cell_Name == "DOHESS") DOHESS = std::get<bool>(value);
+        if (cell.Cell_Name == "RVHESS") RVHESS = std::get<double>(value);
     }
 };
 

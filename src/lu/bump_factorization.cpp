@@ -22,8 +22,6 @@ namespace xolner {
 namespace lu {
 namespace {
 
-constexpr double largest_relative_tolerance = 0.9;
-
 void reset_statistics(Xolner_Model_Information& XMI) {
     XMI.LKRCMP = XMI.LKCCMP = XMI.LKRCEL = XMI.LKCCEL = XMI.LKRMOV = XMI.LKCMOV = 0;
     XMI.LKDRCP = XMI.LKDREL = XMI.LKDCCP = XMI.LKDCEL = 0;
@@ -37,6 +35,7 @@ void reset_statistics(Xolner_Model_Information& XMI) {
     XMI.lu = {};
 }
 
+/// One call of Xoinv3: `start` or `resume`, and then `factorize`.
 class Bump_Factorization {
 public:
     explicit Bump_Factorization(Xolner_Model_Information& record)
@@ -68,7 +67,9 @@ private:
     void eliminate(bool sparse_kernel, bool dense);
     void report_singular_square_system();
 
+    /// The consistency tests start in iteration LKDUMI.
     bool checks_enabled() const { return XMI.LKITER >= XMI.LKDUMI && (XMI.LKDUMM > 0 || XMI.LKDUM1 > 0); }
+    /// They run before every LKDUMM-th pivot, and before each one from pivot LKDUM1 on.
     bool checks_due() const {
         return checks_enabled() &&
                ((XMI.LKDUMM > 0 && XMI.LKINDX % XMI.LKDUMM == 0) || (XMI.LKDUM1 > 0 && XMI.LKINDX >= XMI.LKDUM1));
@@ -114,9 +115,10 @@ void Bump_Factorization::start() {
     if (XMI.LOINVL > 2) {
         to_document(XMI, Spacing::line, "Block from", XMI.LKINDX, " to ", XMI.LJNROW, " Length=", rows_left(XMI));
     }
-    if (checks_enabled()) Test_Permutations(XMI, -1);
+    if (checks_enabled()) Test_Permutations(XMI, /*step=*/-1);
 }
 
+/// Sets the maximum CLMX and the drop tolerance CLMN of every column.
 void Bump_Factorization::set_column_tolerances() {
     for (const int step : remaining_steps(XMI)) {
         const int column = XMI.CNTO(step);
@@ -162,20 +164,21 @@ void Bump_Factorization::resume() {
 }
 
 void Bump_Factorization::factorize() {
-    if (rows_left(XMI) > 0) Pivot_Progress(bump_, false);
+    if (rows_left(XMI) > 0) Pivot_Progress(bump_, /*final=*/false);
     while (rows_left(XMI) > 0 && take_step()) {
         ++XMI.LKINDX;
-        Pivot_Progress(bump_, false);
+        Pivot_Progress(bump_, /*final=*/false);
         if (rows_left(XMI) > 0 && !XMI.LSSEMI && XMI.LKSWIX <= XMI.LKINDX) Switch_To_Semidense(bump_);
         if (XMI.failed()) return;
     }
-    if (!XMI.failed()) Pivot_Progress(bump_, true);
+    if (!XMI.failed()) Pivot_Progress(bump_, /*final=*/true);
 }
 
 bool Bump_Factorization::take_step() {
     const int l_columns_before = XMI.LKLORG;
     const bool only_empty_columns = XMI.LKNMZC >= rows_left(XMI);
-    if (!(only_empty_columns ? pivot_in_empty_column() : pivot_on_best_element())) return false;
+    const bool pivoted = only_empty_columns ? pivot_in_empty_column() : pivot_on_best_element();
+    if (!pivoted) return false;
     if (pivot_.singular && !replace_singular_column(l_columns_before)) return false;
     if (XMI.LSGROW && XMI.RTPIIR < largest_relative_tolerance) {
         if (XMI.LOINVL > 0) to_document(XMI, Spacing::line, "Interrupting Xoinv3 to increase Rtpiir.");
@@ -186,9 +189,12 @@ bool Bump_Factorization::take_step() {
 
 /// Pairs the next row and column, both empty, by a unit row of U.
 bool Bump_Factorization::pivot_in_empty_column() {
-    const int row = pivot_.row = XMI.RNTO(XMI.LKINDX);
-    const int column = pivot_.column = XMI.CNTO(XMI.LKINDX);
-    if (!std::exchange(empty_columns_traced_, true) && XMI.LOINVL > 1) {
+    const int row = XMI.RNTO(XMI.LKINDX);
+    const int column = XMI.CNTO(XMI.LKINDX);
+    pivot_.row = row;
+    pivot_.column = column;
+    if (XMI.LOINVL > 1 && !empty_columns_traced_) {
+        empty_columns_traced_ = true;
         to_document(XMI, Spacing::line, "No non-empty columns left. Indx=", XMI.LKINDX, " out of", XMI.LJNROW);
     }
     if (XMI.LOINVL > 3) {
@@ -264,7 +270,11 @@ bool Bump_Factorization::choose_pivot() {
         return false;
     }
 
-    XMI.LSSEMI ? semi_dense_search_.Select_Pivot_Col() : Select_Pivot(bump_);
+    if (XMI.LSSEMI) {
+        semi_dense_search_.Select_Pivot_Col();
+    } else {
+        Select_Pivot(bump_);
+    }
     if (XMI.failed()) return false;
     if (!XMI.LSSPAC) {
         if (XMI.LOINVL > 1) {
@@ -307,7 +317,8 @@ void Bump_Factorization::eliminate(bool sparse_kernel, bool dense) {
         if (XMI.LJPIVR == 1) return sparse_pivots_.PIV_P_BY_1();
         if (XMI.LJPIVC == 1) return sparse_pivots_.PIV_1_BY_P();
         if (XMI.LJPIVR == 2 && XMI.LJPIVC == 2) return sparse_pivots_.PIV_2_BY_2();
-        return XMI.LJPIVR == 2 ? sparse_pivots_.PIV_P_BY_2() : sparse_pivots_.PIV_2_BY_P();
+        if (XMI.LJPIVR == 2) return sparse_pivots_.PIV_P_BY_2();
+        return sparse_pivots_.PIV_2_BY_P();
     }
     if (dense) return DENSE_PIVOT(bump_);
     const Matrix_Shape shape = Assign_Mmat(XMI, default_shape_);
@@ -326,7 +337,7 @@ bool Bump_Factorization::replace_singular_column(int l_columns_before) {
 }
 
 void Bump_Factorization::report_singular_square_system() {
-    Xopvts(XMI, pivot_.row, XMI.CBTO(pivot_.column), 0);
+    Xopvts(XMI, pivot_.row, XMI.CBTO(pivot_.column), /*position=*/0);
 }
 
 }  // namespace
@@ -335,7 +346,11 @@ void Bump_Factorization::report_singular_square_system() {
 void Xoinv3(Xolner_Model_Information& XMI, bool restart) {
     const Stopwatch stopwatch(XMI, XMI.LOINVL > 0);
     lu::Bump_Factorization factorization(XMI);
-    restart ? factorization.resume() : factorization.start();
+    if (restart) {
+        factorization.resume();
+    } else {
+        factorization.start();
+    }
     if (XMI.failed()) return;
     factorization.factorize();
     if (XMI.LOINVL > 0 && !XMI.failed()) lu::trace_summary(XMI, stopwatch.seconds());

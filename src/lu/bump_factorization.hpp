@@ -18,6 +18,9 @@
 
 namespace xolner {
 
+/// The relative pivot tolerance RTPIIR rises no further than this, however much the elements grow.
+inline constexpr double largest_relative_tolerance = 0.9;
+
 /// Factorizes the bump. A column without an acceptable pivot is replaced by the slack of the pivot row: it is counted
 /// in LKNSNG and listed in HLPZ, and CBTO (which is indexed by basis column here) and BASC are updated. Its entries in
 /// earlier rows of U are left for the caller to strip.

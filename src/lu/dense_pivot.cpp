@@ -12,6 +12,16 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int mmat_too_short = 2001;
+constexpr int markers_left_set = 2009;
+constexpr int dense_row_left = 2013;
+constexpr int dense_column_left = 2014;
+constexpr int element_counts_differ = 2015;
+constexpr int no_room_in_l = 2016;
+constexpr int no_room_in_u = 2017;
+
+/// Gaussian elimination with partial pivoting on a copy of the active submatrix in MMAT.
 class Dense_Factorization {
 public:
     explicit Dense_Factorization(Bump& bump)
@@ -53,7 +63,7 @@ void Dense_Factorization::run() {
     const int gathered = gather_elements();
     if (gathered != in_rows || gathered != in_columns) {
         to_document(XMI, Spacing::line, "Error in extracted data in Dense_Pivot.");
-        return Xosyse(XMI, 2015);
+        return Xosyse(XMI, element_counts_differ);
     }
 
     const bool complete = eliminate();
@@ -64,7 +74,7 @@ void Dense_Factorization::run() {
     if (XMI.LKDUMM > 0) {
         const bool rows_marked = report_set_markers(XMI, XMI.HLP1, "DENSE_PIVOT: INDR(");
         const bool columns_marked = report_set_markers(XMI, XMI.HLP3, "DENSE_PIVOT: INDC(");
-        if (rows_marked || columns_marked) Xosyse(XMI, 2009);
+        if (rows_marked || columns_marked) Xosyse(XMI, markers_left_set);
     }
 }
 
@@ -76,7 +86,7 @@ int Dense_Factorization::collect_rows() {
         const int row = XMI.RNTO(step);
         if (is_dense_row(XMI, row)) {
             to_document(XMI, Spacing::line, "Error. There are dense rows in Dense_Pivot");
-            Xosyse(XMI, 2013);
+            Xosyse(XMI, dense_row_left);
             break;
         }
         XMI.HLP1(row) = row == pivot_.row ? 1 : ++last;
@@ -89,6 +99,7 @@ int Dense_Factorization::collect_rows() {
     return entries;
 }
 
+/// The same for the columns.
 int Dense_Factorization::collect_columns() {
     int entries = 0;
     int last = 1;
@@ -96,7 +107,7 @@ int Dense_Factorization::collect_columns() {
         const int column = XMI.CNTO(step);
         if (is_dense_column(XMI, column)) {
             to_document(XMI, Spacing::line, "Error. There are dense columns in Dense_Pivot");
-            Xosyse(XMI, 2014);
+            Xosyse(XMI, dense_column_left);
             break;
         }
         XMI.HLP3(column) = column == pivot_.column ? 1 : ++last;
@@ -131,7 +142,7 @@ int Dense_Factorization::gather_elements() {
 bool Dense_Factorization::eliminate() {
     for (int k = 1;; ++k) {
         block_.Npiv = k;
-        Check_Pivot(bump_, 0.0, block_(k, k));
+        Check_Pivot(bump_, /*row_maximum=*/0.0, block_(k, k));
         block_.form_multipliers();
         block_.update_row(k, order_);
         pivot_.Mbst = count_product(XMI, order_ - k, order_ - k);
@@ -176,12 +187,12 @@ bool Dense_Factorization::has_room() {
         to_document(XMI, Spacing::line, "L_SPACE in Dense_Pivot: LKLFIL=", XMI.LKLFIL, " Nlele=", l_elements,
                     " LJLMAT=", XMI.LMAT.length(), " LKINDX=", XMI.LKINDX);
         to_document(XMI, Spacing::line, "Insufficient memory in L.");
-        Xosyse(XMI, 2016);
+        Xosyse(XMI, no_room_in_l);
     } else if (XMI.LKLUF - u_elements <= XMI.LKROWF) {
         to_document(XMI, Spacing::line, "U_SPACE in Dense_Pivot: LKLUF=", XMI.LKLUF, " Nuele=", u_elements,
                     " LkRowf=", XMI.LKROWF);
         to_document(XMI, Spacing::line, "Insufficient memory in U.");
-        Xosyse(XMI, 2017);
+        Xosyse(XMI, no_room_in_u);
     }
     return !XMI.failed();
 }
@@ -211,7 +222,7 @@ void DENSE_PIVOT(Bump& bump) {
     if (order * order > XMI.MMAT.length()) {
         to_document(XMI, Spacing::line, "Calling Dense_Pivot without space for Mmat.");
         to_document(XMI, Spacing::line, "Ljmmat=", XMI.MMAT.length(), " and Rowlft=", order);
-        return Xosyse(XMI, 2001);
+        return Xosyse(XMI, mmat_too_short);
     }
     Dense_Factorization(bump).run();
 }

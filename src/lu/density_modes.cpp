@@ -11,6 +11,11 @@ namespace {
 
 constexpr int least_density_limit = 8;
 
+// The cost of the keys is judged over stretches of this many pivots, or of this share of the order if that is more.
+constexpr int shortest_stretch = 100;
+constexpr int most_stretches = 1024;
+
+/// Sets the three density limits in the ratios 4 : 5 : 6, and lets the search go up to the first.
 void set_limits_from(Xolner_Model_Information& XMI, std::int64_t first_limit) {
     const auto capped = [&](std::int64_t limit) {
         return static_cast<int>(std::min<std::int64_t>(limit, XMI.Integer_Limit));
@@ -78,9 +83,11 @@ void add_scans_to_totals(Xolner_Model_Information& XMI, const Scan_Counts& scans
     add_to_counter(XMI.LKNCMX, scans.column_maxima);
 }
 
+/// At the end of a stretch of pivots, weighs the work of revising keys against that of the eliminations. LSPRSW
+/// remembers that the keys cost too much in the last stretch.
 void test_for_switch(Xolner_Model_Information& XMI) {
     const int pivots = XMI.LKINDX - XMI.LKSWCK;
-    if (pivots < std::max(100, XMI.LJNROW / 1024)) return;
+    if (pivots < std::max(shortest_stretch, XMI.LJNROW / most_stretches)) return;
     const double elimination_work = XMI.RVMSUM - XMI.RVMSU0;
     const double revision_work = XMI.RVRSCN - XMI.RVRSC0;
     const bool keys_cost_too_much =

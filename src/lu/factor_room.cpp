@@ -10,6 +10,8 @@
 namespace xolner::lu {
 namespace {
 
+constexpr int column_file_too_short = 2019;  // system error
+
 void test_l_and_mmat(Xolner_Model_Information& XMI, bool dense) {
     const std::int64_t order = rows_left(XMI);
     const auto block_side = [order](int count) { return std::min<std::int64_t>(order + 1, count + 3); };
@@ -89,7 +91,7 @@ void test_column_file(Bump& bump, bool dense) {
     if (XMI.failed() || !is_short(active_elements(XMI), dense ? 0.0 : fill)) return;
     write_state("After  col compression in LU_Space: LKCOLF=");
     to_document(XMI, Spacing::line, "Insufficient memory in col structure");
-    Xosyse(XMI, 2019);
+    Xosyse(XMI, column_file_too_short);
 }
 
 }  // namespace

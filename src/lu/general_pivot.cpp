@@ -21,8 +21,31 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int markers_left_set = 2008;
+constexpr int expanded_length_wrong = 2012;
+constexpr int too_many_delayed_pivots = 2018;
+constexpr int no_shape_fits = 2030;
+
 constexpr int most_delayed_pivots = 7;
 
+// In MMAT a block is stored by columns. These decide when its leading dimension is chosen to suit the caches.
+constexpr int largest_unpadded_side = 24;
+constexpr int widest_unaligned_margin = 10;
+
+/// The lines that further pivots may add to a block that started with `first_size` of them.
+int allowed_growth(int first_size) {
+    return first_size / 5;
+}
+
+/// How many of the `entries` of a line lie in crossing lines that have no place in the block.
+int entries_outside_block(const Integer_Vector& crossing_line, Index_Range entries, const Integer_Vector& place) {
+    int count = 0;
+    for (const int position : entries) count += place(crossing_line(position)) == 0;
+    return count;
+}
+
+/// One pivot found by the search, and the further ones that are eliminated with it in the same block.
 class Gather {
 public:
     Gather(Bump& bump, Matrix_Shape shape)
@@ -86,7 +109,7 @@ private:
     Markowitz_Lists& lists_;
     Pivot& pivot_;
     Work_Matrix block_;
-    const int Mr;
+    const int Mr;  // the rows and columns that MMAT has room for
     const int Mc;
     int& rows_;  // the size of the block
     int& columns_;
@@ -129,6 +152,7 @@ void Gather::run() {
     if (XMI.LKDUMM > 0) check_markers();
 }
 
+/// Moves the pivot's row and column from the work files into the block, and clears the rest of it.
 void Gather::gather_first_pivot() {
     enter_row(pivot_.row, 1);
     Xoulk1(XMI, pivot_.row);
@@ -188,8 +212,8 @@ void Gather::eliminate() {
 /// LU_Space has vouched for the first pivot only, and nothing can be compressed before the factors are stored.
 bool Gather::has_room_for_next_pivot() {
     const std::int64_t pivots = block_.Npiv + 1;
-    const int extra_rows = first_rows_ / 5;
-    const int extra_columns = first_columns_ / 5;
+    const int extra_rows = allowed_growth(first_rows_);
+    const int extra_columns = allowed_growth(first_columns_);
     const int order = rows_left(XMI);
 
     // Estimates for a block of average growth.
@@ -228,7 +252,8 @@ bool Gather::has_room_for_next_pivot() {
 /// column.
 std::optional<Gather::Block_Position> Gather::find_next_pivot() {
     const auto size_limit = [this](int size, int first_size, int capacity) {
-        return std::min(std::min(block_.Npiv - (size - first_size), 1) + first_size / 5 + size, capacity - 1);
+        return std::min(std::min(block_.Npiv - (size - first_size), 1) + allowed_growth(first_size) + size,
+                        capacity - 1);
     };
     const auto any_within = [](const Integer_Vector& counts, Index_Range lines, int limit) {
         for (const int line : lines) {
@@ -245,8 +270,7 @@ std::optional<Gather::Block_Position> Gather::find_next_pivot() {
 
     while (const int j = shortest_column(column_limit)) {
         add_to_counter(XMI.NCEXTR, 1);
-        XMI.CLIN(j) = rows_;
-        for (const int position : column_entries(XMI, XMI.LISC(j))) XMI.CLIN(j) += XMI.HLP1(XMI.IR(position)) == 0;
+        XMI.CLIN(j) = rows_ + entries_outside_block(XMI.IR, column_entries(XMI, XMI.LISC(j)), XMI.HLP1);
         if (XMI.CLIN(j) > column_limit) continue;
 
         expand_column(j);
@@ -288,7 +312,7 @@ void Gather::expand_column(int j) {
         to_document(XMI, Spacing::line, "Expected length of column", XMI.LISC(j), " = internal", j, " was",
                     XMI.CLIN(j));
         to_document(XMI, Spacing::line, "Expanded length was", length);
-        return Xosyse(XMI, 2012);
+        return Xosyse(XMI, expanded_length_wrong);
     }
     block_.update_column(Mc);
     add_to_counter(XMI.NEXTRC, 1);
@@ -302,8 +326,7 @@ int Gather::find_pivot_row(int j, int limit) {
 
     while (const int i = best_row(threshold, limit)) {
         add_to_counter(XMI.NCEXTC, 1);
-        XMI.RLIN(i) = columns_;
-        for (const int position : row_entries(XMI, XMI.LISR(i))) XMI.RLIN(i) += XMI.HLP3(XMI.IC(position)) == 0;
+        XMI.RLIN(i) = columns_ + entries_outside_block(XMI.IC, row_entries(XMI, XMI.LISR(i)), XMI.HLP3);
         if (XMI.RLIN(i) <= limit) return i;
     }
     return 0;
@@ -390,16 +413,17 @@ void Gather::advance_to_next_pivot() {
 
 // The end of a gather
 
+/// Applies the pivots that are still delayed, and measures the growth in the rows of U.
 void Gather::Final_Updt() {
     if (block_.Npiv - block_.Npused > most_delayed_pivots) {
         to_document(XMI, Spacing::line, "Final_Updt: Error in Npused and Npiv.");
         to_document(XMI, Spacing::line, "Npused=", block_.Npused, " and Npiv=", block_.Npiv);
-        return Xosyse(XMI, 2018);
+        return Xosyse(XMI, too_many_delayed_pivots);
     }
     block_.apply_delayed_pivots();
     if (XMI.LOINVL > 4) {
         to_document(XMI, Spacing::line, "Mmat (after final update). Npiv=", block_.Npiv);
-        Print_Mmat(XMI, block_, 1);
+        Print_Mmat(XMI, block_, /*first=*/1);
     }
     for (int k = 1; k <= block_.Npiv; ++k) {
         double largest = 0.0;
@@ -444,14 +468,14 @@ void Gather::Merge_Block() {
         for (const int j : other_columns()) merge_column(j);
         XMI.RVMRGC += in_columns.all;
     } else if (in_rows.all <= in_sparse_lines) {
-        for (const int i : other_rows()) merge_row(i, false);
+        for (const int i : other_rows()) merge_row(i, /*count_dropped=*/false);
         XMI.RVMRGR += in_rows.all;
     } else {
         for (const int j : other_columns()) {
             if (!is_dense_column(XMI, XMI.LISC(j))) merge_column(j);
         }
         for (const int i : other_rows()) {
-            if (!is_dense_row(XMI, XMI.LISR(i))) merge_row(i, true);
+            if (!is_dense_row(XMI, XMI.LISR(i))) merge_row(i, /*count_dropped=*/true);
         }
         XMI.RVMRGC += in_columns.sparse;
         XMI.RVMRGR += in_rows.sparse;
@@ -462,7 +486,7 @@ void Gather::Merge_Block() {
 void Gather::merge_column(int j) {
     const int start = XMI.CSTR(XMI.LISC(j));
     for (int position = start + column_count_before_tail(XMI, XMI.LISC(j)) - 1; position >= start; --position) {
-        if (const int i = XMI.HLP1(XMI.IR(position))) merge_element(position, i, j, true);
+        if (const int i = XMI.HLP1(XMI.IR(position))) merge_element(position, i, j, /*count_dropped=*/true);
     }
 }
 
@@ -476,7 +500,9 @@ void Gather::merge_row(int i, bool count_dropped) {
 
 /// `count_dropped` lets an element that is dropped raise the column maximum.
 void Gather::merge_element(int position, int i, int j, bool count_dropped) {
-    const double value = XMI.BMAT(position) += std::exchange(block_(i, j), XMI.Jacobian_Unset);
+    const double value = XMI.BMAT(position) + block_(i, j);
+    XMI.BMAT(position) = value;
+    block_(i, j) = XMI.Jacobian_Unset;
     const bool dropped = should_drop(XMI, value, XMI.LISC(j));
     if (!dropped || count_dropped) column_maximum(j) = std::max(column_maximum(j), std::abs(value));
     if (dropped) {
@@ -552,14 +578,14 @@ void Gather::refile_lines() {
 void Gather::check_markers() {
     const bool rows_marked = report_set_markers(XMI, XMI.HLP1, "GENERAL_PIVOT: INDR(");
     const bool columns_marked = report_set_markers(XMI, XMI.HLP3, "GENERAL_PIVOT: INDC(");
-    if (rows_marked || columns_marked) Xosyse(XMI, 2008);
+    if (rows_marked || columns_marked) Xosyse(XMI, markers_left_set);
 }
 
 }  // namespace
 
 Matrix_Shape default_matrix_shape(const Xolner_Model_Information& XMI) {
     const int side = std::max(to_integer(std::sqrt(XMI.MMAT.length()) + 0.5), 1);
-    const int Mr0 = side > 24 ? 4 * ((side + 2) / 4) + 1 : side;
+    const int Mr0 = side > largest_unpadded_side ? 4 * ((side + 2) / 4) + 1 : side;
     const int Mc0 = XMI.MMAT.length() / Mr0;
     return {Mr0, Mc0};
 }
@@ -578,7 +604,7 @@ Matrix_Shape Assign_Mmat(Xolner_Model_Information& XMI, Matrix_Shape default_sha
 
     // The root of (rows + x)(columns + x) = length. A wide margin can spare what it costs to align the columns.
     int Extra = to_integer(std::sqrt(length + square((columns - rows) * 0.5)) - (columns + rows) * 0.5);
-    for (; Extra > 10; --Extra) {
+    for (; Extra > widest_unaligned_margin; --Extra) {
         Matrix_Shape shape = with_margin(Extra);
         shape.Mr = (shape.Mr + 3) / 4 * 4;
         if (fits(shape)) return shape;
@@ -588,7 +614,7 @@ Matrix_Shape Assign_Mmat(Xolner_Model_Information& XMI, Matrix_Shape default_sha
         to_document(XMI, Spacing::line, "Error in the Assign logic. LJMMAT=", length, " LJPIVC=", rows,
                     " LJPIVR=", columns);
         to_document(XMI, Spacing::line, "Extra=", Extra, " Mc=", shape.Mc, " Mr=", shape.Mr);
-        Xosyse(XMI, 2030);
+        Xosyse(XMI, no_shape_fits);
     }
     return shape;
 }

@@ -10,6 +10,15 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int bad_column_maximum = 138;
+constexpr int markers_not_clear = 300;
+constexpr int bad_row_lists = 301;
+constexpr int scanned_row_meets_unkeyed_column = 302;
+constexpr int bad_column_lists = 303;
+constexpr int bad_keys = 2035;
+
+/// The words in which the reports on rows and those on columns differ.
 struct Line_Labels {
     const char *line, *previous, *next, *kind, *count, *dense_count;
     const char *back_link, *step, *has_next, *has_previous, *not_in_block, *of_step;
@@ -105,6 +114,7 @@ private:
     bool visit(int line, const char* step_label);
     int checked_next(int line);
     void expect_kind(int line, int kind, const char* complaint);
+    void report_stray(int line, int step);
 
     Xolner_Model_Information& XMI;
     const Line_Lists lists_;
@@ -186,22 +196,26 @@ int List_Audit::test_coverage() {
         const int line = lists_.line_of_step(step);
         const bool listed = XMI.HLP1(line) != 0;
         met += listed;
-        if (step >= XMI.LKINDX) {
-            if (listed) continue;
+        const bool active = step >= XMI.LKINDX;
+        if (active && !listed) {
             violations.report(labels_.line, line, labels_.of_step, step, ") was not in list");
             violations.report("        but indx is between Blkstr=", XMI.LKINDX, " and Blkend=", XMI.LJNROW);
-            continue;
+        } else if (listed && !active) {
+            report_stray(line, step);
         }
-        const auto report_stray = [&](const auto&... finding) {
-            violations.report(labels_.line, line, labels_.step, step, finding...);
-            violations.report(labels_.not_in_block, XMI.LKINDX, " and Blkend=", XMI.LJNROW);
-        };
-        if (!listed) continue;
-        report_stray(" was in list");
-        if (lists_.next(line) != 0) report_stray(labels_.has_next, lists_.next(line));
-        if (lists_.previous(line) != 0) report_stray(labels_.has_previous, lists_.previous(line));
     }
     return met;
+}
+
+/// Reports a line that is still in a list although it has had its pivot.
+void List_Audit::report_stray(int line, int step) {
+    const auto report = [&](const auto&... finding) {
+        violations.report(labels_.line, line, labels_.step, step, finding...);
+        violations.report(labels_.not_in_block, XMI.LKINDX, " and Blkend=", XMI.LJNROW);
+    };
+    report(" was in list");
+    if (lists_.next(line) != 0) report(labels_.has_next, lists_.next(line));
+    if (lists_.previous(line) != 0) report(labels_.has_previous, lists_.previous(line));
 }
 
 void test_column_lists(Xolner_Model_Information& XMI) {
@@ -229,7 +243,7 @@ void test_column_lists(Xolner_Model_Information& XMI) {
     }
     if (!violations.found()) return;
     violations.report("Xocmsr. Blkstr=", XMI.LKINDX, " and Blkend=", XMI.LJNROW);
-    Xosyse(XMI, 303);
+    Xosyse(XMI, bad_column_lists);
 }
 
 void test_row_lists(Xolner_Model_Information& XMI) {
@@ -253,7 +267,7 @@ void test_row_lists(Xolner_Model_Information& XMI) {
     }
     if (!violations.found()) return;
     violations.report("Xocmst. Blkstr=", XMI.LKINDX, " and Blkend=", XMI.LJNROW);
-    Xosyse(XMI, 301);
+    Xosyse(XMI, bad_row_lists);
 }
 
 void test_scanned_rows(Xolner_Model_Information& XMI) {
@@ -266,7 +280,7 @@ void test_scanned_rows(Xolner_Model_Information& XMI) {
                               " with Mact=0 and Clen=", XMI.CLEN(column));
         }
     }
-    if (violations.found()) Xosyse(XMI, 302);
+    if (violations.found()) Xosyse(XMI, scanned_row_meets_unkeyed_column);
 }
 
 /// Compares the keys and bounds with a count from scratch.
@@ -299,7 +313,7 @@ void Key_Audit::run() {
         const int row = XMI.RNTO(step);
         if (XMI.MROW(row) != 0 && XMI.RLEN(row) == 1) report("Row", row, " has row count 1, but is in M-list.");
     }
-    if (violations_.found()) Xosyse(XMI, 2035);
+    if (violations_.found()) Xosyse(XMI, bad_keys);
 }
 
 void Key_Audit::test_marks(int column) {
@@ -375,13 +389,13 @@ void test_column_maxima(Xolner_Model_Information& XMI) {
             violations.report("I=", position, " Bmat=", XMI.BMAT(position), " Row=", XMI.IR(position));
         }
     }
-    if (violations.found()) Xosyse(XMI, 138);
+    if (violations.found()) Xosyse(XMI, bad_column_maximum);
 }
 
 void Xocmst(Xolner_Model_Information& XMI) {
     if (report_set_markers(XMI, XMI.HLP1, "Hlp1(")) {
         to_document(XMI, Spacing::line, "Error in Hlp1 before calling Xocmsr.");
-        return Xosyse(XMI, 300);
+        return Xosyse(XMI, markers_not_clear);
     }
     test_column_lists(XMI);
     if (!XMI.failed()) test_row_lists(XMI);

@@ -9,6 +9,13 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int verified_beyond_lists = 2024;
+constexpr int key_too_high = 2025;
+constexpr int key_below_bound = 2026;
+constexpr int key_not_positive = 2027;
+constexpr int column_in_wrong_list = 2029;
+
 constexpr int scanned_mark = 1;  // MROW of a scanned row
 
 void link(const Integer_Vector& next, const Integer_Vector& previous, int& head, int member) {
@@ -21,7 +28,8 @@ void link(const Integer_Vector& next, const Integer_Vector& previous, int& head,
 void unlink(const Integer_Vector& next, const Integer_Vector& previous, int& head, int member) {
     const int after = std::exchange(next(member), 0);
     const int before = std::exchange(previous(member), 0);
-    (before != 0 ? next(before) : head) = after;
+    int& link_to_member = before != 0 ? next(before) : head;
+    link_to_member = after;
     if (after != 0) previous(after) = before;
 }
 
@@ -77,7 +85,7 @@ void Markowitz_Lists::extend_m_lists(int old_count) {
 int Markowitz_Lists::Add_Col_To_M_List(int column, int key) {
     if (key <= 0) {
         to_document(XMI, Spacing::line, "Attempting to store an M-column with M=0. Column=", column);
-        Xosyse(XMI, 2027);
+        Xosyse(XMI, key_not_positive);
         return key;
     }
     const bool infinite = key == XMI.Integer_Limit || key == infinite_list();
@@ -131,7 +139,7 @@ void Markowitz_Lists::Remove_Col_From_M_Head(int column, int key) {
     if (XMI.MACT(column) != key) {
         to_document(XMI, Spacing::line, "Error in Remove_Col_From_M_Head. Icol=", column, " M=", key,
                     " but, Mact=", XMI.MACT(column));
-        return Xosyse(XMI, 2029);
+        return Xosyse(XMI, column_in_wrong_list);
     }
     XMI.MACT(column) = XMI.MLOW(column) = 0;
     unlink(XMI.NXTC, XMI.PRVC, XMI.STMC(key), column);
@@ -193,7 +201,7 @@ int Markowitz_Lists::move_column_to_m_list(int column, int old_count, int key) {
 void Markowitz_Lists::lower_key(int column, int key) {
     // The infinite key outlives changes of the column's values, so it says nothing about the other elements.
     if (XMI.MACT(column) == infinite_list()) key = std::min(key, XMI.MLOW(column));
-    move_column_to_m_list(column, 0, key);
+    move_column_to_m_list(column, /*old_count=*/0, key);
 }
 
 void Markowitz_Lists::file_by_scan(int column) {
@@ -244,9 +252,9 @@ void Markowitz_Lists::Clear_CLOK(int column) {
     if (key < overflow_list() && key < bound) {
         to_document(XMI, Spacing::line, "Clear_CLOK(", column, ") with Mact=", key, " and Mlow=", bound);
         to_document(XMI, Spacing::line, "Mact is less than Mlow. STOP.");
-        return Xosyse(XMI, 2026);
+        return Xosyse(XMI, key_below_bound);
     }
-    if (bound < std::min(key, overflow_list())) move_column_to_m_list(column, 0, bound);
+    if (bound < std::min(key, overflow_list())) move_column_to_m_list(column, /*old_count=*/0, bound);
 }
 
 // Scans
@@ -369,7 +377,8 @@ int Markowitz_Lists::rescale_key(int column, int old_count, int row_count) {
         return count_product(XMI, std::min(old_key / (old_count - 1), row_count - 1), XMI.CLEN(column) - 1);
     };
     const int key = XMI.MACT(column);
-    const int bound = XMI.MLOW(column) = rescaled(XMI.MLOW(column));
+    const int bound = rescaled(XMI.MLOW(column));
+    XMI.MLOW(column) = bound;
     if (XMI.CLOK(column) == 0) return bound;
     if (key == infinite_list()) return key;
     return key == overflow_list() ? std::max(rescaled(key), bound) : rescaled(key);
@@ -420,7 +429,7 @@ void Markowitz_Lists::refile_dense_row(int row, int old_count, int skipped_colum
         return;
     }
     Add_Row_To_Count_List(row, count);
-    if (count >= 2) Revise_M_of_Row(row, 0, skipped_column);
+    if (count >= 2) Revise_M_of_Row(row, /*fill=*/0, skipped_column);
 }
 
 bool Markowitz_Lists::row_becomes_sparse(int row) {
@@ -469,7 +478,7 @@ bool Markowitz_Lists::Test_Mcount(int first, int last) {
     }
     if (last >= overflow_list()) {
         to_document(XMI, Spacing::line, "Error in Test_Mcount. M2=", last, " and Ljstmc=", XMI.STMC.length());
-        Xosyse(XMI, 2024);
+        Xosyse(XMI, verified_beyond_lists);
         return false;
     }
     for (int key = std::max(first, XMI.LKMSMC); key <= last; ++key) {
@@ -501,7 +510,7 @@ void Markowitz_Lists::report_key_too_high(int column, int key, int true_count, c
                 " and Mrow=", XMI.MROW(best.row));
     to_document(XMI, Spacing::line, "Bmat=", best.magnitude, " and Bmin=", tolerance(column),
                 " Clmx=", XMI.CLMX(column));
-    if (XMI.LKDUMM > 0 || XMI.LKDUM1 > 0) Xosyse(XMI, 2025);
+    if (XMI.LKDUMM > 0 || XMI.LKDUM1 > 0) Xosyse(XMI, key_too_high);
 }
 
 }  // namespace xolner::lu

@@ -44,10 +44,12 @@ inline int count_product(const Xolner_Model_Information& XMI, int one, int other
     return static_cast<int>(std::min<std::int64_t>(std::int64_t{one} * other, XMI.Integer_Limit - 1));
 }
 
+/// The most fill that a pivot on this element could make.
 inline int markowitz_count(const Xolner_Model_Information& XMI, int row, int column) {
     return count_product(XMI, XMI.RLEN(row) - 1, XMI.CLEN(column) - 1);
 }
 
+/// The largest magnitude among the entries of an active column.
 double largest_magnitude(const Xolner_Model_Information& XMI, int column);
 
 /// The size that a pivot must have in a column with this largest magnitude.
@@ -59,17 +61,19 @@ inline double pivot_tolerance(const Xolner_Model_Information& XMI, double larges
 struct Scan_Counts {
     int columns = 0;
     int rows = 0;
-    int revised_rows = 0;
-    int low_rows = 0;
-    int updated_rows = 0;
+    int revised_rows = 0;  // by Revise_M_of_Row
+    int low_rows = 0;      // by Scan_New_Row_for_M
+    int updated_rows = 0;  // after a pivot with two entries in its column
     int column_maxima = 0;
 };
 
+/// What a scan of a column finds. Both are 0 when the column is, or meets, a singleton.
 struct Column_Key {
-    int Mact;  // 0 when the column is, or meets, a singleton
-    int Mlow;
+    int Mact;  // the least Markowitz count of its acceptable elements
+    int Mlow;  // the least of all its elements
 };
 
+/// The operations on the lists. Those that find a pivot store it in the Pivot that they were given.
 class Markowitz_Lists {
 public:
     Markowitz_Lists(Xolner_Model_Information& record, Work_Files& files, Pivot& pivot)
@@ -80,7 +84,9 @@ public:
     /// Spreads the columns of the last two M-lists over an STMC that has grown from `old_count` lists.
     void extend_m_lists(int old_count);
 
+    /// The M-list of the columns without an acceptable element in a sparse row.
     int infinite_list() const { return XMI.STMC.length(); }
+    /// The M-list of the keys that are too large for a list of their own.
     int overflow_list() const { return XMI.STMC.length() - 1; }
 
     // Lines go in at the head of a list. A removal needs the count under which the line was filed.
@@ -109,6 +115,7 @@ public:
     /// Keys those columns of a row that are still in count lists, apart from singletons and the pivot column.
     void key_unkeyed_columns(int row);
 
+    /// Stores the largest magnitude of a column in CLMX, and marks it as valid in CLOK.
     void Compute_Clmx(int column);
     /// The pivot tolerance of a column. Brings CLMX up to date.
     double tolerance(int column);

@@ -12,6 +12,11 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int lists_inconsistent = 2002;
+constexpr int no_pivot_found = 2003;
+constexpr int semi_dense_row_missing = 2004;
+
 /// The row with the largest acceptable element of the column (the last of equals) among the rows of this count, or 0.
 int choose_row(const Xolner_Model_Information& XMI, int column, int row_count) {
     double threshold = pivot_tolerance(XMI, XMI.CLMX(column));
@@ -77,10 +82,11 @@ void Markowitz_Search::run() {
         to_document(XMI, Spacing::line, "MARKOWITZ. Indx=", I(5, XMI.LKINDX - XMI.LKFIXR),
                     " BLKLFT=", I(5, rows_left(XMI)), " LKLFIL=", I(7, XMI.LKLFIL), " LKLUF=", I(7, XMI.LKLUF));
     }
-    Outcome outcome;
-    while ((outcome = search_all_counts()) == Outcome::limits_reached) {
+    Outcome outcome = search_all_counts();
+    while (outcome == Outcome::limits_reached) {
         Redefine_Dense(bump_);
         if (XMI.failed()) return;
+        outcome = search_all_counts();
     }
     if (outcome == Outcome::go_on) take_last_resort();
 }
@@ -151,7 +157,7 @@ void Markowitz_Search::take_from_column(int column, int bound) {
     pivot_ = {.row = choose_row(XMI, column, row_count), .column = column, .Mbst = bound};
     if (pivot_.row == 0) {
         report_missing_row(XMI, "Error after Scan_Col_for_m. Icol=", column, row_count);
-        return Xosyse(XMI, 2002);
+        return Xosyse(XMI, lists_inconsistent);
     }
     lists_.Remove_Col_From_M_Head(column, bound);
 }
@@ -165,7 +171,7 @@ Markowitz_Search::Outcome Markowitz_Search::search_rows(int count) {
             to_document(XMI, Spacing::line, "Row count too small. LKCRRC=", XMI.LKCRRC, " Row=", row,
                         " and Len=", XMI.RLEN(row));
             to_document(XMI, Spacing::line, "Mrow=", XMI.MROW(row), " and Mrex=", XMI.MREX(row));
-            Xosyse(XMI, 2002);
+            Xosyse(XMI, lists_inconsistent);
             return Outcome::finished;
         }
         lists_.Remove_Row_From_List(row, count);
@@ -188,7 +194,7 @@ void Markowitz_Search::take_last_resort() {
         to_document(XMI, Spacing::line, "LKNMZC=", XMI.LKNMZC, " and LKNMZR=", XMI.LKNMZR);
         to_document(XMI, Spacing::line, "LKNMDC=", XMI.LKNMDC, " and LKNMDR=", XMI.LKNMDR);
         to_document(XMI, Spacing::line, "LKMNCC=", XMI.LKMNCC, " and LKMNRC=", XMI.LKMNRC);
-        return Xosyse(XMI, 2003);
+        return Xosyse(XMI, no_pivot_found);
     }
     int largest = XMI.CSTR(column);
     for (const int position : column_entries(XMI, column)) {
@@ -201,7 +207,10 @@ void Markowitz_Search::take_last_resort() {
 
 /// The Markowitz count that the semi-dense search settles for when nothing left can beat `bound`.
 int good_enough(const Xolner_Model_Information& XMI, int bound) {
-    return bound < 100 ? bound : std::min(to_integer(bound * double{1.2f}), XMI.Integer_Limit - 1);
+    constexpr int least_relaxed_bound = 100;
+    constexpr double relaxation = 1.2f;
+    if (bound < least_relaxed_bound) return bound;
+    return std::min(to_integer(bound * relaxation), XMI.Integer_Limit - 1);
 }
 
 }  // namespace
@@ -307,7 +316,7 @@ void Semi_Dense_Search::finish_with_best_column() {
     pivot_.row = choose_row(XMI, column, row_count);
     if (pivot_.row == 0) {
         report_missing_row(XMI, "Error after Scan_Col_for_Rmin. Icol=", column, row_count);
-        return Xosyse(XMI, 2004);
+        return Xosyse(XMI, semi_dense_row_missing);
     }
     lists_.Remove_Col_From_List(column, XMI.CLEN(column));
 }

@@ -20,6 +20,7 @@ class Semi_Dense_Search {
 public:
     explicit Semi_Dense_Search(Bump& bump);
 
+    /// Finds an acceptable element whose Markowitz count is the least or, for large counts, within a fifth of it.
     void Select_Pivot_Col();
 
 private:

@@ -12,7 +12,9 @@
 namespace xolner::lu {
 namespace {
 
-constexpr double growth_limit = 1.1e15;
+constexpr int pivot_not_in_row = 63;  // system error
+
+constexpr double growth_limit = 1.1e15;  // of RTUMAX, relative to RVJACM
 
 void report_missing_pivot(Xolner_Model_Information& XMI, const Pivot& pivot) {
     const Index_Range row = row_entries(XMI, pivot.row);
@@ -23,7 +25,7 @@ void report_missing_pivot(Xolner_Model_Information& XMI, const Pivot& pivot) {
     Xoppjl(XMI, XMI.IC, row.first - 1, XMI.RLEN(pivot.row));
     to_document(XMI, Spacing::line, "The pivot col: Jstr=", column.first, " and jend=", column.last);
     Xoppjl(XMI, XMI.IR, column.first - 1, XMI.CLEN(pivot.column));
-    Xosyse(XMI, 63);
+    Xosyse(XMI, pivot_not_in_row);
 }
 
 void move_to_step(const Integer_Vector& line_of_step, const Integer_Vector& step_of_line, int line, int step) {

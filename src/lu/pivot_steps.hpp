@@ -1,6 +1,8 @@
 // What all kinds of pivot have in common.
 #pragma once
 
+#include <cmath>
+
 #include "lu/bump.hpp"
 
 namespace xolner::lu {
@@ -27,6 +29,7 @@ inline bool store_multiplier(Xolner_Model_Information& XMI, int pivot_row, int r
     return true;
 }
 
+/// Ends the open column of L, and opens the next.
 inline void close_l_column(Xolner_Model_Information& XMI) {
     ++XMI.LKLORG;
     XMI.LSOR(XMI.LKLORG + 1) = XMI.LKLFIL + 1;

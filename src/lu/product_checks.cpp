@@ -11,6 +11,10 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int bad_permutation = 110;
+constexpr int bad_product = 515;
+
 struct Permutation_Labels {
     const char *out_of_range, *inconsistent, *step, *line;
 };
@@ -146,7 +150,7 @@ void Test_Permutations(Xolner_Model_Information& XMI, int step) {
     for (int line = 1; line <= XMI.LJNROW; ++line) {
         if (!is_inverse_at(XMI, line, XMI.ROTN, XMI.RNTO, row_labels, step) ||
             !is_inverse_at(XMI, line, XMI.COTN, XMI.CNTO, column_labels, step)) {
-            return Xosyse(XMI, 110);
+            return Xosyse(XMI, bad_permutation);
         }
     }
 }
@@ -158,7 +162,7 @@ void Test_LUeqB(Xolner_Model_Information& XMI) {
         if (!Column_Product(XMI, step).is_right()) all_right = false;
     }
     to_both(XMI, Spacing::line, "End of Test_LUeqB for Lkindx=", XMI.LKINDX);
-    if (!all_right) Xosyse(XMI, 515);
+    if (!all_right) Xosyse(XMI, bad_product);
 }
 
 }  // namespace xolner::lu

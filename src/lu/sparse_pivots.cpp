@@ -8,6 +8,13 @@
 #include "messages/error_reports.hpp"
 
 namespace xolner::lu {
+namespace {
+
+// System errors.
+constexpr int row_markers_left_set = 2006;
+constexpr int column_markers_left_set = 2007;
+
+}  // namespace
 
 /// The crossing lines that an update has yet to reach, each with a value. Any of them is found and removed at once.
 class Sparse_Pivots::Pending_Updates {
@@ -149,8 +156,8 @@ void Sparse_Pivots::update_maximum(int column, double value, double removed) {
 
 void Sparse_Pivots::PIV_P_BY_1() {
     ++XMI.LKPRC1;
-    move_to_u(open_u_row(), 0);
-    Check_Pivot(bump_, 0.0, XMI.AMAT(XMI.LKLUF));
+    move_to_u(open_u_row(), /*offset=*/0);
+    Check_Pivot(bump_, /*row_maximum=*/0.0, XMI.AMAT(XMI.LKLUF));
     Pivot_Col_To_L();
     for (int k = 1; k < XMI.LJPIVC; ++k) lists_.Refile_Row(XMI.LISR(k), XMI.RLEN(XMI.LISR(k)) + 1);
 }
@@ -167,7 +174,7 @@ void Sparse_Pivots::PIV_1_BY_P() {
         const double magnitude = move_to_u(start + offset, offset);
         largest = std::max(largest, magnitude);
         if (XMI.CLOK(column) != 0 && XMI.RTCLMX * XMI.CLMX(column) <= magnitude) lists_.Clear_CLOK(column);
-        if (offset > 0) lists_.Refile_Col(column, XMI.CLEN(column) + 1, XMI.LJNROW + 1, false);
+        if (offset > 0) lists_.Refile_Col(column, XMI.CLEN(column) + 1, XMI.LJNROW + 1, /*rescan=*/false);
     }
     Check_Pivot(bump_, largest, XMI.AMAT(XMI.LKLUF));
 }
@@ -199,7 +206,7 @@ void Sparse_Pivots::PIV_2_BY_2() {
         if (filled && !XMI.LSSEMI) revise_key_for_fill(row, column, old_column_count);
     }
     lists_.Refile_Col(column, old_column_count, XMI.RLEN(row), XMI.MROW(row) > 0);
-    lists_.Refile_Row(row, old_row_count, 0, column);
+    lists_.Refile_Row(row, old_row_count, /*fill=*/0, column);
 }
 
 /// The position of an element in the column file, or 0. Between two dense lines there is no search: the tails take it.
@@ -260,7 +267,7 @@ void Sparse_Pivots::PIV_P_BY_2() {
     if (XMI.failed()) return;
     update_maximum(column, update.new_maximum, update.old_maximum);
     refile_updated_column(update);
-    if (XMI.LKDUMM > 0 && report_set_markers(XMI, XMI.HLP1, "PIV_P_BY_2: INDR(")) Xosyse(XMI, 2006);
+    if (XMI.LKDUMM > 0 && report_set_markers(XMI, XMI.HLP1, "PIV_P_BY_2: INDR(")) Xosyse(XMI, row_markers_left_set);
 }
 
 /// Updates the elements that the column has in pending rows. The walk runs backward, since a deletion fills its hole
@@ -276,7 +283,7 @@ void Sparse_Pivots::update_column(Column_Update& update, Pending_Updates& pendin
             update.old_maximum = std::max(update.old_maximum, std::abs(XMI.BMAT(position)));
             update.new_maximum = std::max(update.new_maximum, std::abs(value));
             update_element(position, update.column, value);
-            lists_.Refile_Row(row, old_row_count, 0, update.column);
+            lists_.Refile_Row(row, old_row_count, /*fill=*/0, update.column);
             if (should_drop(XMI, value, update.column)) continue;
         }
         update.note_row(XMI, row);
@@ -294,7 +301,7 @@ void Sparse_Pivots::fill_column(Column_Update& update, Pending_Updates& pending)
         if (add_fill(row, update.column, XMI.MMAT(slot))) {
             update.new_maximum = std::max(update.new_maximum, std::abs(XMI.MMAT(slot)));
         } else {
-            lists_.Refile_Row(row, XMI.RLEN(row) + 1, 0, update.column);
+            lists_.Refile_Row(row, XMI.RLEN(row) + 1, /*fill=*/0, update.column);
         }
         update.note_row(XMI, row);
     }
@@ -303,7 +310,7 @@ void Sparse_Pivots::fill_column(Column_Update& update, Pending_Updates& pending)
 void Sparse_Pivots::refile_updated_column(const Column_Update& update) {
     const int column = update.column;
     if (XMI.LSSEMI) {
-        lists_.Refile_Col(column, update.old_count, update.shortest_row, false);
+        lists_.Refile_Col(column, update.old_count, update.shortest_row, /*rescan=*/false);
     } else if (update.shortest_row < 2 || XMI.CLEN(column) < 2 || update.shortest_row > XMI.LJNROW) {
         lists_.Remove_Col_From_List(column, update.old_count);
         lists_.file_by_scan(column);
@@ -333,7 +340,7 @@ void Sparse_Pivots::PIV_2_BY_P() {
     if (pending.count() > 0) fill_row(row, multiplier, pending);
     if (XMI.failed()) return;
     refile_updated_row(row, old_count);
-    if (XMI.LKDUMM != 0 && report_set_markers(XMI, XMI.HLP3, "PIV_2_BY_P: INDC(")) Xosyse(XMI, 2007);
+    if (XMI.LKDUMM != 0 && report_set_markers(XMI, XMI.HLP3, "PIV_2_BY_P: INDC(")) Xosyse(XMI, column_markers_left_set);
 }
 
 void Sparse_Pivots::update_row(int row, double multiplier, Pending_Updates& pending) {
@@ -348,7 +355,7 @@ void Sparse_Pivots::update_row(int row, double multiplier, Pending_Updates& pend
         const double value = old_value - multiplier * u_value;
         update_maximum(column, value, std::max(std::abs(old_value), std::abs(u_value)));
         update_element(XMI.R2CP(position), column, value);
-        refile_shortened_column(column, old_count, false);
+        refile_shortened_column(column, old_count, /*always_move=*/false);
     }
 }
 
@@ -363,7 +370,7 @@ void Sparse_Pivots::fill_row(int row, double multiplier, Pending_Updates& pendin
         const double value = -multiplier * XMI.MMAT(slot);
         update_maximum(column, value, std::abs(XMI.MMAT(slot)));
         if (!add_fill(row, column, value)) {
-            refile_shortened_column(column, XMI.CLEN(column) + 1, true);
+            refile_shortened_column(column, XMI.CLEN(column) + 1, /*always_move=*/true);
         } else if (XMI.LSSEMI) {
             XMI.MACT(column) = XMI.MLOW(column) = 0;
         }
@@ -373,7 +380,7 @@ void Sparse_Pivots::fill_row(int row, double multiplier, Pending_Updates& pendin
 /// The count of the updated row is not final yet; refile_updated_row brings it into the keys.
 void Sparse_Pivots::refile_shortened_column(int column, int old_count, bool always_move) {
     if (XMI.LSSEMI || is_dense_column(XMI, column)) {
-        lists_.Refile_Col(column, old_count, 0, false);
+        lists_.Refile_Col(column, old_count, /*row_count=*/0, /*rescan=*/false);
     } else if (XMI.MACT(column) == 0 || XMI.CLEN(column) < 2) {
         lists_.move_column_to_count_list(column, old_count);
     } else {

@@ -13,12 +13,15 @@ public:
     explicit Sparse_Pivots(Bump& bump)
         : XMI(bump.XMI), bump_(bump), files_(bump.files), lists_(bump.lists), pivot_(bump.pivot) {}
 
+    /// A row singleton: its column goes to L, and nothing is updated.
     void PIV_P_BY_1();
+    /// A column singleton: its row goes to U, and nothing is updated.
     void PIV_1_BY_P();
+    /// Updates a single element.
     void PIV_2_BY_2();
-    /// The other column of the pivot row must be sparse.
+    /// Updates the other column of the pivot row, which must be sparse.
     void PIV_P_BY_2();
-    /// The other row of the pivot column must be sparse.
+    /// Updates the other row of the pivot column, which must be sparse.
     void PIV_2_BY_P();
 
 private:

@@ -34,9 +34,8 @@ constexpr std::array<int, class_count> class_starts{2, 3, 4, 6, 9, 14, 21, 31, 4
 
 /// Counts are classed on a scale that grows by a half from one class to the next. Classes count from 0.
 int count_class(int count) {
-    return static_cast<int>(std::upper_bound(class_starts.begin() + 1, class_starts.end(), count) -
-                            class_starts.begin()) -
-           1;
+    const auto next_class = std::upper_bound(class_starts.begin() + 1, class_starts.end(), count);
+    return static_cast<int>(next_class - class_starts.begin()) - 1;
 }
 
 void schedule_progress_report(Xolner_Model_Information& XMI) {

@@ -6,6 +6,7 @@
 
 namespace xolner::lu {
 
+/// The limits at which lines count as dense.
 void trace_density_limits(Xolner_Model_Information& XMI);
 /// The numbers of dense and sparse lines, and their entries.
 void trace_dense_lines(Xolner_Model_Information& XMI);
@@ -14,6 +15,7 @@ void Print_Distribution(Xolner_Model_Information& XMI);
 /// The block in MMAT from row and column `first` on.
 void Print_Mmat(Xolner_Model_Information& XMI, const Work_Matrix& block, int first);
 
+/// Starts the times of trace_progress, and sets the step at which its first report is due.
 void start_progress_clock(Xolner_Model_Information& XMI);
 /// The size and density of what is left, and the time taken. Sets the step at which the next report is due.
 void trace_progress(Xolner_Model_Information& XMI);

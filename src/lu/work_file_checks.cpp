@@ -12,6 +12,15 @@
 namespace xolner::lu {
 namespace {
 
+// System errors.
+constexpr int entry_totals_differ = 116;
+constexpr int files_disagree = 118;
+constexpr int negative_count = 137;
+constexpr int bad_division = 222;
+constexpr int bad_storage_order = 344;
+constexpr int start_out_of_range = 347;
+constexpr int bad_tails = 2034;
+
 void fail_with_dump(Xolner_Model_Information& XMI, int error, std::initializer_list<const Integer_Vector*> vectors) {
     for (const Integer_Vector* vector : vectors) Xopvjl(XMI, *vector);
     Xosyse(XMI, error);
@@ -32,7 +41,7 @@ void test_starts(Xolner_Model_Information& XMI, Check_Site site) {
             violations.report("Rstr(", row, ")=", XMI.RSTR(row), " at indx=", step, ". LJAMAT=", XMI.AMAT.length());
         }
     }
-    if (violations.found()) fail_with_dump(XMI, 347, {&XMI.CSTR, &XMI.RSTR});
+    if (violations.found()) fail_with_dump(XMI, start_out_of_range, {&XMI.CSTR, &XMI.RSTR});
 }
 
 /// Tests the element at `position` of the column of `step`.
@@ -79,7 +88,7 @@ void test_entry_totals(Xolner_Model_Information& XMI) {
     if (in_columns == in_rows) return;
     to_document(XMI, Spacing::line, "nzcol=", in_columns, " not equal to nzrow=", in_rows);
     to_document(XMI, Spacing::line, "Computed from Clen and Rlen for (Rstr lt LKLUF). LKLUF=", XMI.LKLUF);
-    fail_with_dump(XMI, 116, {&XMI.CLEN, &XMI.RLEN, &XMI.RSTR});
+    fail_with_dump(XMI, entry_totals_differ, {&XMI.CLEN, &XMI.RLEN, &XMI.RSTR});
 }
 
 // The border between the factors and the active submatrix
@@ -142,7 +151,8 @@ void test_division(Xolner_Model_Information& XMI) {
     test_row_division(XMI, violations);
     test_column_division(XMI, violations);
     if (violations.found()) {
-        fail_with_dump(XMI, 222, {&XMI.CSTR, &XMI.CLEN, &XMI.IR, &XMI.RSTR, &XMI.RLEN, &XMI.IC, &XMI.CNTO, &XMI.RNTO});
+        fail_with_dump(XMI, bad_division,
+                       {&XMI.CSTR, &XMI.CLEN, &XMI.IR, &XMI.RSTR, &XMI.RLEN, &XMI.IC, &XMI.CNTO, &XMI.RNTO});
     }
 }
 
@@ -159,7 +169,7 @@ void Xoccnt(Xolner_Model_Information& XMI) {
             violations.report("Current indx=", XMI.LKINDX);
         }
     }
-    if (violations.found()) fail_with_dump(XMI, 137, {&XMI.RNTO, &XMI.RLEN, &XMI.CNTO, &XMI.CLEN});
+    if (violations.found()) fail_with_dump(XMI, negative_count, {&XMI.RNTO, &XMI.RLEN, &XMI.CNTO, &XMI.CLEN});
 }
 
 // Tails
@@ -204,6 +214,7 @@ int test_tails(Xolner_Model_Information& XMI, const Line_File& file, const Line_
     return entries;
 }
 
+/// The tails of the rows and those of the columns hold the same entries.
 void Xocstd(Xolner_Model_Information& XMI) {
     static constexpr Tail_Labels column_labels{"Xocstd: Uncompressed element in dense column",
                                                " intersects compressed element in row", " intersects sparse row"};
@@ -218,7 +229,7 @@ void Xocstd(Xolner_Model_Information& XMI) {
         violations.report("Uncompressed elements in columns=", in_columns);
         violations.report("Uncompressed elements in rows   =", in_rows);
     }
-    if (violations.found()) Xosyse(XMI, 2034);
+    if (violations.found()) Xosyse(XMI, bad_tails);
 }
 
 // Storage order
@@ -255,6 +266,7 @@ void test_chain(const Xolner_Model_Information& XMI, const Line_File& file, cons
     }
 }
 
+/// The storage chains are linked both ways, and their lines neither overlap nor pass the end of the file.
 void Test_Position(Xolner_Model_Information& XMI) {
     static constexpr Chain_Labels row_labels{.bad_link = "Test_Position_RA: Irow=",
                                              .link = " and RPpr=",
@@ -286,7 +298,7 @@ void Test_Position(Xolner_Model_Information& XMI) {
     if (!violations.found()) return;
     violations.report("Rpfrst=", XMI.RPFRST, " Rplast=", XMI.RPLAST);
     violations.report("CPfrst=", XMI.CPFRST, " CPlast=", XMI.CPLAST);
-    fail_with_dump(XMI, 344, {&XMI.RPNX, &XMI.RPPR, &XMI.CPNX, &XMI.CPPR});
+    fail_with_dump(XMI, bad_storage_order, {&XMI.RPNX, &XMI.RPPR, &XMI.CPNX, &XMI.CPPR});
 }
 
 }  // namespace
@@ -300,7 +312,7 @@ void Xocstr(Xolner_Model_Information& XMI, Check_Site site) {
             test_element(XMI, site, step, position, violations);
         }
     }
-    if (violations.found()) return Xosyse(XMI, 118);
+    if (violations.found()) return Xosyse(XMI, files_disagree);
     test_entry_totals(XMI);
 }
 

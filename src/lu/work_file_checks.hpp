@@ -9,6 +9,7 @@ namespace xolner::lu {
 /// Runs all tests before pivot step LKINDX, until one fails. LKDUMP adds the costly test of the product.
 void Xocstp(Xolner_Model_Information& XMI);
 
+/// Where Xocstr was called from. The number shows in its reports.
 enum class Check_Site { before_pivot = 1, entry = 2 };
 
 /// Tests that the two work files hold the same elements and point at each other.

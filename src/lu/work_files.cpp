@@ -10,12 +10,26 @@
 namespace xolner {
 namespace {
 
+// System errors.
+constexpr int row_markers_not_clear = 2010;
+constexpr int row_markers_left_set = 2011;
+constexpr int column_markers_left_set = 2012;
+constexpr int bad_column_length = 2020;
+constexpr int bad_row_marker = 2021;
+constexpr int bad_row_length = 2022;
+constexpr int bad_column_marker = 2023;
+constexpr int last_row_moved = 2031;
+constexpr int last_column_moved = 2032;
+constexpr int file_full = 2033;
+
 /// Unlinks a line from a storage chain. Returns the new last line if that has changed, else 0.
 int unlink(const Integer_Vector& next, const Integer_Vector& previous, int& first, int& last, int line) {
     const int before = previous(line);
     const int after = next(line);
-    (before != 0 ? next(before) : first) = after;
-    (after != 0 ? previous(after) : last) = before;
+    int& forward_link = before != 0 ? next(before) : first;
+    int& backward_link = after != 0 ? previous(after) : last;
+    forward_link = after;
+    backward_link = before;
     return after == 0 ? before : 0;
 }
 
@@ -158,7 +172,11 @@ void Work_Files::free_positions_after(Line_File& file, int line, int extra) {
     const auto can_move_a_line = [&] { return line != file.last && fits_at_top(file, line, extra); };
     if (!can_move_a_line()) {
         Compressing = true;
-        is_row_file(file) ? Compres_Rows() : Compres_Cols();
+        if (is_row_file(file)) {
+            Compres_Rows();
+        } else {
+            Compres_Cols();
+        }
         Compressing = false;
         if (XMI.failed() || file.room_after(line) >= extra) return;
         if (!can_move_a_line()) return pack_around(file, line, extra);
@@ -186,7 +204,11 @@ void Work_Files::move_one_line_away(Line_File& file, int line, int extra) {
     }
     const int room_without_successor = file.room_after(line) + file.count(successor) + file.room_after(successor);
     const int mover = successor_is_shorter && room_without_successor >= extra ? successor : line;
-    is_row_file(file) ? Row_To_Top(mover) : Col_To_Top(mover);
+    if (is_row_file(file)) {
+        Row_To_Top(mover);
+    } else {
+        Col_To_Top(mover);
+    }
 }
 
 /// The last resort in a nearly full file: takes all slack away, and opens a gap of just `extra` after the line.
@@ -196,32 +218,34 @@ void Work_Files::pack_around(Line_File& file, int line, int extra) {
         file.move_line(other, used + 1);
         used += file.count(other);
     }
-    if (used + extra >= file.limit()) return Xosyse(XMI, 2033);
+    if (used + extra >= file.limit()) return Xosyse(XMI, file_full);
     for (int other = file.last; other != line; other = file.previous(other)) {
         file.move_line(other, file.start(other) + extra);
     }
     file.high_water = used + extra;
 }
 
+/// Moves a row to the end of the row file.
 void Work_Files::Row_To_Top(int row) {
     if (row == XMI.RPLAST) {
         to_document(XMI, Spacing::line, "Cannot move last row up.");
-        return Xosyse(XMI, 2031);
+        return Xosyse(XMI, last_row_moved);
     }
     Xoulk1(XMI, row);
     move_to_top(rows_, row);
 }
 
+/// Moves a column to the end of the column file.
 void Work_Files::Col_To_Top(int column) {
     if (column == XMI.CPLAST) {
         to_document(XMI, Spacing::line, "Cannot move last column up.");
-        return Xosyse(XMI, 2032);
+        return Xosyse(XMI, last_column_moved);
     }
     const int new_high_water = to_integer(XMI.LKCOLF + XMI.CLEN(column) * XMI.RVLUFC);
     if (new_high_water > XMI.BMAT.length()) {
         to_document(XMI, Spacing::line, "Error in Col_To_Top. Lkcolf updated to", new_high_water, " in col=", column);
         to_document(XMI, Spacing::line, "with len=", XMI.CLEN(column), " Ljbmat=", XMI.BMAT.length());
-        return Xosyse(XMI, 2033);
+        return Xosyse(XMI, file_full);
     }
     Xoulk2(XMI, column);
     move_to_top(columns_, column);
@@ -295,6 +319,7 @@ void Work_Files::estimate_space() {
 
 // Compression of a dense line
 
+/// The texts and system errors in which the compression of a row and that of a column differ.
 struct Work_Files::Tail_Messages {
     int trace_level;
     const char* empty_slots;
@@ -312,13 +337,13 @@ void Work_Files::Compres_Dense_Row(int row) {
                                             .bad_marker = "COMPRES_DENSE_ROW: I=",
                                             .index = " IC=",
                                             .marker = " BUT INDC=",
-                                            .bad_marker_error = 2023,
+                                            .bad_marker_error = bad_column_marker,
                                             .bad_length = "Error in Compres_Dense_Row",
                                             .start = "Rstr=",
                                             .count = " Rlen=",
-                                            .bad_length_error = 2022,
+                                            .bad_length_error = bad_row_length,
                                             .markers_left = "COMPRES_DENSE_ROW: INDC(",
-                                            .markers_left_error = 2012};
+                                            .markers_left_error = column_markers_left_set};
     if (XMI.MREX(row) < 1) return;
     ++XMI.LKDRCP;
     add_to_counter(XMI.LKDREL, XMI.RLEN(row));
@@ -331,15 +356,16 @@ void Work_Files::Compres_Dense_Col(int column) {
                                             .bad_marker = "Compres_dense_col: I=",
                                             .index = " Ir=",
                                             .marker = " but Indr=",
-                                            .bad_marker_error = 2021,
+                                            .bad_marker_error = bad_row_marker,
                                             .bad_length = "Error in Compres_Dense_Col",
                                             .start = "Cstr=",
                                             .count = " Clen=",
-                                            .bad_length_error = 2020,
+                                            .bad_length_error = bad_column_length,
                                             .markers_left = "COMPRES_DENSE_COL(B): INDR(",
-                                            .markers_left_error = 2011};
+                                            .markers_left_error = row_markers_left_set};
     if (XMI.MLOW(column) < 1) return;
-    if (XMI.LKDUMM >= 1 && report_set_markers(XMI, XMI.HLP1, "COMPRES_DENSE_COL(A): INDR(")) return Xosyse(XMI, 2010);
+    if (XMI.LKDUMM >= 1 && report_set_markers(XMI, XMI.HLP1, "COMPRES_DENSE_COL(A): INDR("))
+        return Xosyse(XMI, row_markers_not_clear);
     ++XMI.LKDCCP;
     add_to_counter(XMI.LKDCEL, XMI.CLEN(column));
     dissolve_tail(columns_, column, messages);
@@ -347,7 +373,7 @@ void Work_Files::Compres_Dense_Col(int column) {
 
 void Work_Files::dissolve_tail(Line_File& file, int line, const Tail_Messages& messages) {
     const Integer_Vector& markers = is_row_file(file) ? XMI.HLP3 : XMI.HLP1;
-    int Numzero = 0;
+    int Numzero = 0;  // the empty slots that end the extent
     if (Compressing) {
         while (file.index(file.end(line) - 1 - Numzero) == 0) ++Numzero;
         if (XMI.LOINVL >= messages.trace_level) to_document(XMI, Spacing::line, messages.empty_slots, Numzero);

@@ -109,19 +109,20 @@ struct Line_File {
     /// Moves the extent of a line, empty slots and all. The old and the new extent may overlap.
     void move_line(int line, int new_start) const;
 
-    bool holds_values;
+    bool holds_values;  // true of the column file
     View<double> value;
     View<int> start, count;
     View<int> index;           // the crossing line of each entry; 0 in an empty slot
     View<int> cross, back;     // from this file's positions to the other's, and from the other's to this one's
     View<int> next, previous;  // the storage order
-    int &first, &last;
-    int& high_water;         // the last position that the last line has reserved
-    int& moved;              // entries moved to make room
-    const int* lowest_of_u;  // in the row file, which shares its vectors with U
-    View<int> kind, tail;
+    int &first, &last;         // the ends of the storage order
+    int& high_water;           // the last position that the last line has reserved
+    int& moved;                // entries moved to make room
+    const int* lowest_of_u;    // in the row file, which shares its vectors with U
+    View<int> kind, tail;      // MROW and MREX, or MACT and MLOW
 };
 
+/// The changes to the active submatrix, each of which keeps the two files in step.
 class Work_Files {
 public:
     /// No vector may move while the object lives.
@@ -141,6 +142,7 @@ public:
     void Add_Fill_Element(int row, int column, double value);
     void swap_row_entries(int one, int other) { rows_.swap_entries(one, other); }
 
+    /// The free positions that follow a row.
     int Room_After_Row(int row) const { return rows_.room_after(row); }
 
     // These lengthen the line by `extra` empty slots, so that the room travels with it when room is made for further

@@ -9,6 +9,7 @@
 namespace xolner::lu {
 namespace {
 
+/// The product of a row of multipliers, `stride` apart, with a piece of a column of U, summed from left to right.
 template <std::size_t... l>
 double unrolled_product(const double* multipliers, std::ptrdiff_t stride, const std::array<double, sizeof...(l)>& u,
                         std::index_sequence<l...>) {

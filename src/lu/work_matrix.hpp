@@ -4,6 +4,7 @@
 
 namespace xolner::lu {
 
+/// How MMAT is divided into columns.
 struct Matrix_Shape {
     int Mr = 0;  // rows, and so the leading dimension
     int Mc = 0;  // columns
@@ -51,7 +52,7 @@ private:
     void update_columns_by(int first, int last);
 
     Xolner_Model_Information& XMI;
-    int Mr;
+    int Mr;  // the leading dimension
     View<double> values_;
 };
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int missing_callback = 1103;  // system error
 constexpr int errmsg_text_size = 80;
+constexpr int function_bounds = 1;  // the only mode in which FDInterval is called
 
 template <class Callback, class... Arguments>
 int call(Xolner_Model_Information& XMI, Callback callback, Arguments... arguments) {
@@ -64,7 +65,7 @@ int call_2ddir(Xolner_Model_Information& XMI, const double* x, const double* dir
 int call_fdinterval(Xolner_Model_Information& XMI, const double* x_min, const double* x_max, double& g_min,
                     double& g_max, double* jacobian_min, double* jacobian_max, int row, const int* columns, int n,
                     int column_count) {
-    int mode = 1;
+    int mode = function_bounds;
     double infinity = XMI.RTMAXV;
     return call_and_keep_error(XMI, XMI.slots.FDInterval, x_min, x_max, &g_min, &g_max, jacobian_min, jacobian_max,
                                &row, columns, &mode, &infinity, &n, &column_count, XMI.slots.UsrMem);

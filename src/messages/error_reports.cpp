@@ -22,16 +22,16 @@ void Xosyse(Xolner_Model_Information& XMI, int number, Severity severity) {
     const std::string text = format_text(" **** System Error Number", I(5, number));
     XMI.Line_Store[0] = padded<line_length>(text);
     const int length = reported_length(text);
-    call_message(XMI, 1, 1, 1, &length);
+    call_message(XMI, /*screen_count=*/1, /*document_count=*/1, /*message_count=*/1, &length);
     if (severity == Severity::fatal) XMI.Termination_Code = system_error_code;
 }
 
 void Xoercl(Xolner_Model_Information& XMI, int column, std::string_view text) {
-    Xoerel(XMI, column, 0, 0, text);
+    Xoerel(XMI, column, /*row=*/0, /*position=*/0, text);
 }
 
 void Xoerrw(Xolner_Model_Information& XMI, int row, std::string_view text) {
-    Xoerel(XMI, 0, row, 0, text);
+    Xoerel(XMI, /*column=*/0, row, /*position=*/0, text);
 }
 
 void Xoerel(Xolner_Model_Information& XMI, int column, int row, int position, std::string_view text) {

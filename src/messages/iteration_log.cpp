@@ -14,6 +14,7 @@ constexpr int screen_page = 10;
 constexpr int document_page = 20;
 
 constexpr double seconds_between_times = 30.0;
+constexpr double nearly_full_step = 0.99;
 
 const char* header_text(const Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS == Phase::feasible) {
@@ -50,8 +51,8 @@ std::string step_columns(const Xolner_Model_Information& XMI) {
     if (XMI.LJSTAT >= State::slow_progress) return format_text(X(18));  // the optimization has ended: no step
 
     const bool slp = XMI.LMSMOD == Mode::slp;
-    const Field inner_iterations = slp ? I(5, XMI.LKSLPI) : XMI.Sqp_Iteration ? I(5, XMI.LKSQPI) : X(5);
-    const bool maximal = XMI.LSMXST || (slp && XMI.LJPHAS == Phase::infeasible && XMI.RVTHOP >= 0.99);
+    const Field inner_iterations = slp || XMI.Sqp_Iteration ? I(5, slp ? XMI.LKSLPI : XMI.LKSQPI) : X(5);
+    const bool maximal = XMI.LSMXST || (slp && XMI.LJPHAS == Phase::infeasible && XMI.RVTHOP >= nearly_full_step);
     return format_text(E(8, 1, XMI.RVTHOP), inner_iterations, L(2, maximal), L(3, XMI.LSONWL));
 }
 

@@ -18,8 +18,8 @@ struct Catalogue_Entry {
 
 std::span<const Catalogue_Entry> message_catalogue();
 
-// What both catalogues do with a number that they do not hold: one line, which ends with `place`, and a fatal system
-// error.
+/// What both catalogues do with a number that they do not hold: one line, which ends with `place`, and a fatal system
+/// error.
 void report_unknown_message(Xolner_Model_Information& XMI, int number, Delivery delivery, const char* place);
 
 }  // namespace xolner

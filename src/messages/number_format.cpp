@@ -137,8 +137,12 @@ std::string format_fields(std::initializer_list<Field> fields) {
     for (const Field& field : fields) {
         const bool natural = field.width == Field::natural_width;
         const bool bare_value = natural && field.kind != Kind::text;
-        const std::string formed = bare_value ? shortest_form(field) : natural ? "" : fixed_width_form(field);
-        const std::string_view item = natural && !bare_value ? field.text : formed;
+        std::string formed;
+        std::string_view item = field.text;  // a plain text needs no copy
+        if (bare_value || !natural) {
+            formed = bare_value ? shortest_form(field) : fixed_width_form(field);
+            item = formed;
+        }
         const bool set_apart = line.empty() || line.back() == ' ' || item.starts_with(' ');
         if ((bare_value || after_bare_value) && !set_apart) line += ' ';
         line += item;

@@ -18,8 +18,8 @@ namespace xolner {
 
 /// Integers and the named codes, which print as their numbers.
 template <class T>
-concept Integer_Like = (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) ||
-                       std::is_enum_v<T>;
+concept Integer_Like =
+    (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) || std::is_enum_v<T>;
 
 /// One item of a line. It refers to its text, so it must not outlive the statement that makes it.
 struct Field {
@@ -65,6 +65,7 @@ Field E(int width, int decimals, double value);
 /// [0.1, 10^digits) or is zero; else E(width, digits, value).
 Field G(int width, int digits, double value);
 
+/// The fields, one after the other.
 std::string format_fields(std::initializer_list<Field> fields);
 
 /// The items, one after the other.

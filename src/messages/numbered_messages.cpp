@@ -10,10 +10,10 @@
 namespace xolner {
 namespace {
 
-constexpr int unknown_message_error = 14;
+constexpr int unknown_message = 14;  // system error
 constexpr double words_per_megabyte = 131072.0;
 
-// Warns about each of the two limits once in a solve.
+/// Warns about each of the two limits once in a solve.
 std::string large_limits_text(Xolner_Model_Information& XMI) {
     const bool derivatives = XMI.Large_Rtmaxj_Warning && 100 * XMI.Base_Rtmaxj <= XMI.RTMAXJ;
     const bool values = !derivatives || (XMI.Large_Rtmaxv_Warning && 100 * XMI.Base_Rtmaxv <= XMI.RTMAXV);
@@ -21,20 +21,21 @@ std::string large_limits_text(Xolner_Model_Information& XMI) {
     if (values) XMI.Large_Rtmaxv_Warning = false;
 
     std::string text;
-    if (derivatives && values)
+    if (derivatives && values) {
         text =
             "\n ** Warning **  Rtmaxj and Rtmaxv are both very large.\n"
             "                Try to scale the model.\n";
-    else if (derivatives)
+    } else if (derivatives) {
         text = "\n ** Warning **  Rtmaxj is very large. Try to scale the model.\n";
-    else
+    } else {
         text = "\n ** Warning **  Rtmaxv is very large. Try to scale the model.\n";
+    }
     return text +
            "                XOLNER may become unreliable and there are no\n"
            "                guaranties.\n";
 }
 
-// The text with its fields still open; empty for a number outside the catalogue.
+/// The text with its fields still open; empty for a number outside the catalogue.
 std::string text_of(Xolner_Model_Information& XMI, Message message, const Message_Parameters& parameters) {
     const bool never_set = parameters.P3 == -1;
     switch (message) {
@@ -51,8 +52,9 @@ std::string text_of(Xolner_Model_Information& XMI, Message message, const Messag
                                    : "                    Last element must be number of nonzeros+1 = {P3}.\n",
                                "                    Was {P4}.\n\n");
         default:
-            for (const Catalogue_Entry& entry : message_catalogue())
+            for (const Catalogue_Entry& entry : message_catalogue()) {
                 if (entry.message == message) return std::string(entry.text);
+            }
             return {};
     }
 }
@@ -73,7 +75,7 @@ double real_field(const Xolner_Model_Information& XMI, const Message_Parameters&
     return name == "P1" ? parameters.P1 : parameters.P2;
 }
 
-// `field` is what stands between the braces.
+/// `field` is what stands between the braces.
 std::string field_text(const Xolner_Model_Information& XMI, const Message_Parameters& parameters,
                        std::string_view field) {
     const std::size_t blank = field.find(' ');
@@ -101,16 +103,17 @@ void Xonmsg(Xolner_Model_Information& XMI, Message message, Delivery delivery, c
     }
 
     begin_message(XMI, goes_to_screen(delivery));
-    for (std::string_view rest = text; !rest.empty(); rest.remove_prefix(rest.find('\n') + 1))
+    for (std::string_view rest = text; !rest.empty(); rest.remove_prefix(rest.find('\n') + 1)) {
         write_message_line(XMI, rest.substr(0, rest.find('\n')));
+    }
     end_message(XMI, is_flushed(delivery));
 }
 
 void report_unknown_message(Xolner_Model_Information& XMI, int number, Delivery delivery, const char* place) {
     begin_message(XMI, goes_to_screen(delivery));
     write_message_line(XMI, format_text(" ** Unknown message number ", Xoitxt(number), place));
-    end_message(XMI, true);
-    Xosyse(XMI, unknown_message_error);
+    end_message(XMI, /*flush_now=*/true);
+    Xosyse(XMI, unknown_message);
 }
 
 }  // namespace xolner

@@ -5,8 +5,8 @@ namespace xolner {
 
 struct Xolner_Model_Information;
 
-// Where a message goes, and whether the line store is flushed after it. What goes to the screen goes to the document
-// too.
+/// Where a message goes, and whether the line store is flushed after it. What goes to the screen goes to the document
+/// too.
 enum class Delivery { document, document_flushed, screen, screen_flushed };
 
 constexpr bool goes_to_screen(Delivery delivery) {
@@ -16,7 +16,7 @@ constexpr bool is_flushed(Delivery delivery) {
     return delivery == Delivery::document_flushed || delivery == Delivery::screen_flushed;
 }
 
-// The numbers that a message shows. The comments below say which of them each message uses.
+/// The numbers that a message shows. The comments below say which of them each message uses.
 struct Message_Parameters {
     double P1 = 0.0;
     double P2 = 0.0;
@@ -24,6 +24,7 @@ struct Message_Parameters {
     int P4 = 0;
 };
 
+/// The messages by number. Their texts are in message_catalogue.cpp.
 enum class Message {
     // Hints that follow a headline
     pretriangular_residual = 1002,  // P1 residual, P2 RTNWTR
@@ -234,7 +235,7 @@ enum class Message {
     srfile_missing = 4129,
 };
 
-// Writes a message into the line store. A number outside the catalogue is a fatal system error.
+/// Writes a message into the line store. A number outside the catalogue is a fatal system error.
 void Xonmsg(Xolner_Model_Information& XMI, Message message, Delivery delivery,
             const Message_Parameters& parameters = {});
 

@@ -11,8 +11,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The name follows the headline and the gap if it has at most `room` characters. Otherwise it goes in quotes on lines
-// of its own, at most four.
+/// The name follows the headline and the gap if it has at most `room` characters. Otherwise it goes in quotes on lines
+/// of its own, at most four.
 Lines with_name(std::string_view headline, std::string_view gap, std::string_view name, std::size_t room) {
     constexpr std::size_t piece = 75;
     constexpr std::size_t most_lines = 1 + 4;
@@ -28,7 +28,7 @@ Lines with_name(std::string_view headline, std::string_view gap, std::string_vie
     return lines;
 }
 
-// Empty for a number outside the catalogue.
+/// Empty for a number outside the catalogue.
 Lines lines_of(Text_Message message, std::string_view text) {
     Lines lines;
     switch (message) {
@@ -38,13 +38,13 @@ Lines lines_of(Text_Message message, std::string_view text) {
         case Text_Message::line_between_blanks: return {"", format_text(" ", text), ""};
         case Text_Message::banner: return {"", "", format_text("    X O L N E R 3   ", text), ""};
         case Text_Message::using_default_options: return {std::string(" Using default options."), std::string()};
-        case Text_Message::options_file_not_found: return with_name(" Cannot find option file", " ", text, 55);
+        case Text_Message::options_file_not_found: return with_name(" Cannot find option file", " ", text, /*room=*/55);
         case Text_Message::using_options_file:
-            lines = with_name(" Using option file", " ", text, 60);
+            lines = with_name(" Using option file", " ", text, /*room=*/60);
             lines.emplace_back();
             break;
         case Text_Message::restart_file_not_found:
-            lines = with_name(" ** Major Error **  Restart file not found. File name=", "", text, 26);
+            lines = with_name(" ** Major Error **  Restart file not found. File name=", "", text, /*room=*/26);
             lines.emplace(lines.begin());
             lines.emplace_back();
             break;

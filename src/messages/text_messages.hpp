@@ -19,8 +19,8 @@ enum class Text_Message {
     banner = 4999,                  // the text is the version
 };
 
-// Writes a message into the line store. Trailing blanks of the text do not count, and a long file name gets lines of
-// its own. A number outside the catalogue is a fatal system error.
+/// Writes a message into the line store. Trailing blanks of the text do not count, and a long file name gets lines of
+/// its own. A number outside the catalogue is a fatal system error.
 void Xonmst(Xolner_Model_Information& XMI, Text_Message message, Delivery delivery, std::string_view text = {});
 
 }  // namespace xolner

@@ -20,11 +20,13 @@ namespace {
 
 thread_local const Unit_Loan* current_loan = nullptr;
 
+constexpr std::uint32_t crc_polynomial = 0xEDB88320u;  // that of CRC-32, with its bits reversed
+
 constexpr std::array<std::uint32_t, 256> crc_table = [] {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
         std::uint32_t crc = byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? crc_polynomial : 0u);
         table[byte] = crc;
     }
     return table;

@@ -35,8 +35,10 @@ private:
     bool good_ = false;
 };
 
+/// A file that ends within a record, or could not be opened, counts as `end_of_file`.
 enum class Read_Result { ok, end_of_file, damaged, too_long };
 
+/// Reads the records of a file in turn, and verifies their checksums.
 class Record_Reader {
 public:
     explicit Record_Reader(const std::string& name);

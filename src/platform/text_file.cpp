@@ -8,10 +8,11 @@ bool Text_File::open(const std::string& name) {
 
     // Some systems open a directory and refuse only to read it.
     const int first = std::getc(stream_.get());
-    if (std::ferror(stream_.get()))
+    if (std::ferror(stream_.get())) {
         close();
-    else if (first != EOF)
+    } else if (first != EOF) {
         std::ungetc(first, stream_.get());
+    }
     return is_open();
 }
 
@@ -22,8 +23,9 @@ std::optional<std::string> Text_File::read_line(std::size_t width) {
 
     // One character more than the width tells a CR that ends the line from one in its last column.
     std::string line;
-    for (; character != EOF && character != '\n'; character = std::getc(stream_.get()))
+    for (; character != EOF && character != '\n'; character = std::getc(stream_.get())) {
         if (line.size() <= width) line += static_cast<char>(character);
+    }
     if (line.size() > width || line.ends_with('\r')) line.pop_back();
     return line;
 }

@@ -11,13 +11,13 @@ namespace xolner {
 
 class Text_File {
 public:
-    // False for a file that does not exist, cannot be read or is a directory.
+    /// False for a file that does not exist, cannot be read or is a directory.
     bool open(const std::string& name);
     void close() { stream_.reset(); }
     bool is_open() const { return stream_ != nullptr; }
 
-    // The next line without its LF or CR LF, cut to `width` characters; nothing at the end of the file or after a read
-    // error. The last line needs no terminator.
+    /// The next line without its LF or CR LF, cut to `width` characters; nothing at the end of the file or after a read
+    /// error. The last line needs no terminator.
     std::optional<std::string> read_line(std::size_t width);
 
 private:

@@ -1,7 +1,5 @@
 #include "record/cell_directory.hpp"
 
-#include <algorithm>
-
 namespace xolner {
 namespace {
 
@@ -15,10 +13,11 @@ constexpr Control_Cell logical(std::string_view name, int index) {
     return {name, {Cell_Type::logical, index}};
 }
 constexpr Control_Cell read_only(Control_Cell cell) {
-    return {cell.name, cell.address, false};
+    cell.settable = false;
+    return cell;
 }
 
-// The indices and the meanings are those of the record's lists of reals, integers and logicals.
+/// The indices and the meanings are those of the record's lists of reals, integers and logicals.
 constexpr Control_Cell cells[] = {
     integer("LFBLCK", 5),
     integer("LFBSLP", 6),
@@ -216,13 +215,15 @@ constexpr Control_Cell cells[] = {
 
 }  // namespace
 
-std::span<const Control_Cell> cell_directory() {
+std::span<const Control_Cell> Cell_Directory() {
     return cells;
 }
 
 const Control_Cell* find_cell(std::string_view name) {
-    const auto cell = std::find_if(std::begin(cells), std::end(cells), [&](const auto& c) { return c.name == name; });
-    return cell == std::end(cells) ? nullptr : cell;
+    for (const Control_Cell& cell : cells) {
+        if (cell.Cell_Name == name) return &cell;
+    }
+    return nullptr;
 }
 
 }  // namespace xolner

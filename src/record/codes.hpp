@@ -72,21 +72,21 @@ enum class Resume_Point : int {
 /// basis and the driver finds a column to enter; in the `exchange_` reasons the caller has chosen LJCOLI as well.
 enum class Reason : int {
     none = 0,
-    refactorize = 2,             // same basis; may reuse the previous pivot order
-    replace_and_invert = 3,      // never by an update
-    replace_critical = 4,        // update allowed
-    exchange_and_invert = 6,     // never by an update
-    exchange = 7,                // update allowed
-    replace_or_propose = 8,      // never by an update; a weak candidate goes to the exchange proposal
-    rescale = 10,                // rescale, then refactorize
-    exchange_after_step = 11,    // update allowed
-    exchange_by_update = 12,     // a failed update turns it into `exchange`
-    replace_by_update = 13,      // a failed update turns it into `replace_and_invert`
-    invert = 14,                 // full inversion, and no update of the column norms
-    propose_exchange = 15,       // look for an exchange that improves the basis
-    replace_newton_pivot = 16,   // with the Newton pivot tolerance RTPIVN; never by an update
-    enter_column = 17,           // LJCOLI enters, and the driver picks the leaving variable
-    invert_after_failure = 100,  // full inversion, asked for by SLP
+    refactorize = 2,            // same basis; may reuse the previous pivot order
+    replace_and_invert = 3,     // never by an update
+    replace_critical = 4,       // update allowed
+    exchange_and_invert = 6,    // never by an update
+    exchange = 7,               // update allowed
+    replace_or_propose = 8,     // never by an update; a weak candidate goes to the exchange proposal
+    rescale = 10,               // rescale, then refactorize
+    exchange_after_step = 11,   // update allowed
+    exchange_by_update = 12,    // a failed update turns it into `exchange`
+    replace_by_update = 13,     // a failed update turns it into `replace_and_invert`
+    invert = 14,                // full inversion, and no update of the column norms
+    propose_exchange = 15,      // look for an exchange that improves the basis
+    replace_newton_pivot = 16,  // with the Newton pivot tolerance RTPIVN; never by an update
+    enter_column = 17,          // LJCOLI enters, and the driver picks the leaving variable
+    superbasic_blocks = 100,    // no request: marks within SLP that a superbasic variable ended the step
 };
 
 /// LBRANCH: the position of the label that the next BRANCH of the control program takes. TEST leaves its own 1, 2 or 3.

@@ -280,7 +280,7 @@ Slp_Subproblem::Stage Slp_Subproblem::leave_bound() {
         }
     } else {
         XMI.LKNBAS = basis_change::none;
-        XMI.LBINVR = Reason::invert_after_failure;
+        XMI.LBINVR = Reason::superbasic_blocks;
     }
     if (XMI.LBINVR == Reason::refactorize) return continue_or_stop();  // the exchange was given up
 

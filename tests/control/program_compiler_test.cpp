@@ -16,7 +16,7 @@ namespace {
 using testing::Contains;
 using testing::ElementsAre;
 
-// Reads the head of an options file and compiles the rest.
+/// Reads the head of an options file and compiles the rest.
 struct Compilation : Test_Record {
     explicit Compilation(const std::string& text, int work_words = 10'000) : Test_Record(work_words) {
         set_defaults(XMI);
@@ -29,8 +29,9 @@ struct Compilation : Test_Record {
 
     std::vector<Verb> verbs() const {
         std::vector<Verb> found;
-        for (int address = 1; address <= XMI.CODE.length(); address += instruction_at(XMI, address).words())
+        for (int address = 1; address <= XMI.CODE.length(); address += instruction_at(XMI, address).words()) {
             found.push_back(instruction_at(XMI, address).verb);
+        }
         return found;
     }
 
@@ -100,8 +101,9 @@ TEST(ProgramCompiler, CountsWarningsAndErrors) {
     for (const char* text :
          {"** Illegal Verb or Crcell \"WHAT\"", "** No labels follow", "** Verb \"MESSAGE\" must be followed",
           "\"NOTHING\". The Crcell is ignored.", "Dublicate label \"TENLETTERS\"", "Undefined label: \"NOWHERE\"",
-          "      2 Error(s) in control program", "      4 Warning(s) in control program"})
+          "      2 Error(s) in control program", "      4 Warning(s) in control program"}) {
         EXPECT_TRUE(compiled.log().contains(text)) << text;
+    }
 }
 
 TEST(OptionsHead, EndsAtTheFirstOtherStatementOrAtANul) {
@@ -123,10 +125,11 @@ TEST(OptionsHead, EndsAtTheFirstOtherStatementOrAtANul) {
 TEST(ProgramCompiler, AnyWorkArrayGivesTheSameProgramOrTheMemoryMessage) {
     std::string text = "TITLE\n" + std::string(80, '\t') + "\n";
     for (int k = 0; k < 70; ++k) text += "BRANCH L" + std::to_string(k) + " L0\n";
-    for (int k = 0; k < 70; ++k)
+    for (int k = 0; k < 70; ++k) {
         text +=
             "L" + std::to_string(k) +
             " MESSAGE text\nCRPRINT LFITER RTNEW LSSCAL LFITER RTNEW LSSCAL LFITER RTNEW LSSCAL\nlfiter 1\nrtpiva 1\nlsscal t\n";
+    }
     const Compilation ample(text, 100'000);
     ASSERT_TRUE(ample.XMI.LSSPAC);
     ASSERT_EQ(ample.errors, 0);
@@ -152,8 +155,9 @@ TEST(ProgramCompiler, RandomTextIsDiagnosedAndBranchesLandOnInstructions) {
     std::mt19937 random(1);
     for (int trial = 0; trial < 300; ++trial) {
         std::string text;
-        for (int k = 0; k < 60; ++k)
+        for (int k = 0; k < 60; ++k) {
             text += random() % 8 ? words[random() % words.size()] + " " : std::string(1, static_cast<char>(random()));
+        }
         const Compilation compiled(text);
         ASSERT_FALSE(compiled.XMI.failed()) << text;
         if (compiled.errors > 0) continue;
@@ -162,8 +166,9 @@ TEST(ProgramCompiler, RandomTextIsDiagnosedAndBranchesLandOnInstructions) {
         std::vector<int> targets;
         for (int address = 1; address <= compiled.XMI.CODE.length();) {
             const Instruction instruction = instruction_at(compiled.XMI, address);
-            if (instruction.verb == Verb::branch || instruction.verb == Verb::perform)
+            if (instruction.verb == Verb::branch || instruction.verb == Verb::perform) {
                 targets.insert(targets.end(), instruction.parameters.begin(), instruction.parameters.end());
+            }
             addresses.push_back(address);
             address += instruction.words();
         }

@@ -39,15 +39,17 @@ TEST(ProgramText, ValuesFollowTheirType) {
         EXPECT_EQ(Xovalu(text, type).kind, Parsed_Value::Kind::constant) << text;
         EXPECT_EQ(Xovalu(text, type).value, value) << text;
     }
-    for (const char* text : {"1.2.3", "+INF", "-NAN", "0X10", "1E", "1E+-3", "+-1", "++1", "--1", ".", "+", "1E999"})
+    for (const char* text : {"1.2.3", "+INF", "-NAN", "0X10", "1E", "1E+-3", "+-1", "++1", "--1", ".", "+", "1E999"}) {
         EXPECT_EQ(Xovalu(text, real).kind, Parsed_Value::Kind::illegal) << text;
-    for (const char* text : {"1E10", "-1E300", "2147483647"})
+    }
+    for (const char* text : {"1E10", "-1E300", "2147483647"}) {
         EXPECT_EQ(Xovalu(text, integer).kind, Parsed_Value::Kind::illegal) << text;
+    }
     EXPECT_EQ(Xovalu("INF", real).kind, Parsed_Value::Kind::name);
     EXPECT_EQ(Xovalu("YES", logical).kind, Parsed_Value::Kind::name);
 }
 
-// The directory and the record's lists are written separately, and a wrong index would set another option.
+/// The directory and the record's lists are written separately, and a wrong index would set another option.
 TEST(CellDirectory, EveryCellIsTheComponentOfItsName) {
     std::set<std::tuple<std::string_view, Cell_Type, int>> components;
 #define XOLNER_REAL(index, name) components.emplace(#name, Cell_Type::real, index);
@@ -58,10 +60,10 @@ TEST(CellDirectory, EveryCellIsTheComponentOfItsName) {
 #include "record/logicals.def"
 #include "record/reals.def"
 
-    EXPECT_EQ(cell_directory().size(), 192u);
-    for (const Control_Cell& cell : cell_directory()) {
-        EXPECT_TRUE(components.contains({cell.name, cell.address.type, cell.address.index})) << cell.name;
-        EXPECT_EQ(Xofndc(std::string(cell.name) + "  "), &cell);
+    EXPECT_EQ(Cell_Directory().size(), 192u);
+    for (const Control_Cell& cell : Cell_Directory()) {
+        EXPECT_TRUE(components.contains({cell.Cell_Name, cell.address.type, cell.address.index})) << cell.Cell_Name;
+        EXPECT_EQ(Xofndc(std::string(cell.Cell_Name) + "  "), &cell);
     }
     for (const char* name : {"", "lfiter", "LFITER  X", "LJSTAT"}) EXPECT_EQ(Xofndc(name), nullptr) << name;
 }

@@ -29,9 +29,9 @@ std::string plausible_line(std::minstd_rand& random) {
         case 1: return any(jumps);
         case 2: return any(actions);
         default:
-            const Control_Cell& cell = cell_directory()[random() % cell_directory().size()];
+            const Control_Cell& cell = Cell_Directory()[random() % Cell_Directory().size()];
             const Cell_Type type = cell.address.type;
-            return any(starts) + std::string(cell.name) + ' ' +
+            return any(starts) + std::string(cell.Cell_Name) + ' ' +
                    (type == Cell_Type::real      ? any(reals)
                     : type == Cell_Type::integer ? any(integers)
                                                  : any(logicals));

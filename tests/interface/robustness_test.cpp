@@ -142,8 +142,8 @@ TEST_P(Robustness, NeitherTheWorkArrayNorAnEarlierSolveAffectsTheResult) {
 }
 
 TEST_P(Robustness, TracesAndSelfTestsLeaveTheOptimum) {
-    for (const Control_Cell& cell : cell_directory()) {
-        const std::string name(cell.name);
+    for (const Control_Cell& cell : Cell_Directory()) {
+        const std::string name(cell.Cell_Name);
         if (name.starts_with("LO")) model.options.push_back({name, 99});
         if (name.starts_with("LSTS") || name == "LSPFBS" || name == "LSPSBS") model.options.push_back({name, true});
     }

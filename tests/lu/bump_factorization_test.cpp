@@ -32,8 +32,8 @@ void choose(Path path, Xolner_Model_Information& XMI) {
 }
 
 std::vector<Sparse_Matrix> sample_matrices(unsigned seed) {
-    return {random_matrix(45, 2, seed), random_matrix(40, 5, seed),   random_matrix(40, 4, seed, true),
-            band_matrix(40, 4, seed),   bordered_matrix(50, 4, seed), bordered_matrix(40, 6, seed, true)};
+    return {random_matrix(45, 2, seed), random_matrix(40, 5, seed),   random_matrix(40, 4, seed, /*whole=*/true),
+            band_matrix(40, 4, seed),   bordered_matrix(50, 4, seed), bordered_matrix(40, 6, seed, /*whole=*/true)};
 }
 
 /// A diagonally dominant matrix with elements wherever `has_element` says.
@@ -48,7 +48,7 @@ Sparse_Matrix dominant_matrix(int order, Pattern has_element) {
     return matrix;
 }
 
-TEST(Bump_Factorization, ReproducesTheMatrixThroughEveryKernel) {
+TEST(BumpFactorization, ReproducesTheMatrixThroughEveryKernel) {
     std::map<std::string, int> runs;
     unsigned seed = 0;
     for (const Path path : all_paths) {
@@ -80,7 +80,7 @@ TEST(Bump_Factorization, ReproducesTheMatrixThroughEveryKernel) {
     for (const auto& [name, count] : runs) EXPECT_GT(count, 0) << name;
 }
 
-TEST(Bump_Factorization, RestartsWhereMemoryRanShort) {
+TEST(BumpFactorization, RestartsWhereMemoryRanShort) {
     std::map<std::string, int> runs;
     unsigned seed = 100;
     for (const Path path : all_paths) {
@@ -106,7 +106,7 @@ TEST(Bump_Factorization, RestartsWhereMemoryRanShort) {
     for (const auto& [name, count] : runs) EXPECT_GT(count, 0) << name;
 }
 
-TEST(Bump_Factorization, AsksForMemoryEarlyWhenTheFillSuggestsIt) {
+TEST(BumpFactorization, AsksForMemoryEarlyWhenTheFillSuggestsIt) {
     const Sparse_Matrix matrix = random_matrix(60, 5, 1);
     Test_Bump bump(matrix, {.amat = 2 * matrix.elements()});
     bump.XMI.LOINVL = 2;
@@ -115,7 +115,7 @@ TEST(Bump_Factorization, AsksForMemoryEarlyWhenTheFillSuggestsIt) {
     EXPECT_LT(bump.product_error(), tolerance);
 }
 
-TEST(Bump_Factorization, DenseFinishNeedsNoRoomForFillInTheColumnFile) {
+TEST(BumpFactorization, DenseFinishNeedsNoRoomForFillInTheColumnFile) {
     const int order = 50;
     Test_Bump bump(band_matrix(order, order, 1), {.amat = 2 * order * order});
     bump.XMI.LFSLIM = order;
@@ -129,8 +129,9 @@ int least_markowitz_count(const Xolner_Model_Information& XMI) {
     for (int step = XMI.LKINDX; step <= XMI.LJNROW; ++step) {
         const int column = XMI.CNTO(step);
         double largest = 0.0;
-        for (const int position : lu::column_entries(XMI, column))
+        for (const int position : lu::column_entries(XMI, column)) {
             largest = std::max(largest, std::abs(XMI.BMAT(position)));
+        }
         for (const int position : lu::column_entries(XMI, column)) {
             if (std::abs(XMI.BMAT(position)) <= XMI.RTPIIR * largest) continue;
             least = std::min(least, (XMI.RLEN(XMI.IR(position)) - 1) * (XMI.CLEN(column) - 1));
@@ -139,8 +140,8 @@ int least_markowitz_count(const Xolner_Model_Information& XMI) {
     return least;
 }
 
-// A short L file interrupts the factorization at many steps, where the search can be compared with brute force.
-TEST(Pivot_Search, FindsTheLeastMarkowitzCountAmongAcceptableElements) {
+/// A short L file interrupts the factorization at many steps, where the search can be compared with brute force.
+TEST(PivotSearch, FindsTheLeastMarkowitzCountAmongAcceptableElements) {
     int searches = 0;
     for (unsigned seed = 1; seed <= 6; ++seed) {
         Test_Bump bump(random_matrix(60, 4, seed), {.lmat = 1});
@@ -166,7 +167,7 @@ TEST(Pivot_Search, FindsTheLeastMarkowitzCountAmongAcceptableElements) {
     EXPECT_GT(searches, 50);
 }
 
-TEST(Pivot_Search, MakesNoFillInTridiagonalAndArrowMatrices) {
+TEST(PivotSearch, MakesNoFillInTridiagonalAndArrowMatrices) {
     for (const Sparse_Matrix& matrix :
          {dominant_matrix(60, [](int row, int column) { return std::abs(row - column) == 1; }),
           dominant_matrix(60, [](int row, int column) { return row == 1 || column == 1; })}) {
@@ -177,7 +178,7 @@ TEST(Pivot_Search, MakesNoFillInTridiagonalAndArrowMatrices) {
     }
 }
 
-TEST(Pivot_Search, TurnsSemiDenseAfterTwoStretchesOfCostlyKeys) {
+TEST(PivotSearch, TurnsSemiDenseAfterTwoStretchesOfCostlyKeys) {
     Test_Bump bump(random_matrix(260, 3, 1));
     Xolner_Model_Information& XMI = bump.XMI;
     XMI.LFMARK = XMI.LFRSCN = 0;
@@ -202,7 +203,7 @@ Sparse_Matrix deficient_matrix(Defect defect) {
     return matrix;
 }
 
-TEST(Singular_Bump, GetsSlacksInPlaceOfItsDependentColumns) {
+TEST(SingularBump, GetsSlacksInPlaceOfItsDependentColumns) {
     for (const Path path : all_paths) {
         for (const Defect defect : {Defect::duplicate, Defect::empty, Defect::tiny}) {
             for (const bool drop : {true, false}) {
@@ -226,14 +227,15 @@ TEST(Singular_Bump, GetsSlacksInPlaceOfItsDependentColumns) {
     }
 }
 
-TEST(Singular_Bump, StopsWithTheBasisUnchangedWhenItMayNotBeRepaired) {
+TEST(SingularBump, StopsWithTheBasisUnchangedWhenItMayNotBeRepaired) {
     for (const Path path : {Path::sparse, Path::dense_finish}) {
         for (const Defect defect : {Defect::empty, Defect::tiny}) {
             for (const bool square_system : {false, true}) {
                 Test_Bump bump(deficient_matrix(defect));
                 Xolner_Model_Information& XMI = bump.XMI;
                 choose(path, XMI);
-                (square_system ? XMI.LSSQRS : XMI.LSONDI) = true;
+                XMI.LSSQRS = square_system;
+                XMI.LSONDI = !square_system;
                 const std::vector<int> basis = elements_of(XMI.BASC);
                 bump.factorize();
                 EXPECT_FALSE(XMI.failed());
@@ -246,8 +248,8 @@ TEST(Singular_Bump, StopsWithTheBasisUnchangedWhenItMayNotBeRepaired) {
     }
 }
 
-// The first column has an element of 1e8, which puts its drop tolerance above the pivot of 1e-9 that it ends with.
-TEST(Bump_Factorization, KeepsAPivotBelowTheDropToleranceOfItsColumn) {
+/// The first column has an element of 1e8, which puts its drop tolerance above the pivot of 1e-9 that it ends with.
+TEST(BumpFactorization, KeepsAPivotBelowTheDropToleranceOfItsColumn) {
     for (const bool dense : {false, true}) {
         Sparse_Matrix matrix(3);
         matrix.columns[1] = {{1, 1e8}, {2, 0.0}, {3, 1e-9}};
@@ -263,7 +265,7 @@ TEST(Bump_Factorization, KeepsAPivotBelowTheDropToleranceOfItsColumn) {
     }
 }
 
-TEST(Bump_Factorization, GrowthInterruptsOnlyWhileTheToleranceCanRise) {
+TEST(BumpFactorization, GrowthInterruptsOnlyWhileTheToleranceCanRise) {
     for (const double relative_tolerance : {0.1, 0.9}) {
         Test_Bump bump(band_matrix(20, 2, 1));
         bump.XMI.RVJACM = 1e-16;
@@ -274,7 +276,7 @@ TEST(Bump_Factorization, GrowthInterruptsOnlyWhileTheToleranceCanRise) {
     }
 }
 
-TEST(Bump_Factorization, TracesAndSelfTestsLeaveTheFactorsAlone) {
+TEST(BumpFactorization, TracesAndSelfTestsLeaveTheFactorsAlone) {
     const Sparse_Matrix matrix = bordered_matrix(24, 3, 1);
     Test_Bump quiet(matrix);
     Test_Bump traced(matrix);

@@ -18,7 +18,7 @@ int keyed_column(const Record& XMI) {
     return XMI.CNTO(step);
 }
 
-TEST(Lu_Self_Tests, FindEachKindOfCorruption) {
+TEST(LuSelfTests, FindEachKindOfCorruption) {
     const struct {
         int error;
         void (*corrupt)(Record&);
@@ -50,7 +50,7 @@ TEST(Lu_Self_Tests, FindEachKindOfCorruption) {
         Record& XMI = bump.XMI;
         XMI.LFDLM0 = 8;
         XMI.LKDUMP = 1;
-        Xoinv3(XMI, false);
+        Xoinv3(XMI, /*restart=*/false);
         ASSERT_TRUE(XMI.LSLSPC);
         corrupt(XMI);
         lu::Xocstp(XMI);
@@ -58,7 +58,7 @@ TEST(Lu_Self_Tests, FindEachKindOfCorruption) {
     }
 }
 
-TEST(Basis_Exchange, RecordsALegalExchangeAndRefusesOthers) {
+TEST(BasisExchange, RecordsALegalExchangeAndRefusesOthers) {
     const std::vector<int> before{status::basic,    status::basic, status::triangular,
                                   status::nonbasic, status::fixed, status::nonbasic};
     const struct {

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "control/cell_defaults.hpp"
-#include "core/vector_printers.hpp"
 #include "lu/bump_factorization.hpp"
 
 namespace xolner::test {
@@ -51,7 +50,7 @@ Sparse_Matrix random_matrix(int order, int per_column, unsigned seed, bool whole
 }
 
 Sparse_Matrix band_matrix(int order, int half_width, unsigned seed) {
-    Random_Source random(seed, false);
+    Random_Source random(seed, /*whole=*/false);
     Sparse_Matrix matrix(order);
     for (int column = 1; column <= order; ++column) {
         for (int row = std::max(column - half_width, 1); row <= std::min(column + half_width, order); ++row) {
@@ -76,7 +75,6 @@ Sparse_Matrix bordered_matrix(int order, int border, unsigned seed, bool whole) 
 Test_Bump::Test_Bump(const Sparse_Matrix& matrix, Bump_Memory memory)
     : Test_Record(12 * ample(matrix.order) + 100'000), matrix_(matrix) {
     set_defaults(XMI);
-    Xoplay(XMI);
     XMI.LJNROW = XMI.LJNSTR = matrix.order;
     XMI.RTDRPL = XMI.RTEPSM;
     XMI.RTPIIR = 0.1;
@@ -159,7 +157,7 @@ void Test_Bump::factorize(const std::function<void()>& before_restart) {
         (Xorcha(XMI, vectors, vectors.length() / 8 + 1), ...);
         Xorupd(XMI);
     };
-    Xoinv3(XMI, false);
+    Xoinv3(XMI, /*restart=*/false);
     while (!XMI.LSSPAC && !XMI.failed()) {
         ++restarts;
         XMI.LSSPAC = true;
@@ -169,7 +167,7 @@ void Test_Bump::factorize(const std::function<void()>& before_restart) {
         ASSERT_TRUE(XMI.LSSPAC) << "the factorization asks for memory without end";
         XMI.LSMSPC = XMI.LSLSPC = false;
         if (before_restart) before_restart();
-        Xoinv3(XMI, true);
+        Xoinv3(XMI, /*restart=*/true);
     }
 }
 

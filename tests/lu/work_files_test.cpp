@@ -26,8 +26,9 @@ void expect_files_hold(Test_Bump& bump, const Sparse_Matrix& expected) {
     ASSERT_FALSE(XMI.failed()) << bump.log().text();
     Sparse_Matrix stored(expected.order);
     for (int column = 1; column <= stored.order; ++column) {
-        for (const int position : lu::column_entries(XMI, column))
+        for (const int position : lu::column_entries(XMI, column)) {
             stored(XMI.IR(position), column) += XMI.BMAT(position);
+        }
     }
     ASSERT_EQ(stored.columns, expected.columns);
 }
@@ -42,7 +43,7 @@ void add_with_room(Xolner_Model_Information& XMI, lu::Work_Files& files, int row
     files.Add_Fill_Element(row, column, value);
 }
 
-TEST(Work_Files, MakeRoomUntilTheLastPositionIsTaken) {
+TEST(WorkFiles, MakeRoomUntilTheLastPositionIsTaken) {
     constexpr int order = 20;
     constexpr int length = 200;
     Sparse_Matrix matrix = band_matrix(order, 1, 1);
@@ -65,7 +66,7 @@ TEST(Work_Files, MakeRoomUntilTheLastPositionIsTaken) {
     EXPECT_TRUE(bump.has_system_error(2033));
 }
 
-TEST(Work_Files, TailsAreSummedAndWhatCancelsIsDropped) {
+TEST(WorkFiles, TailsAreSummedAndWhatCancelsIsDropped) {
     for (const bool by_row : {true, false}) {
         for (const bool drop : {true, false}) {
             Sparse_Matrix matrix = band_matrix(5, 1, 1);
@@ -85,7 +86,11 @@ TEST(Work_Files, TailsAreSummedAndWhatCancelsIsDropped) {
             add_with_room(XMI, state.files, 1, 4, 8.0);  // column 4 is sparse, so this goes before the tail
             add_with_room(XMI, state.files, 5, 2, 16.0);
             EXPECT_EQ(XMI.MREX(1), 4);
-            by_row ? state.files.Compres_Rows() : state.files.Compres_Cols();
+            if (by_row) {
+                state.files.Compres_Rows();
+            } else {
+                state.files.Compres_Cols();
+            }
 
             matrix(1, 5) = 7.0;
             matrix(1, 2) = 0.0;

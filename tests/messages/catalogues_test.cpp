@@ -41,7 +41,11 @@ TEST(NumberedMessages, FieldsShowParametersAndTheRecord) {
     auto& XMI = record.XMI;
     XMI.Work_Size_Estimate = 3 * 131'072;
     XMI.Work_Size_Minimum = 65'536;
-    XMI.LJNSTR = 10, XMI.LJNROW = 5, XMI.LKJACE = 25, XMI.Nonlinear_Nonzeros = 6, XMI.Hessian_Count = 9;
+    XMI.LJNSTR = 10;
+    XMI.LJNROW = 5;
+    XMI.LKJACE = 25;
+    XMI.Nonlinear_Nonzeros = 6;
+    XMI.Hessian_Count = 9;
 
     EXPECT_THAT(lines_of(record, Message::request_more_memory),
                 ElementsAre("                    You must request more memory.",

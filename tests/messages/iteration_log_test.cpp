@@ -63,7 +63,7 @@ TEST_F(IterationLog, TheColumnsFollowThePhaseAndTheMode) {
 TEST_F(IterationLog, HeadersRepeatAndShowTheTimeAfterThirtySeconds) {
     for (int iteration = 1; iteration <= 21; ++iteration) {
         clock_seconds = iteration <= 11 ? 30 : 31;
-        next_line(true);
+        next_line(/*on_screen=*/true);
         EXPECT_EQ(count(log().screen, "Objective"), (iteration + 9) / 10);
         EXPECT_EQ(count(log().screen, "   Elapsed time       31.0 seconds."), iteration == 21);
     }

@@ -27,6 +27,7 @@ struct Curve_Point {
     double curvature;
 };
 
+/// A constant, linear terms, and nonlinear terms that copies of the formula share.
 class Formula {
 public:
     Formula(double constant = 0.0) : constant_(constant) {}

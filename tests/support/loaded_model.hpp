@@ -2,7 +2,7 @@
 //
 //     Loaded_Model loaded(model);
 //     auto& XMI = loaded.XMI;
-//     Xonst3(XMI, true, 1, XMI.LJNROW);
+//     Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
 //
 // The record is as INPUT leaves it, so variable j of the model is column j + 1. Nothing of OPTIMIZE has run: the
 // options have not been brought into their ranges, and the working tolerances have not been derived from them.

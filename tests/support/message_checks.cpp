@@ -5,7 +5,7 @@
 namespace xolner::test {
 
 int times_logged(const Message_Log& log, Message message, const Message_Parameters& parameters) {
-    Test_Record record(1);
+    Test_Record record(/*work_words=*/1);
     Xonmsg(record.XMI, message, Delivery::document_flushed, parameters);
     const std::vector<std::string>& lines = record.log().document;
 

@@ -204,7 +204,7 @@ void Model_Caller::analyse_rows() {
 void Model_Caller::find_hessian_pattern() {
     const std::vector<double> any_point(model.variables.size(), 1.0);
     for (const Formula& part : evaluated_parts_) {
-        for (const auto& [entry, value] : part.evaluate(any_point, 2).hessian) hessian_positions_[entry] = 0;
+        for (const auto& [entry, value] : part.evaluate(any_point, /*order=*/2).hessian) hessian_positions_[entry] = 0;
     }
     int next = 0;
     for (auto& [entry, position] : hessian_positions_) position = next++;
@@ -284,7 +284,8 @@ void Model_Caller::read_matrix(Matrix_Call& call) const {
 void Model_Caller::evaluate(Evaluation_Call& call) const {
     const int row = call.row - model.base;
     const bool with_derivatives = call.mode == XOI_EVALUATE_DERIVATIVES;
-    const Derivatives part = evaluated_parts_.at(row).evaluate({call.x, model.variables.size()}, with_derivatives);
+    const int order = with_derivatives ? 1 : 0;
+    const Derivatives part = evaluated_parts_.at(row).evaluate({call.x, model.variables.size()}, order);
     bool defined = std::isfinite(part.value);
     call.g = defined ? part.value : 0.0;
     for (int k = 0; with_derivatives && k < call.column_count; ++k) {
@@ -308,8 +309,8 @@ void Model_Caller::lagrangian(Lagrangian_Call& call) const {
         std::fill_n(call.values, call.count, 0.0);
         for (int row = 0; row < call.m; ++row) {
             if (call.u[row] == 0.0 || nonlinear_variables_.at(row).empty()) continue;
-            for (const auto& [entry, value] :
-                 evaluated_parts_[row].evaluate({call.x, model.variables.size()}, 2).hessian) {
+            const Derivatives part = evaluated_parts_[row].evaluate({call.x, model.variables.size()}, /*order=*/2);
+            for (const auto& [entry, value] : part.hessian) {
                 call.values[hessian_positions_.at(entry)] += call.u[row] * value;
                 if (!std::isfinite(value)) call.not_available = 1;
             }
@@ -320,7 +321,8 @@ void Model_Caller::lagrangian(Lagrangian_Call& call) const {
 void Model_Caller::directional(Directional_Call& call) const {
     const int row = call.row - model.base;
     for (const int variable : nonlinear_variables_.at(row)) call.product[variable] = 0.0;
-    for (const auto& [entry, value] : evaluated_parts_[row].evaluate({call.x, model.variables.size()}, 2).hessian) {
+    const Derivatives part = evaluated_parts_[row].evaluate({call.x, model.variables.size()}, /*order=*/2);
+    for (const auto& [entry, value] : part.hessian) {
         const auto [i, j] = entry;
         call.product[i] += value * call.direction[j];
         if (i != j) call.product[j] += value * call.direction[i];

@@ -17,6 +17,7 @@ struct Item {
     int basis;
 };
 
+/// Collects what is wrong with a result. `complementarity` needs the scale that `stationarity` finds.
 class Check {
 public:
     Check(const Model& model, const Result& result) : model_(model), result_(result), x_(result.variables.value) {

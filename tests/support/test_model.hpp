@@ -47,6 +47,7 @@ struct Row {
 Row operator==(const Formula& left, const Formula& right);
 Row operator<=(const Formula& left, const Formula& right);
 Row operator>=(const Formula& left, const Formula& right);
+/// A row without a bound, such as the objective.
 Row free_row(const Formula& function);
 
 /// New bounds for DualBnd to give.
@@ -56,8 +57,10 @@ struct Bound_Update {
     double upper = infinity;
 };
 
+/// Which of the callbacks 2DLagr and 2DDir the model offers.
 enum class Second_Derivatives { none, lagrangian, directional, both };
 
+/// The callbacks, for Model::fail and Result::calls.
 enum class Callback {
     read_matrix,
     fdeval,
@@ -229,6 +232,7 @@ struct Result : Report {
     std::map<Callback, int> calls;
 };
 
+/// Solves the model through the exported interface.
 Result solve(const Model& model);
 
 }  // namespace xolner::test
