@@ -154,6 +154,11 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
         Set_Slacks_In_Bounds(XMI);
         measure_residuals(XMI);
     }
+    if (!std::isfinite(XMI.RVGLCM)) {  // no Newton step leads away from an infinite residual
+        Xonmsg(XMI, Message::function_error_after_pretriangular, Delivery::screen_flushed);
+        XMI.Function_Error = true;
+        return Stage::done;
+    }
 
     ++XMI.LKITER;
     log_presolved_point(XMI);

@@ -81,6 +81,7 @@ int square_system_status(const Xolner_Model_Information& XMI, int status) {
 int strengthen_for_linear_rows(const Xolner_Model_Information& XMI, int status) {
     // That a model is not square, recursive or regular, or has a redundant equation, does not make it infeasible.
     if (XMI.LJSTAT == State::structural_error || (XMI.LJSQRW > 0 && XMI.RVARTS <= XMI.RTNEW)) return status;
+    if (XMI.LJSTAT == State::out_of_range) return status;  // nor does a value beyond RTMAXV
     if (XMI.LJSTAT == State::presolve_infeasible && XMI.LSPRLN) return XOI_MODEL_INFEASIBLE;
     const bool linear = XMI.LSLINR && XMI.LSPRLN;
     if (status == XOI_MODEL_LOCALLY_OPTIMAL && (XMI.Linear_Model || (linear && XMI.LSPRDN))) return XOI_MODEL_OPTIMAL;

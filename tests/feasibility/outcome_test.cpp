@@ -92,7 +92,7 @@ std::vector<Ending> endings() {
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_discontinuous), "Equation or derivative"},
         {"post-triangular variable at infinity", 0,
          [](Model& m, X x, X y) { m.rows = {x == 1e10, 1e-6 * y == x}; m.options = {{"LSPRET", false}}; },
-         XOI_MODEL_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Free variable becomes too large"},
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Free variable becomes too large"},
     };
 }
 
@@ -115,6 +115,16 @@ TEST(Outcome, StatusMessageAndReportMatchTheCause) {
                         testing::Contains(testing::Field(&Error_Report::text, testing::StartsWith(ending.report))));
         }
     }
+}
+
+TEST(Outcome, AnInfiniteResidualAtTheStartIsAFunctionError) {
+    Model model;
+    const auto x = model.add_variables(2, -infinity, 1.0);
+    model.rows = {square(x[0]) + x[1] == 7.0, x[0] - square(x[1]) == 0.5};
+    model.after_fdeval = [](Evaluation_Call& call) { call.g = infinity; };
+    const Result result = solve(model);
+    EXPECT_EQ(result.code, 0) << result.log.text();
+    EXPECT_EQ(result.solver_status, XOI_SOLVER_EVALUATION_LIMIT);
 }
 
 struct Domain_Case {
