@@ -124,6 +124,15 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 
 }  // namespace
 
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI) {
+    if (!XMI.LSSCAL) return XMI.RVGMAX <= XMI.RTNWMB;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return false;
+    }
+    return true;
+}
+
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     XMI.LKSTOP = point;
     const bool interrupted = XMI.LKITER >= XMI.LFITER || XMI.LSUSTP;
@@ -171,7 +180,8 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
     if (!complete_point(XMI)) return;
 
     const bool feasible = XMI.LJPHAS == Phase::feasible;
-    const bool stationary = (feasible && optimal) || XMI.RVRGRM < XMI.RVJACM * XMI.RTREDG;
+    const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * XMI.RTREDG;
+    const bool stationary = feasible ? (optimal || small_gradient) && is_feasible_for_caller(XMI) : small_gradient;
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
                                          : Message::feasible_slow_convergence;

@@ -6,6 +6,10 @@
 
 namespace xolner {
 
+/// Whether the residuals are within the largest tolerance in the caller's own units. A residual that does not affect
+/// the objective may be left, but a row's scale factor, which may date from a distant point, must not hide a large one.
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI);
+
 /// A checkpoint: notes where a later OPTIMIZE can resume, and tests the iteration limit, a request to stop and the time
 /// limit. Returns whether the optimization goes on.
 [[nodiscard]] bool Xostop(Xolner_Model_Information& XMI, Resume_Point point);

@@ -28,17 +28,6 @@ bool past_target(const Xolner_Model_Information& XMI) {
            (XMI.LJPHAS == Phase::feasible && XMI.RVOBJO < XMI.RVOBJS);
 }
 
-/// Whether the residuals are within the largest tolerance in the caller's own units. A residual that does not affect
-/// the objective may be left, but a row's scale factor, which may date from a distant point, must not hide a large one.
-bool is_feasible_for_caller(const Xolner_Model_Information& XMI) {
-    if (!XMI.LSSCAL) return XMI.RVGMAX <= XMI.RTNWMB;
-    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
-        const int row = XMI.RNTO(position);
-        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return false;
-    }
-    return true;
-}
-
 void trace_tolerances(Xolner_Model_Information& XMI, const char* heading) {
     if (XMI.LOXLNR <= 0) return;
     to_document(XMI, Spacing::line, heading, XMI.RTNEW, " RTNWMJ=", XMI.RTNWMJ);
