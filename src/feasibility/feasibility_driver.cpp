@@ -26,7 +26,6 @@ namespace {
 
 enum class Stage { start, first_basis, first_factorization, relaxation, iterations, finish, done };
 
-
 // Warns of a starting point at which many derivatives vanish, or at which their sizes spread very widely.
 void warn_of_poor_starting_point(Xolner_Model_Information& XMI) {
     constexpr double smallest_size = 0.001f;

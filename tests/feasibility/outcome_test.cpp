@@ -42,15 +42,26 @@ std::vector<Ending> endings() {
     using X = const Formula&;
     return {
         {"square", square_system,
-         [](Model& m, X x, X y) { m.rows = {square(x) + y == 7.0, x - exp(0.1 * y) == 0.5}; }, XOI_MODEL_SOLVED,
-         line_of(Message::square_system_solved)},
-        {"square linear", square_system, [](Model& m, X x, X y) { m.rows = {x + y == 7.0, x - y == 1.0}; },
+         [](Model& m, X x, X y) {
+             m.rows = {square(x) + y == 7.0, x - exp(0.1 * y) == 0.5};
+         },
+         XOI_MODEL_SOLVED, line_of(Message::square_system_solved)},
+        {"square linear", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 7.0, x - y == 1.0};
+         },
          XOI_MODEL_SOLVED_UNIQUE, line_of(Message::square_system_solved)},
         {"square count", square_system, [](Model& m, X x, X y) { m.rows = {square(x) + square(y) == 7.0}; },
          XOI_MODEL_LOCALLY_INFEASIBLE, "non-fixed"},
-        {"square overdetermined", square_system, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 5.0}; },
+        {"square overdetermined", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {x == 2.0, y == 2.0, x + y == 5.0};
+         },
          XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
-        {"square redundant", square_system, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 4.0}; },
+        {"square redundant", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {x == 2.0, y == 2.0, x + y == 4.0};
+         },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
         {"square root beyond a bound", square_system,
          [](Model& m, X x, X y) {
@@ -60,38 +71,64 @@ std::vector<Ending> endings() {
          },
          XOI_MODEL_INFEASIBLE, line_of(Message::square_bound_exceeded), "The variable tries to exceed"},
         {"square violated inequality", square_system,
-         [](Model& m, X x, X y) { m.rows = {x + y == 2.0, x - y == 0.0, x + y <= 1.0}; }, XOI_MODEL_INFEASIBLE,
-         line_of(Message::square_slow_convergence)},
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 2.0, x - y == 0.0, x + y <= 1.0};
+         },
+         XOI_MODEL_INFEASIBLE, line_of(Message::square_slow_convergence)},
         {"recursive", recursive_model,
          [](Model& m, X x, X y) {
              m.rows = {square(y) - x == 5.0, x == 4.0};
              m.options = {{"LSPRET", false}};
          },
          XOI_MODEL_LOCALLY_OPTIMAL, line_of(Message::recursive_model_solved)},
-        {"not recursive", recursive_model, [](Model& m, X x, X y) { m.rows = {x + y == 7.0, x - y == 1.0}; },
+        {"not recursive", recursive_model,
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 7.0, x - y == 1.0};
+         },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::not_recursive)},
         {"recursive small pivot", recursive_model,
-         [](Model& m, X x, X y) { m.rows = {x == 4.0, square(y - 1.0) == x}; }, XOI_MODEL_LOCALLY_INFEASIBLE,
-         line_of(Message::not_recursive_small_pivot), "Pivot too small for triangular model."},
+         [](Model& m, X x, X y) {
+             m.rows = {x == 4.0, square(y - 1.0) == x};
+         },
+         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::not_recursive_small_pivot),
+         "Pivot too small for triangular model."},
         {"recursive with artificials", recursive_model,
          [](Model& m, X x, X y) {
              m.rows = {x == 4.0, y == x};
              m.variables[0].upper = 2.0;
          },
          XOI_MODEL_INFEASIBLE, "Introduce an artificial in row"},
-        {"fixed row violated", 0, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y == 5.0}; },
+        {"fixed row violated", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {x == 2.0, y == 2.0, x + y == 5.0};
+         },
          XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_inconsistent), "Inconsistency"},
-        {"slack at bound", 0, [](Model& m, X x, X y) { m.rows = {x == 2.0, y == 2.0, x + y <= 3.0}; },
+        {"slack at bound", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {x == 2.0, y == 2.0, x + y <= 3.0};
+         },
          XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_slack_at_bound), "Inconsistency"},
-        {"zero pivot", 0, [](Model& m, X x, X y) { m.rows = {square(x - 1.0) == 4.0, y == x}; },
+        {"zero pivot", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {square(x - 1.0) == 4.0, y == x};
+         },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_pivot_too_small), "Inconsistency"},
-        {"variable at infinity", 0, [](Model& m, X x, X y) { m.rows = {1e-6 * x == 1e11, y == x}; },
+        {"variable at infinity", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {1e-6 * x == 1e11, y == x};
+         },
          XOI_MODEL_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Inconsistency"},
         // There is a root at -2, so the model must not be called infeasible.
-        {"kink", 0, [](Model& m, X x, X y) { m.rows = {abs(x - 0.3) - 3.3 * exp(-square(2.0 * x + 4.0)) == -1.0, y == x}; },
+        {"kink", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {abs(x - 0.3) - 3.3 * exp(-square(2.0 * x + 4.0)) == -1.0, y == x};
+         },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_discontinuous), "Equation or derivative"},
         {"post-triangular variable at infinity", 0,
-         [](Model& m, X x, X y) { m.rows = {x == 1e10, 1e-6 * y == x}; m.options = {{"LSPRET", false}}; },
+         [](Model& m, X x, X y) {
+             m.rows = {x == 1e10, 1e-6 * y == x};
+             m.options = {{"LSPRET", false}};
+         },
          XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::hint_change_rtmaxv), "Free variable becomes too large"},
     };
 }
@@ -137,7 +174,10 @@ TEST(Outcome, FunctionErrorsAreAvoidedOrLocated) {
     using X = const Formula&;
     const Domain_Case cases[] = {
         {"presolve step is cut",
-         [](Model& m, X x, X y) { m.rows = {square(defined_up_to(3.0, x)) == 4.0, square(y) == 4.0}; }, {}},
+         [](Model& m, X x, X y) {
+             m.rows = {square(defined_up_to(3.0, x)) == 4.0, square(y) == 4.0};
+         },
+         {}},
         {"Newton step is cut and lands on a feasible point",
          [](Model& m, X x, X y) {
              m.rows = {square(defined_up_to(3.0, x)) >= 4.0, y == 1.0};
@@ -152,13 +192,17 @@ TEST(Outcome, FunctionErrorsAreAvoidedOrLocated) {
              m.options = {{"LSTCRS", true}, {"LSPOST", false}};
          },
          {}},
-        {"in the presolve", [](Model& m, X x, X y) { m.rows = {x == 4.0, defined_up_to(3.0, x) + y == 0.0}; },
+        {"in the presolve",
+         [](Model& m, X x, X y) {
+             m.rows = {x == 4.0, defined_up_to(3.0, x) + y == 0.0};
+         },
          Message::function_error_pretriangular},
         {"after the presolve",
-         [](Model& m, X x, X y) { m.rows = {x == 4.0, defined_up_to(3.0, x) + y * m.add_variable(0.0, 1.0) == 0.0}; },
+         [](Model& m, X x, X y) {
+             m.rows = {x == 4.0, defined_up_to(3.0, x) + y * m.add_variable(0.0, 1.0) == 0.0};
+         },
          Message::function_error_after_pretriangular},
-        {"at every step",
-         [](Model& m, X x, X y) { m.rows = {defined_up_to(0.5, x) + defined_up_to(0.5, y) == 4.0}; },
+        {"at every step", [](Model& m, X x, X y) { m.rows = {defined_up_to(0.5, x) + defined_up_to(0.5, y) == 4.0}; },
          Message::function_error_phase_zero},
         {"in a post-triangular row",
          [](Model& m, X x, X y) {
