@@ -187,8 +187,9 @@ Optimizer::Detour Optimizer::update_reduced_gradient() {
     }
     if (XMI.LKNSUP == 0 && needs_superbasic(XMI.LBINVR)) {  // an SQP step has dropped them all
         XMI.LBINVR = Reason::refactorize;
-        XMI.LJCLCR = XMI.LJCOLI = 0;
+        XMI.LJCLCR = 0;
     }
+    if (XMI.LBINVR == Reason::refactorize) XMI.LJCOLI = 0;  // a request for it to enter has been overruled
     if (XMI.LBINVR != Reason::propose_exchange) XMI.LSONDI = false;
     Xordgr(XMI);
     if (const Detour exit = failure_exit()) return exit;
