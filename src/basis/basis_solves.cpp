@@ -8,6 +8,7 @@
 
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -87,8 +88,11 @@ int skip_zero_steps(View<const double> x, View<const int> step_row, int step, in
 
 /// The second half of a forward solve: back substitution through the columns of U.
 void Xoftr2(Xolner_Model_Information& XMI, bool all_rows, View<double> x, View<int> list) {
-    const View<const int> step_row = XMI.RNTO, step_column = XMI.CNTO;
-    const View<const int> start = XMI.CSTR, length = XMI.CLEN, rows = XMI.IR;
+    const View<const int> step_row = XMI.RNTO;
+    const View<const int> step_column = XMI.CNTO;
+    const View<const int> start = XMI.CSTR;
+    const View<const int> length = XMI.CLEN;
+    const View<const int> rows = XMI.IR;
     const View<const double> values = XMI.BMAT;
     const int unsolved_steps = all_rows ? XMI.LKNPRE : XMI.LKPPTR;
 
@@ -194,7 +198,7 @@ int find_pivot_step(const Xolner_Model_Information& XMI, int variable) {
 
 void Xosolj(Xolner_Model_Information& XMI, int variable, View<double> x, View<int> list, bool x_is_clear) {
     if (!x_is_clear) clear_rows(XMI, x);
-    for (int t = XMI.STCL(variable); t < XMI.STCL(variable + 1); ++t) x(XMI.RNUM(t)) = XMI.JACE(t);
+    for (const int t : column_elements(XMI, variable)) x(XMI.RNUM(t)) = XMI.JACE(t);
     Xoftr1(XMI, x);
     Xoftr2(XMI, /*all_rows=*/true, x, list);
 }

@@ -11,6 +11,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -21,9 +22,7 @@ constexpr int zero_pivot = 210;  // system error
 /// Solves for the column of `variable` into NWK2, and returns its weight.
 double solve_for_weight(Xolner_Model_Information& XMI, int variable, bool work_is_clear) {
     Xosolj(XMI, variable, XMI.NWK2, work_is_clear);
-    double weight = 1.0;
-    for (int k = 1; k <= XMI.LKNSOL; ++k) weight += square(XMI.NWK2(XMI.HLP1(k)));
-    return weight;
+    return weight_of_solved_column(XMI);
 }
 
 /// VH = B^-T NWK2, where NWK2 is the solved column that the last forward solve listed.
@@ -83,15 +82,13 @@ public:
         update_free_columns(pivot);
         XMI.ANRM(leaving_) = entering_weight_ / square(pivot);
         XMI.X1(entering_) = -pivot;
-        if (traced_) to_document(XMI, Spacing::line, "Time in Update:", F(8, 3, stopwatch.seconds()), " Seconds");
+        stopwatch.report("Time in Update:");
         return true;
     }
 
     int updated_count() const { return updated_; }
 
 private:
-    bool entering_is_fixed() const { return XMI.XMIN(entering_) == XMI.XMAX(entering_); }
-
     /// The fresh weight of the entering column shows how far the updated weights have drifted.
     bool stored_weight_agrees() {
         const double stored = XMI.ANRM(entering_);
@@ -99,7 +96,7 @@ private:
             to_document(XMI, Spacing::line, "Weighted Norm of incoming column", entering_, " =", entering_weight_,
                         " and old Anrm**2=", stored);
         }
-        if (stored < 1.0 || entering_is_fixed()) return true;
+        if (stored < 1.0 || is_fixed(XMI, entering_)) return true;
         if (0.5 * entering_weight_ < stored && stored < 2.0 * entering_weight_) return true;
         if (traced_) to_document(XMI, Spacing::line, "Aborting Update of Anrm.");
         return false;
@@ -129,7 +126,7 @@ private:
             XMI.LKX1RW = XMI.LKNNFX;
         }
         // A fixed variable lies beyond the part of the list that is priced.
-        if (entering_is_fixed()) XMI.X1(entering_) = -column_product(XMI, XMI.X2, entering_);
+        if (is_fixed(XMI, entering_)) XMI.X1(entering_) = -column_product(XMI, XMI.X2, entering_);
     }
 
     void update_free_columns(double pivot) {
@@ -140,7 +137,8 @@ private:
             if (!XMI.LSANFL && !is_known_norm(XMI.ANRM(variable))) continue;
 
             // The transposed solve is made only when some weight needs it.
-            if (++updated_ == 1) solve_transposed();
+            if (updated_ == 0) solve_transposed();
+            ++updated_;
             if (XMI.LSANFL) XMI.RGIN(updated_) = position;
             const double product = column_product(XMI, XMI.VH, variable);
             const double ratio = XMI.X1(variable) / -pivot;
@@ -180,6 +178,12 @@ private:
 };
 
 }  // namespace
+
+double weight_of_solved_column(const Xolner_Model_Information& XMI) {
+    double weight = 1.0;
+    for (int k = 1; k <= XMI.LKNSOL; ++k) weight += square(XMI.NWK2(XMI.HLP1(k)));
+    return weight;
+}
 
 double Xoancp(Xolner_Model_Information& XMI, int variable, bool work_is_clear) {
     ++XMI.LKANUP;

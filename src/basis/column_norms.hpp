@@ -12,6 +12,9 @@ constexpr bool is_known_norm(double weight) {
     return weight >= 1.0;
 }
 
+/// The weight of the column that the last forward solve has left in NWK2.
+double weight_of_solved_column(const Xolner_Model_Information& XMI);
+
 /// The weight of one variable, from a solve. `work_is_clear` promises that NWK2 is all zero; it is so on return.
 double Xoancp(Xolner_Model_Information& XMI, int variable, bool work_is_clear);
 

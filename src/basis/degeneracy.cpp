@@ -9,6 +9,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/random_numbers.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -111,7 +112,7 @@ void close_level(Xolner_Model_Information& XMI) {
 
 void take_ordinary_step(Xolner_Model_Information& XMI) {
     Xomxsb(XMI, /*unit_step=*/false);
-    if (XMI.LSDEGI && XMI.XMIN(XMI.LJCLCR) == XMI.XMAX(XMI.LJCLCR)) {
+    if (XMI.LSDEGI && is_fixed(XMI, XMI.LJCLCR)) {
         --XMI.LKDEGI;
         if (XMI.LODEGI > 0) to_document(XMI, Spacing::line, "Fixed degenerate - LKDEGI reduced to", XMI.LKDEGI);
     }
@@ -193,7 +194,7 @@ void take_perturbed_step(Xolner_Model_Information& XMI) {
         } else if (XMI.RVTHMX > 0.0) {
             move_perturbed_point(XMI, critical);
             return finish_with_zero_step(XMI, Reason::replace_critical);
-        } else if (XMI.BASC(XMI.LJCLCR) <= status::nonbasic) {
+        } else if (!is_basic(XMI, XMI.LJCLCR)) {
             return finish_with_zero_step(XMI, Reason::invert);
         } else {
             open_level(XMI);
@@ -212,6 +213,14 @@ void Xodegn(Xolner_Model_Information& XMI) {
     if (XMI.LKDEGI <= XMI.LFDEGI || !XMI.DCOL.defined()) return take_ordinary_step(XMI);
     if (XMI.LKDEGI - 1 == XMI.LFDEGI) start_breaking(XMI);
     take_perturbed_step(XMI);
+}
+
+void run_basic_ratio_test(Xolner_Model_Information& XMI, bool unit_step) {
+    if (XMI.LSDEGI) {
+        Xodegn(XMI);
+    } else {
+        Xomxsb(XMI, unit_step);
+    }
 }
 
 void Xotsdg(Xolner_Model_Information& XMI, int variable, bool lookup, bool exact) {

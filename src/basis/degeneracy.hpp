@@ -14,6 +14,9 @@ namespace xolner {
 /// Xomxsb itself. Later ones use the perturbed distances, and also set LBINVR for the basis change.
 void Xodegn(Xolner_Model_Information& XMI);
 
+/// The basic ratio test that is due: Xodegn while LSDEGI is set, and else Xomxsb with `unit_step`.
+void run_basic_ratio_test(Xolner_Model_Information& XMI, bool unit_step);
+
 /// Lists `variable` for each bound that it is at, with distance zero if `exact` and else a random one. With `lookup`,
 /// a variable that is listed already gets no new entry, and loses its entry if it has left its bounds.
 void Xotsdg(Xolner_Model_Information& XMI, int variable, bool lookup, bool exact);

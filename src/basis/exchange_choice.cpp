@@ -11,6 +11,7 @@
 #include "lu/basis_exchange.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -58,7 +59,7 @@ public:
 
     bool run() {
         if (!request_is_sound()) return false;
-        if (XMI.BASC(critical_) <= status::nonbasic) {
+        if (!is_basic(XMI, critical_)) {
             if (reason_ == Reason::replace_or_propose && take_proposal()) return accept();
             XMI.LSI15F = true;
             return false;
@@ -99,7 +100,6 @@ private:
     }
 
     int candidate_count() const { return XMI.LSTGRN ? XMI.LKNNFX : XMI.LKNSUP; }
-    bool is_fixed(int j) const { return XMI.XMIN(j) == XMI.XMAX(j); }
 
     /// Leaves minus the critical variable's row of the inverse in X2, and its row of the tableau in X1.
     void form_pivot_row() {
@@ -136,7 +136,7 @@ private:
     }
 
     bool gives_up_on_disagreement() const {
-        if (reason_ == Reason::replace_critical && (is_fixed(critical_) || XMI.LSDEGI)) {
+        if (reason_ == Reason::replace_critical && (is_fixed(XMI, critical_) || XMI.LSDEGI)) {
             ignore_pivots_up_to(std::abs(tangent_pivot_));
             return true;
         }
@@ -166,7 +166,7 @@ private:
             const int j = XMI.RGFR(k);
             if (XMI.LSTGRN && !is_between_bounds(XMI, j)) continue;
             const double pivot = std::abs(XMI.X1(j));
-            const double distance = std::min(XMI.XMAX(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMIN(j));
+            const double distance = distance_to_bound(XMI, j);
             const bool both_good = pivot_ > good_enough && pivot > good_enough;
             if (both_good ? distance > best_distance : pivot > pivot_) {
                 XMI.LJCOLI = j;
@@ -200,7 +200,7 @@ private:
         XMI.LJCOLI = XMI.LJNIRG = 0;
         for (int row = 1; row <= XMI.LJNROW; ++row) {
             const int slack = XMI.LJNSTR + row;
-            if (XMI.FZSL(row) == 0 && XMI.BASC(slack) <= status::nonbasic && std::abs(XMI.X2(row)) > pivot_) {
+            if (XMI.FZSL(row) == 0 && !is_basic(XMI, slack) && std::abs(XMI.X2(row)) > pivot_) {
                 pivot_ = std::abs(XMI.X2(row));
                 XMI.LJCOLI = slack;
                 XMI.X1(slack) = -XMI.X2(row);
@@ -210,8 +210,9 @@ private:
 
         const bool after_ratio_test = reason_ == Reason::replace_critical;
         if (XMI.LJCOLI != 0) {
-            if (after_ratio_test && is_fixed(XMI.LJCOLI))
+            if (after_ratio_test && is_fixed(XMI, XMI.LJCOLI)) {
                 ignore_pivots_up_to(std::max(std::abs(tangent_pivot_), XMI.RTPIVM));
+            }
             trace_entering(XMI, pivot_);
             return true;
         }
@@ -240,8 +241,9 @@ void take_callers_exchange(Xolner_Model_Information& XMI) {
 bool improve_basis(Xolner_Model_Information& XMI) {
     const Exchange_Proposal proposal = Xomxpv(XMI);
     // After bad pivots in phase 0, an exchange has to make up for all of them.
-    const bool refused = proposal.pivot <= XMI.RTPIVA || (XMI.LSBDPT ? std::log(proposal.pivot) + XMI.RVLPIV <= 0.05f
-                                                                     : proposal.weighted_pivot() <= improving_pivot);
+    const bool too_little_gain =
+        XMI.LSBDPT ? std::log(proposal.pivot) + XMI.RVLPIV <= 0.05f : proposal.weighted_pivot() <= improving_pivot;
+    const bool refused = proposal.pivot <= XMI.RTPIVA || too_little_gain;
     // A large gain suggests that there is more to be had, so LKMAXP makes the next proposal due at once.
     if (refused || proposal.weighted_pivot() <= 5.0) {
         XMI.LKMAXP = 0;

@@ -6,6 +6,7 @@
 #include "basis/basis_solves.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -77,7 +78,7 @@ private:
 
     double weight_of(int entering, int leaving) const {
         if (XMI.LSBDPT) return 1.0;
-        double weight = entering > XMI.LJNSTR || XMI.VARI(entering) == 0 ? 10.0 : 1.0;
+        double weight = is_slack(XMI, entering) || XMI.VARI(entering) == 0 ? 10.0 : 1.0;
         if (XMI.VARI(leaving) == 0) weight /= 10.0;
         return leaving == old_critical_ ? weight * critical_bonus() : weight;
     }
@@ -85,7 +86,8 @@ private:
     /// The bonus fades as the bad line searches go on, since the critical variable is then not their cause.
     double critical_bonus() const {
         const int excess = XMI.LKONEB - XMI.LFONEB;
-        return excess <= 0 ? 10.0 : excess < 4 ? 10.0 / (1 << excess) : 1.0;
+        if (excess <= 0) return 10.0;
+        return excess < 4 ? 10.0 / (1 << excess) : 1.0;
     }
 
     void trace_candidate(int position) const {

@@ -1,5 +1,7 @@
+// The search for an exchange that improves the basis.
 #pragma once
 
+#include "model/variables.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -23,7 +25,7 @@ inline bool is_between_bounds(const Xolner_Model_Information& XMI, int j) {
 
 /// Whether a basic variable may be exchanged for the sake of the basis alone.
 inline bool is_exchangeable(const Xolner_Model_Information& XMI, int j) {
-    return j <= XMI.LJNSTR && XMI.BASC(j) == status::basic;
+    return !is_slack(XMI, j) && XMI.BASC(j) == status::basic;
 }
 
 /// The least magnitude of an acceptable pivot in the column of the last forward solve.

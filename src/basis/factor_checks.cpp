@@ -8,6 +8,7 @@
 #include "core/vector_printers.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -86,7 +87,7 @@ private:
             const int variable = XMI.RWCL(row);
             write(XMI, "Indx=", step, " Row=", row, " Rs=", XMI.RSTR(row), " Pivot=", pivot);
             write(XMI, "Rl=", XMI.RLEN(row), " Col=", variable,
-                  variable > XMI.LJNSTR ? format_text(" = slack in row", variable - XMI.LJNSTR) : "");
+                  is_slack(XMI, variable) ? format_text(" = slack in row", variable - XMI.LJNSTR) : "");
         }
         if (sound) return true;
         write(XMI, "The U-factor of the basis has zero elements on the diagonal");
@@ -97,7 +98,7 @@ private:
     }
 
     bool variable_is_basic(int step) const {
-        if (XMI.BASC(variable_at(step)) > status::nonbasic) return true;
+        if (is_basic(XMI, variable_at(step))) return true;
         write(XMI, "Rwcl and Basc are inconsistent: indx=", step, " Row=", XMI.RNTO(step),
               " and col=", variable_at(step));
         Xopvjl(XMI, XMI.RWCL);
@@ -112,7 +113,7 @@ private:
         residual.fill(0.0, m);
         double largest_term = 0.0;
         const auto add_column = [&](int j, double factor) {
-            for (int t = XMI.STCL(j); t < XMI.STCL(j + 1); ++t) {
+            for (const int t : column_elements(XMI, j)) {
                 residual(XMI.RNUM(t)) += factor * XMI.JACE(t);
                 largest_term = std::max(largest_term, std::abs(factor * XMI.JACE(t)));
             }
@@ -252,7 +253,7 @@ private:
 
     /// Clears the product.
     void compare_with_jacobian(int step, int variable) {
-        for (int t = XMI.STCL(variable); t < XMI.STCL(variable + 1); ++t) {
+        for (const int t : column_elements(XMI, variable)) {
             const int row = XMI.RNUM(t);
             const double difference = XMI.JACE(t) - product_(row);
             if (!within(difference, XMI.RTLUPS)) {
@@ -298,7 +299,7 @@ private:
         const auto add_term = [&](double term) {
             sum += term;
             largest = std::max(largest, std::abs(term));
-            terms += term != 0.0;
+            if (term != 0.0) ++terms;
         };
 
         write(XMI, "The L-row: Indx=", XMI.ROTN(row));
@@ -320,13 +321,6 @@ private:
     int step_shown_ = 0;
 };
 
-bool is_superbasic(const Xolner_Model_Information& XMI, int variable) {
-    for (int k = 1; k <= XMI.LKNSUP; ++k) {
-        if (XMI.RGFR(k) == variable) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void Xotslu(Xolner_Model_Information& XMI) {
@@ -340,7 +334,7 @@ void LueqB(Xolner_Model_Information& XMI) {
 void check_basis_status(Xolner_Model_Information& XMI) {
     bool sound = true;
     for (int j = 1; j <= XMI.LJNCOL; ++j) {
-        const bool equal_bounds = XMI.XMIN(j) == XMI.XMAX(j);
+        const bool equal_bounds = is_fixed(XMI, j);
         if ((XMI.BASC(j) == status::nonbasic && equal_bounds && !is_superbasic(XMI, j)) ||
             (XMI.BASC(j) == status::fixed && !equal_bounds)) {
             write(XMI, "Error in Basc/Xmin/Xmax in Column", j, " Basc=", XMI.BASC(j));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -39,7 +41,7 @@ bool Factor_Sizing::prepare_attempt() {
 int Factor_Sizing::count_basis_elements() const {
     int count = 0;
     for (int variable = 1; variable <= XMI.LJNCOL; ++variable) {
-        if (XMI.BASC(variable) > status::nonbasic) count += XMI.STCL(variable + 1) - XMI.STCL(variable);
+        if (is_basic(XMI, variable)) count += column_length(XMI, variable);
     }
     return count;
 }
@@ -89,8 +91,9 @@ bool Factor_Sizing::extend_for_bump() {
         to_document(XMI, Spacing::line, "Mmat:", XMI.LKMARO, XMI.LKMARK);
     }
 
-    if (wanted.u_file > u_length && !grow_u_file(wanted.u_file - u_length, "Attempting to increase Amat by"))
+    if (wanted.u_file > u_length && !grow_u_file(wanted.u_file - u_length, "Attempting to increase Amat by")) {
         return false;
+    }
     if (wanted.l_file > l_length && !grow_l_file(wanted.l_file - l_length)) return false;
     if (XMI.LKMARK > XMI.LKMARO && !grow_m_lists(XMI.LKMARK - XMI.LKMARO)) return false;
     if (XMI.AMAT.length() != u_length) move_u_up(u_length);

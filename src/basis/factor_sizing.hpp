@@ -6,7 +6,6 @@
 //     the Markowitz lists     STMC, MMAT
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
 
 #include "core/vector_services.hpp"

@@ -22,11 +22,6 @@ namespace {
 
 constexpr int reinversion_test_failed = 140;  // system error
 
-bool allows_update(Reason reason) {
-    return reason == Reason::replace_critical || reason == Reason::replace_by_update || reason == Reason::exchange ||
-           reason == Reason::exchange_after_step || reason == Reason::exchange_by_update;
-}
-
 bool affects_column_norms(Reason reason) {
     return reason != Reason::refactorize && reason != Reason::rescale && reason != Reason::invert &&
            reason != Reason::enter_column;
@@ -87,7 +82,7 @@ private:
         const bool updated = by_update && update_is_worthwhile() && try_update();
         if (XMI.failed() || (!updated && !refactorize())) return false;
 
-        trace_time("Time in Xoinv1:", stopwatch_);
+        stopwatch_.report("Time in Xoinv1:");
         if (XMI.LOINVL > 3) {
             Xopvjl(XMI, XMI.RWCL);
             Xopvjl(XMI, XMI.BASC);
@@ -100,11 +95,7 @@ private:
             if (XMI.LOINVL >= 2) trace("Update aborted - no incoming column.");
             return false;
         }
-        const std::int64_t l_size = XMI.LKLFIL;
-        const std::int64_t u_size = XMI.LKUFIL;
-        const bool doubled = l_size + u_size > 2 * (std::int64_t{XMI.LKLFIN} + XMI.LKUFIN);
-        const bool short_of_room = XMI.LJNROW + l_size > XMI.LMAT.length() || XMI.LJNROW + u_size > XMI.AMAT.length();
-        if (XMI.LKNUPD < XMI.LFNUPD && !doubled && !short_of_room) return true;
+        if (has_room_for_update(XMI)) return true;
         if (XMI.LOINVL >= 2) trace_aborted_update();
         return false;
     }
@@ -116,14 +107,14 @@ private:
             Xormzu(XMI);
             Xormzl(XMI);
             XMI.LSSQZD = true;
-            trace_time("Time in Xormz*:", squeezing);
+            squeezing.report("Time in Xormz*:");
         }
         const Stopwatch updating = start_stopwatch();
         const bool updated = Xoupin(XMI, XMI.LJCOLI, XMI.LJCLCR);
         if (XMI.failed()) return false;
         ++XMI.LKNUPD;
         XMI.LSUPDT = true;
-        trace_time("Time in Xoupin:", updating);
+        updating.report("Time in Xoupin:");
 
         if (updated) {
             if (XMI.LSTSUP && !XMI.model.jacobian_is_newer) Xotslu(XMI);
@@ -140,7 +131,7 @@ private:
         if (!XMI.LSINVN && !evaluate_jacobian()) return false;
         XMI.LKNUPD = 0;
         XMI.model.jacobian_is_newer = false;
-        forget_pivot_row();
+        forget_pivot_row(XMI);
         if (!XMI.LSSPAC) return false;
 
         const bool reinverted = XMI.LSREIN && try_reinversion();
@@ -156,11 +147,12 @@ private:
         const Stopwatch evaluating = start_stopwatch();
         Xonst4(XMI, rows_left_out + 1, XMI.LJNROW);
         if (XMI.failed()) return false;
-        trace_time("Time in Xonst4:", evaluating);
+        evaluating.report("Time in Xonst4:");
         if (XMI.evaluation_failed()) return false;
 
-        forget_pivot_row();
-        const bool holds_scaled_values = XMI.LSTGRN || XMI.LSINSL || XMI.LSISQP || XMI.LSONDI;  // the caller does
+        forget_pivot_row(XMI);
+        // These callers hold scaled values of their own, which a rescaling would leave in the old units.
+        const bool holds_scaled_values = XMI.LSTGRN || XMI.LSINSL || XMI.LSISQP || XMI.LSONDI;
         if (XMI.LSSCAL && !holds_scaled_values) {
             if (XMI.LKSCAL < XMI.LFSCAL) {
                 ++XMI.LKSCAL;
@@ -170,11 +162,6 @@ private:
         }
         XMI.LSINVN = true;
         return !XMI.failed() && !XMI.LSFERR;
-    }
-
-    void forget_pivot_row() {
-        XMI.LKX1RW = 0;
-        XMI.LSX2WG = XMI.LSRGOK = false;
     }
 
     /// Returns whether the previous pivot order still serves.
@@ -193,7 +180,7 @@ private:
     bool reinvert() {
         const Stopwatch reinverting = start_stopwatch();
         const bool reinverted = Xorinv(XMI);
-        trace_time("Time in Xorinv:", reinverting);
+        reinverting.report("Time in Xorinv:");
         return reinverted;
     }
 
@@ -232,10 +219,6 @@ private:
 
     Stopwatch start_stopwatch() { return {XMI, XMI.LOINVL > 0}; }
 
-    void trace_time(const char* label, const Stopwatch& stopwatch) {
-        if (XMI.LOINVL > 0) trace(label, F(8, 3, stopwatch.seconds()), " Seconds");
-    }
-
     void trace_call() {
         if (XMI.LOINVL <= 0) return;
         to_document(XMI, Spacing::blank_before, "Call of Xoinv1 with LBINVR=", I(2, XMI.LBINVR),
@@ -254,6 +237,14 @@ private:
 };
 
 }  // namespace
+
+bool has_room_for_update(const Xolner_Model_Information& XMI) {
+    const std::int64_t l_size = XMI.LKLFIL;
+    const std::int64_t u_size = XMI.LKUFIL;
+    const bool doubled = l_size + u_size > 2 * (std::int64_t{XMI.LKLFIN} + XMI.LKUFIN);
+    const bool short_of_room = XMI.LJNROW + l_size > XMI.LMAT.length() || XMI.LJNROW + u_size > XMI.AMAT.length();
+    return XMI.LKNUPD < XMI.LFNUPD && !doubled && !short_of_room;
+}
 
 void Xoinv1(Xolner_Model_Information& XMI) {
     Factorization_Driver(XMI).run();

@@ -208,8 +208,9 @@ bool Lu_Updater::eliminate_step(Spike_Row& spike, int step) {
 /// The spike row takes the step, and the row that had it is eliminated from here on.
 bool Lu_Updater::interchange_rows(Spike_Row& spike, int step) {
     const int column = XMI.CNTO(step);
-    if (!growth_is_tolerable("Position 3: Umax=", spike.largest_other_than(column), std::abs(spike(column))))
+    if (!growth_is_tolerable("Position 3: Umax=", spike.largest_other_than(column), std::abs(spike(column)))) {
         return false;
+    }
     if (!spike.Store_Spike_Row(column)) return fail(Failure::memory);
     if (XMI.failed()) return false;
     std::swap(XMI.RNTO(step), XMI.RNTO(last_));

@@ -16,7 +16,9 @@
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
+#include "record/index_range.hpp"
 
 namespace xolner {
 namespace {
@@ -31,7 +33,7 @@ bool should_drop_tiny_elements(Xolner_Model_Information& XMI) {
     if (XMI.LSFCZE) return false;
     if (XMI.RVSAMB <= mostly_same_basis) return true;
 
-    const int elements = XMI.CNUM.length() - XMI.LJNROW;
+    const int elements = structural_element_count(XMI);
     const auto zeros = std::count(XMI.JACE.data(), XMI.JACE.data() + elements, 0.0);
     const double share_of_zeros = static_cast<double>(zeros) / std::max(1, elements);
     if (share_of_zeros + mostly_same_basis >= XMI.RVSAMB) return true;
@@ -52,7 +54,10 @@ void copy_u_by_columns(Xolner_Model_Information& XMI) {
     }
 
     XMI.LKCOLF = XMI.BMAT.length() + 1;
-    for (int column = m; column >= 1; --column) XMI.CSTR(column) = XMI.LKCOLF -= XMI.CLEN(column);
+    for (int column = m; column >= 1; --column) {
+        XMI.LKCOLF -= XMI.CLEN(column);
+        XMI.CSTR(column) = XMI.LKCOLF;
+    }
     XMI.IR.fill(0, XMI.LKCOLF - 1);
     XMI.IC.fill(0, XMI.LKLUF - 1);
 
@@ -111,7 +116,7 @@ void Xoucol(Xolner_Model_Information& XMI) {
 
 /// During an inversion CBTO goes by basis column. This puts it in pivot order, by way of RWCL.
 void order_basis_by_steps(Xolner_Model_Information& XMI) {
-    const lu::Index_Range steps{XMI.LKPPTR + 1, XMI.LJNROW};
+    const Index_Range steps{XMI.LKPPTR + 1, XMI.LJNROW};
     for (const int step : steps) XMI.RWCL(XMI.RNTO(step)) = XMI.CBTO(XMI.CNTO(step));
     for (const int step : steps) XMI.CBTO(step) = XMI.RWCL(XMI.RNTO(step));
 }
@@ -241,7 +246,8 @@ Inversion::Outcome Inversion::finish_bump() {
     if (XMI.LKNSNG > 0) trace("Inversion failure in Xoinv2");
     record_factor_sizes();
     if (XMI.LOINVL > 0) trace_factors();
-    return !XMI.LSUPSC && adapt_pivot_tolerance(XMI) ? Outcome::try_again : Outcome::ordered;
+    const bool factors_too_poor = !XMI.LSUPSC && adapt_pivot_tolerance(XMI);
+    return factors_too_poor ? Outcome::try_again : Outcome::ordered;
 }
 
 /// The next inversion gets lists for Markowitz counts a quarter above the largest of this one.
@@ -311,9 +317,7 @@ void Xoinv2(Xolner_Model_Information& XMI) {
     if (!XMI.LSSPAC) return;
 
     Inversion(XMI).run();
-    if (XMI.LOINVL > 0 && !XMI.failed()) {
-        to_document(XMI, Spacing::line, "Time in Xoinv2:", F(8, 3, stopwatch.seconds()), " Seconds");
-    }
+    if (!XMI.failed()) stopwatch.report("Time in Xoinv2:");
 }
 
 }  // namespace xolner

@@ -1,3 +1,4 @@
+// The full inversion of the basis.
 #pragma once
 
 #include "record/solver_record.hpp"

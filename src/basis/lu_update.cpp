@@ -10,6 +10,7 @@
 #include "core/vector_stack.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -160,9 +161,10 @@ bool Lu_Updater::work_vectors_are_clear() {
 /// Leaves the spike in NWKZ, with its rows listed in HLP1 and marked in HLPZ, and returns their number.
 int Lu_Updater::form_spike(int entering) {
     int count = 0;
-    for (int t = XMI.STCL(entering); t < XMI.STCL(entering + 1); ++t) {
+    for (const int t : column_elements(XMI, entering)) {
         if (!(std::abs(XMI.JACE(t)) > XMI.RTMINA)) continue;
-        const int row = XMI.HLP1(++count) = XMI.RNUM(t);
+        const int row = XMI.RNUM(t);
+        XMI.HLP1(++count) = row;
         XMI.NWKZ(row) = XMI.JACE(t);
         XMI.HLPZ(row) = 1;
     }
@@ -247,8 +249,9 @@ bool Lu_Updater::take_spike_as_it_is() {
         trace_update(XMI, 1, "Pivot=", pivot);
         return fail(Failure::pivot);
     }
-    if (!growth_is_tolerable("Position 4: Umax=", rows_.largest_off_diagonal(leaving_row_), std::abs(pivot)))
+    if (!growth_is_tolerable("Position 4: Umax=", rows_.largest_off_diagonal(leaving_row_), std::abs(pivot))) {
         return false;
+    }
     trace_update(XMI, 1, "Spike ends on the Diagonal");
     return true;
 }
@@ -323,7 +326,8 @@ void Lu_Updater::Bump_Col_Singletons() {
         }
         XMI.HLPZ(step) = 0;
         set_aside(++staying, pivot);
-        for (int t = rows_.start(pivot.row) + !is_spike, end = rows_.end(pivot.row); t < end; ++t) {
+        const int diagonals = is_spike ? 0 : 1;  // the leaving row has lost its own
+        for (int t = rows_.start(pivot.row) + diagonals, end = rows_.end(pivot.row); t < end; ++t) {
             XMI.HLPZ(std::min(XMI.COTN(rows_.index(t)), last_ + 1)) = 1;
         }
     }

@@ -36,8 +36,8 @@ private:
     bool store_spike_in_rows(double& growth);
     bool take_spike_as_it_is();
     bool restore_triangular_form();
-    void Bump_Col_Singletons();
-    void Bump_Row_Singletons();
+    void Bump_Col_Singletons();  // moves column singletons to the front of the bump
+    void Bump_Row_Singletons();  // moves row singletons to its end
     Pivot pivot_at(int step) const;
     void place(const Pivot& pivot, int step);
     void set_aside(int place, const Pivot& pivot);
@@ -46,10 +46,10 @@ private:
     bool growth_is_tolerable(const char* label, double largest, double pivot);
 
     // hessenberg_elimination.cpp
-    bool Hess_Col_Singletons();
-    bool Hess_Row_Singletons();
+    bool Hess_Col_Singletons();  // moves column singletons out of the Hessenberg bump
+    bool Hess_Row_Singletons();  // moves row singletons out of it
     bool singleton_is_acceptable(int row, int column, bool is_column_singleton);
-    bool Hess_Elimination();
+    bool Hess_Elimination();  // makes the rest triangular
     bool choose_first_pivot_row();
     bool eliminate_step(Spike_Row& spike, int step);
     bool interchange_rows(Spike_Row& spike, int step);

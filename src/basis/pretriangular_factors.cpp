@@ -37,7 +37,8 @@ void Xolsck(Xolner_Model_Information& XMI, bool refresh) {
         }
 
         for (int e = first; e < first + count; ++e) XMI.NWK2(XMI.RNUM(e)) = XMI.JACE(e);
-        const double pivot = XMI.AMAT(diagonal) = XMI.NWK2(row);
+        const double pivot = XMI.NWK2(row);
+        XMI.AMAT(diagonal) = pivot;
         ++l_column;
         const int l_start = XMI.LSOR(l_column);
         const int l_end = XMI.LSOR(l_column + 1);

@@ -1,3 +1,4 @@
+// The part of the factors that belongs to the presolve's pre-triangular rows.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -6,7 +6,7 @@
 #include "basis/column_norms.hpp"
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
-#include "model/model_reports.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -98,7 +98,7 @@ double slope_along_direction(const Xolner_Model_Information& XMI) {
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
         if (XMI.DIR(k) == 0.0) continue;
         const int variable = XMI.RGFR(k);
-        const double cost = variable > XMI.LJNSTR || variable == XMI.LJOBJC ? XMI.RGRE(variable) : 0.0;
+        const double cost = is_slack(XMI, variable) || variable == XMI.LJOBJC ? XMI.RGRE(variable) : 0.0;
         slope += XMI.DIR(k) * (cost - column_product(XMI, XMI.UM, variable));
     }
     return slope;
@@ -113,7 +113,7 @@ double Xordgc(Xolner_Model_Information& XMI, bool price) {
     } else {
         set_objective_gradient(XMI, price);
     }
-    const bool objective_nonbasic = !infeasible && XMI.BASC(XMI.LJOBJC) <= status::nonbasic;
+    const bool objective_nonbasic = !infeasible && !is_basic(XMI, XMI.LJOBJC);
     if (XMI.LOREDG > 5) trace_vector(XMI, " The gradient of the objective function", XMI.RGRE);
     if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: Objnbs=", objective_nonbasic);
 
@@ -159,7 +159,7 @@ void Xoprcn(Xolner_Model_Information& XMI, View<double> prices, View<const doubl
     const Columns columns(XMI);
     for (int k = first; k <= XMI.LKNNFX; ++k) {
         const int variable = list(k);
-        if (variable > XMI.LJNSTR || is_known_norm(XMI.ANRM(variable))) {
+        if (is_slack(XMI, variable) || is_known_norm(XMI.ANRM(variable))) {
             prices(variable) = columns.reduced_cost(0.0, u, variable);
         }
     }
@@ -177,7 +177,7 @@ void Xoprcb(Xolner_Model_Information& XMI, View<double> prices, View<const doubl
         prices(n + row) = -weight;
         if (!(std::abs(weight) > XMI.RTEPS0)) continue;
         XMI.UIN(++XMI.LKNUIN) = row;
-        for (int p = XMI.STLR(row), end = XMI.STLR(row + 1); p < end; ++p) prices(columns(p)) -= weight * values(p);
+        for (const int p : row_elements(XMI, row)) prices(columns(p)) -= weight * values(p);
     }
 }
 

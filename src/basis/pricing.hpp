@@ -3,6 +3,7 @@
 // In the kernels, `prices` goes by variable and `u` by row. The column of a slack is the unit vector of its row.
 #pragma once
 
+#include "model/variables.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -28,9 +29,9 @@ void Xoprcb(Xolner_Model_Information& XMI, View<double> prices, View<const doubl
 
 /// u'a_j for one variable.
 inline double column_product(const Xolner_Model_Information& XMI, View<const double> u, int variable) {
-    if (variable > XMI.LJNSTR) return u(variable - XMI.LJNSTR);
+    if (is_slack(XMI, variable)) return u(variable - XMI.LJNSTR);
     double sum = 0.0;
-    for (int k = XMI.STCL(variable), end = XMI.STCL(variable + 1); k < end; ++k) sum += u(XMI.RNUM(k)) * XMI.JACE(k);
+    for (const int k : column_elements(XMI, variable)) sum += u(XMI.RNUM(k)) * XMI.JACE(k);
     return sum;
 }
 

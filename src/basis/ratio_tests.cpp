@@ -5,6 +5,7 @@
 
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -17,14 +18,12 @@ struct Bound_Ahead {
 
 inline Bound_Ahead bound_ahead(const Xolner_Model_Information& XMI, int variable, double rate) {
     // The sign of the rate is as good as random, so it picks from a pair where a branch would be mispredicted.
-    const double x = XMI.XSOL(variable), lower = XMI.XMIN(variable), upper = XMI.XMAX(variable);
+    const double x = XMI.XSOL(variable);
+    const double lower = XMI.XMIN(variable);
+    const double upper = XMI.XMAX(variable);
     const double distances[] = {x - lower, upper - x};
     const bool rising = rate >= 0.0;
     return {rising ? upper : lower, distances[rising] + XMI.CLMX(variable)};
-}
-
-bool critical_is_basic(const Xolner_Model_Information& XMI) {
-    return XMI.LJCLCR != 0 && XMI.BASC(XMI.LJCLCR) > status::nonbasic;
 }
 
 // ---- Traces ---------------------------------------------------------------------------------------------------------
@@ -195,7 +194,7 @@ void take_degenerate_step(Xolner_Model_Information& XMI) {
     trace_final_step(XMI);
 
     // A fixed variable never returns to the basis, so its step cannot be part of a cycle.
-    if (XMI.XMIN(critical) == XMI.XMAX(critical)) {
+    if (is_fixed(XMI, critical)) {
         if (XMI.LOSTPM > 0) to_document(XMI, Spacing::line, "In xomxsb: Fixed variable out of the basis");
         return;
     }
@@ -250,11 +249,15 @@ void Xomxsb(Xolner_Model_Information& XMI, bool unit_step) {
     }
 }
 
+bool critical_is_basic(const Xolner_Model_Information& XMI) {
+    return XMI.LJCLCR != 0 && is_basic(XMI, XMI.LJCLCR);
+}
+
 void put_critical_on_bound(Xolner_Model_Information& XMI) {
     const int critical = XMI.LJCLCR;
     if (XMI.XSOL(critical) != XMI.RVBDCR) {
         XMI.LSGRES = false;
-        if (critical <= XMI.LJNSTR && XMI.VARI(critical) != 0) XMI.LSREDG = false;
+        if (!is_slack(XMI, critical) && XMI.VARI(critical) != 0) XMI.LSREDG = false;
     }
     XMI.XSOL(critical) = XMI.RVBDCR;
 }

@@ -20,6 +20,9 @@ void Xomxss(Xolner_Model_Information& XMI, bool max_one);
 /// tells that the natural length of the step is 1.
 void Xomxsb(Xolner_Model_Information& XMI, bool unit_step);
 
+/// Whether there is a critical variable, and it is basic.
+bool critical_is_basic(const Xolner_Model_Information& XMI);
+
 /// Puts the critical variable LJCLCR on its bound RVBDCR, and marks what that makes out of date: the residuals (LSGRES)
 /// and, for a nonlinear variable, the reduced gradient (LSREDG).
 void put_critical_on_bound(Xolner_Model_Information& XMI);

@@ -2,12 +2,14 @@
 
 #include "basis/column_norms.hpp"
 #include "basis/factorization_driver.hpp"
+#include "basis/free_list.hpp"
 #include "basis/pricing.hpp"
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -29,12 +31,8 @@ bool locate_entering(Xolner_Model_Information& XMI) {
         Xosyse(XMI, entering_misplaced, Severity::warning);
         return false;
     }
-    for (int k = 1; k <= XMI.LJNSTR; ++k) {
-        if (XMI.RGFR(k) == XMI.LJCOLI) {
-            XMI.LJNIRG = k;
-            return true;
-        }
-    }
+    XMI.LJNIRG = find_in_free_list(XMI, XMI.LJCOLI, 1, XMI.LJNSTR);
+    if (XMI.LJNIRG != 0) return true;
     to_document(XMI, Spacing::line, "Xordgr: LJCOLI=", XMI.LJCOLI, " not in Rgfr.");
     Xosyse(XMI, entering_not_listed, Severity::warning);
     return false;
@@ -137,17 +135,11 @@ void update_reduced_gradient(Xolner_Model_Information& XMI) {
         for (int row = 1; row <= XMI.LJNROW; ++row) update_row(row);
     }
 
-    const auto update_position = [&](int position) { XMI.RGRA(position) += weight * XMI.X1(XMI.RGFR(position)); };
-    if (XMI.LSRGOK) {
-        for (int k = 1; k <= XMI.LKRGIN; ++k) update_position(XMI.RGIN(k));
-    } else {
-        for (int position = 1; position <= XMI.LKNNFX; ++position) update_position(position);
-    }
-    XMI.RGRA(XMI.LJNIRG) = weight;
+    add_pivot_row_to_gradient(XMI, weight);
 }
 
 void trace_result(Xolner_Model_Information& XMI, const Stopwatch& stopwatch) {
-    to_document(XMI, Spacing::line, "Time in Xordgr:", F(8, 3, stopwatch.seconds()), " Seconds");
+    stopwatch.report("Time in Xordgr:");
     if (XMI.LOREDG > 1) {
         Xopsjl(XMI, XMI.RGFR, XMI.LKNNFX);
         Xopsrl(XMI, XMI.RGRA, XMI.LKNNFX);
@@ -181,9 +173,7 @@ void Xordgr(Xolner_Model_Information& XMI) {
 
     // Only the SQP procedure has a further use for the pivot row.
     if (!XMI.LSISQP) {
-        XMI.LKX1RW = 0;
-        XMI.LSX2WG = false;
-        XMI.LSRGOK = false;
+        forget_pivot_row(XMI);
         XMI.LSUIN = false;
     }
     XMI.LSRGOD = false;
@@ -191,12 +181,22 @@ void Xordgr(Xolner_Model_Information& XMI) {
     Xoanin(XMI);
 }
 
+void add_pivot_row_to_gradient(Xolner_Model_Information& XMI, double weight) {
+    const auto update_position = [&](int position) { XMI.RGRA(position) += weight * XMI.X1(XMI.RGFR(position)); };
+    if (XMI.LSRGOK) {
+        for (int k = 1; k <= XMI.LKRGIN; ++k) update_position(XMI.RGIN(k));
+    } else {
+        for (int position = 1; position <= XMI.LKNNFX; ++position) update_position(position);
+    }
+    XMI.RGRA(XMI.LJNIRG) = weight;
+}
+
 void Xoirgr(Xolner_Model_Information& XMI) {
     int front = 0;
     int back = XMI.LJNSTR + 1;
     for (int j = 1; j <= XMI.LJNCOL; ++j) {
-        if (XMI.BASC(j) > status::nonbasic) continue;
-        const bool fixed = XMI.XMIN(j) == XMI.XMAX(j);
+        if (is_basic(XMI, j)) continue;
+        const bool fixed = is_fixed(XMI, j);
         XMI.BASC(j) = fixed ? status::fixed : status::nonbasic;
         XMI.RGFR(fixed ? --back : ++front) = j;
     }

@@ -19,6 +19,10 @@ inline constexpr int general = 2;  // any other change: what was known of the su
 /// XMI.failed(), LSFERR and LSSPAC afterwards.
 void Xordgr(Xolner_Model_Information& XMI);
 
+/// After an exchange, adds `weight` times the pivot row in X1 to RGRA. The variable that has left the basis, at
+/// position LJNIRG, gets `weight` itself.
+void add_pivot_row_to_gradient(Xolner_Model_Information& XMI, double weight);
+
 /// Rebuilds the free list, and the status of the nonbasic variables, from BASC and the bounds. No superbasic remains.
 void Xoirgr(Xolner_Model_Information& XMI);
 

@@ -11,6 +11,8 @@
 #include "lu/index_ranges.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
+#include "record/index_range.hpp"
 
 namespace xolner {
 namespace {
@@ -43,7 +45,7 @@ private:
     bool row_is_stable(int step, int row, double largest);
     void report_misplaced_element(int step, int row, int position);
 
-    lu::Index_Range multipliers_in_row(int row) const { return {XMI.SLRW(row), XMI.SLRW(row) + XMI.LRL(row) - 1}; }
+    Index_Range multipliers_in_row(int row) const { return {XMI.SLRW(row), XMI.SLRW(row) + XMI.LRL(row) - 1}; }
 
     template <class... Items>
     void trace(const Items&... items) {
@@ -51,14 +53,14 @@ private:
     }
 
     Xolner_Model_Information& XMI;
-    const lu::Index_Range steps_;  // all but the fixed pre-triangular ones
-    const double Pivmin;           // a pivot must be larger than this
-    const double Lmax;             // the largest multiplier
-    const double Umax;             // the largest ratio of an element of U to the pivot of its row
+    const Index_Range steps_;  // all but the fixed pre-triangular ones
+    const double Pivmin;       // a pivot must be larger than this
+    const double Lmax;         // the largest multiplier
+    const double Umax;         // the largest ratio of an element of U to the pivot of its row
 };
 
 bool Reinversion::run() {
-    Xolsck(XMI, true);
+    Xolsck(XMI, /*refresh=*/true);
     if (XMI.failed()) return false;
     if (XMI.LOINVL > 1) {
         trace("Entering Xorinv. Pivmin=", E(16, 8, Pivmin), " Lmax=", E(16, 8, Lmax), " and Umax=", E(16, 8, Umax),
@@ -143,7 +145,7 @@ void Reinversion::sort_l_columns() {
 
 /// The elements of variables without a basis column land in NWK1(LJNROW + 1), which is never read.
 void Reinversion::scatter_row(int row) {
-    for (int e = XMI.STLR(row); e < XMI.STLR(row + 1); ++e) XMI.NWK1(XMI.OCBC(XMI.RCNU(e))) = XMI.RJAC(e);
+    for (const int e : row_elements(XMI, row)) XMI.NWK1(XMI.OCBC(XMI.RCNU(e))) = XMI.RJAC(e);
     XMI.NWK1(XMI.OCBC(XMI.LJNSTR + row)) = 1.0;
 }
 
@@ -242,7 +244,7 @@ bool Xorinv(Xolner_Model_Information& XMI) {
 void discard_reinversion_lists(Xolner_Model_Information& XMI) {
     if (std::exchange(XMI.LSRILS, true)) return;
     for (Integer_Vector* list : {&XMI.LCOL, &XMI.LCL, &XMI.LRL, &XMI.SLCL, &XMI.SLRW, &XMI.OCBC}) {
-        Xorrem(XMI, *list, false);
+        Xorrem(XMI, *list, /*must_exist=*/false);
     }
     Xorupd(XMI);
 }
@@ -255,7 +257,8 @@ void Xormzu(Xolner_Model_Information& XMI) {
             if (!(std::abs(XMI.AMAT(position)) <= XMI.RTMINA)) continue;
             delete_from_u_column(XMI, row, XMI.IC(position));
             if (XMI.failed()) return;
-            const int last = diagonal + --XMI.RLEN(row);
+            --XMI.RLEN(row);
+            const int last = diagonal + XMI.RLEN(row);
             XMI.IC(position) = XMI.IC(last);
             XMI.AMAT(position) = XMI.AMAT(last);
             XMI.IC(last) = 0;
@@ -283,7 +286,9 @@ void Xormzl(Xolner_Model_Information& XMI) {
             XMI.LPIV(to) = XMI.LPIV(from);
             ++to;
         }
-        if (to > start) XMI.LSOR(++columns_kept + 1) = to;
+        if (to == start) continue;
+        ++columns_kept;
+        XMI.LSOR(columns_kept + 1) = to;
     }
     const int removed = from - to;
     XMI.LKLFIL -= removed;

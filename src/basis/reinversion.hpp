@@ -4,8 +4,7 @@
 // The first reinversion after an inversion builds these lists, and clears LSRILS:
 //     OCBC(j)      the basis column of variable j; LJNROW + 1 when it is nonbasic or pre-triangular
 //     SLCL(c)      the start of the L column of basis column c; LCL(c) counts its elements
-//     LCOL         for each row i, from SLRW(i) on, the LRL(i) basis columns with a multiplier in that row, by pivot
-//     step
+//     LCOL         from SLRW(i) on, the LRL(i) basis columns with a multiplier in row i, by pivot step
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/factorization_driver.hpp"
 #include "core/vector_printers.hpp"
 #include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"
@@ -10,6 +11,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -24,10 +26,6 @@ constexpr int not_scaled = 0;
 constexpr int scaled = 1;
 constexpr int relaxed_slack = 2;  // keeps its factor, which weighs its row in the sum of infeasibilities
 
-int structural_elements(const Xolner_Model_Information& XMI) {
-    return XMI.CNUM.length() - XMI.LJNROW;
-}
-
 double limited_factor(const Xolner_Model_Information& XMI, double factor) {
     return project(factor, XMI.RTMINS, XMI.RTMAXS);
 }
@@ -36,7 +34,7 @@ double limited_factor(const Xolner_Model_Information& XMI, double factor) {
 
 /// Puts the sizes of the Jacobian's elements, in the caller's units, into AMAT.
 void load_element_sizes(Xolner_Model_Information& XMI) {
-    const int count = structural_elements(XMI);
+    const int count = structural_element_count(XMI);
     for (int k = 1; k <= count; ++k) {
         XMI.AMAT(k) = XMI.LMSCAL == largest_mean_terms
                           ? std::sqrt(XMI.JSQR(k))
@@ -105,7 +103,7 @@ public:
 
     void run() {
         constexpr int iteration_limit = 100;
-        for (int k = 1; k <= structural_elements(XMI); ++k) {
+        for (int k = 1; k <= structural_element_count(XMI); ++k) {
             if (XMI.AMAT(k) < XMI.RTMINJ) XMI.AMAT(k) = 0.0;
         }
         // AMAT is unscaled, so a row that started from its old factor would be scaled twice, and more at every call.
@@ -128,7 +126,7 @@ private:
         if (XMI.LW(column) == not_scaled) return;
         Range sizes{XMI.RTMAXJ, XMI.RTMINJ};
         bool counted = false;
-        for (int k = XMI.STCL(column); k < XMI.STCL(column + 1); ++k) {
+        for (const int k : column_elements(XMI, column)) {
             if (XMI.AMAT(k) == 0.0 || XMI.LW(XMI.LJNSTR + XMI.RNUM(k)) == not_scaled) continue;
             sizes.include(XMI.AMAT(k));
             counted = true;
@@ -138,7 +136,7 @@ private:
         const double factor = limited_factor(XMI, XMI.CSCL(column) / std::sqrt(sizes.lowest * sizes.highest));
         const double change = factor / XMI.CSCL(column);
         XMI.CSCL(column) = factor;
-        for (int k = XMI.STCL(column); k < XMI.STCL(column + 1); ++k) XMI.AMAT(k) *= change;
+        for (const int k : column_elements(XMI, column)) XMI.AMAT(k) *= change;
         changes_.include(change);
         column_factors_.include(factor);
     }
@@ -148,7 +146,7 @@ private:
         if (XMI.LW(slack) != scaled) return;
         Range sizes{XMI.RTMAXJ, XMI.RTMINJ};
         bool counted = false;
-        for (int p = XMI.STLR(row); p < XMI.STLR(row + 1); ++p) {
+        for (const int p : row_elements(XMI, row)) {
             const double size = XMI.AMAT(XMI.LJNR(p));
             if (size == 0.0 || XMI.LW(XMI.RCNU(p)) == not_scaled) continue;
             sizes.include(size);
@@ -159,7 +157,7 @@ private:
         const double factor = limited_factor(XMI, XMI.CSCL(slack) * std::sqrt(sizes.lowest * sizes.highest));
         const double change = XMI.CSCL(slack) / factor;
         XMI.CSCL(slack) = factor;
-        for (int p = XMI.STLR(row); p < XMI.STLR(row + 1); ++p) XMI.AMAT(XMI.LJNR(p)) *= change;
+        for (const int p : row_elements(XMI, row)) XMI.AMAT(XMI.LJNR(p)) *= change;
         changes_.include(change);
         row_factors_.include(factor);
     }
@@ -197,7 +195,7 @@ private:
         for (int column = 1; column <= XMI.LJNSTR; ++column) {
             if (XMI.CSCL(column) != factor) continue;
             to_document(XMI, Spacing::line, "Column", column, label, factor);
-            for (int k = XMI.STCL(column); k < XMI.STCL(column + 1); ++k) {
+            for (const int k : column_elements(XMI, column)) {
                 to_document(XMI, Spacing::line, XMI.RNUM(k), XMI.LW(XMI.LJNSTR + XMI.RNUM(k)), XMI.AMAT(k));
             }
         }
@@ -208,7 +206,7 @@ private:
             const int row = XMI.RNTO(step);
             if (XMI.LW(XMI.LJNSTR + row) != scaled || XMI.CSCL(XMI.LJNSTR + row) != factor) continue;
             to_document(XMI, Spacing::line, "Row", row, label, factor);
-            for (int p = XMI.STLR(row); p < XMI.STLR(row + 1); ++p) {
+            for (const int p : row_elements(XMI, row)) {
                 to_document(XMI, Spacing::line, XMI.RCNU(p), XMI.LW(XMI.RCNU(p)), XMI.AMAT(XMI.LJNR(p)));
             }
         }
@@ -228,7 +226,7 @@ void Xosclt(Xolner_Model_Information& XMI) {
     const int n = XMI.LJNSTR;
     for (int row = 1; row <= XMI.LJNROW; ++row) XMI.RWSZ(row) = std::max(std::abs(XMI.RHSV(row)), XMI.XUNS(n + row));
     for (int column = 1; column <= n; ++column) {
-        for (int k = XMI.STCL(column); k < XMI.STCL(column + 1); ++k) {
+        for (const int k : column_elements(XMI, column)) {
             double& row_size = XMI.RWSZ(XMI.RNUM(k));
             row_size = std::max(row_size, XMI.AMAT(k) * XMI.XUNS(column));
         }
@@ -331,7 +329,7 @@ void convert_reduced_hessian(Xolner_Model_Information& XMI, const Real_Vector& r
 
 void convert_jacobian(Xolner_Model_Information& XMI, const Real_Vector& ratio) {
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
-        for (int k = XMI.STCL(column); k < XMI.STCL(column + 1); ++k) {
+        for (const int k : column_elements(XMI, column)) {
             XMI.JACE(k) = XMI.JACE(k) * ratio(column) / ratio(XMI.LJNSTR + XMI.RNUM(k));
         }
     }
@@ -355,8 +353,7 @@ void convert_to_new_factors(Xolner_Model_Information& XMI) {
 }  // namespace
 
 void Xoscal(Xolner_Model_Information& XMI) {
-    const bool timed = XMI.LOSCAL > 0 || XMI.LOINVL > 0;
-    const Stopwatch stopwatch(XMI, timed);
+    const Stopwatch stopwatch(XMI, XMI.LOSCAL > 0 || XMI.LOINVL > 0);
     XMI.RVSOBJ = XMI.CSCL(XMI.LJOBJC);
 
     Temporary_Vectors temporaries(XMI);
@@ -383,15 +380,13 @@ void Xoscal(Xolner_Model_Information& XMI) {
     }
     // The column norms and the pivot row are in the old units.
     XMI.LSANIN = true;
-    XMI.LSX2WG = false;
-    XMI.LSRGOK = false;
-    XMI.LKX1RW = 0;
+    forget_pivot_row(XMI);
     XMI.LKSCAL = 0;
     for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.XUNS(j) = XMI.XSOL(j) * XMI.CSCL(j);
     XMI.RVSOBJ = XMI.CSCL(XMI.LJOBJC);
 
     if (XMI.LOSCAL > 1) Xojdst(XMI, XMI.JACE);
-    if (timed) to_document(XMI, Spacing::line, "Time in Xoscal:", F(8, 3, stopwatch.seconds()), " Seconds");
+    stopwatch.report("Time in Xoscal:");
 }
 
 }  // namespace xolner

@@ -7,13 +7,14 @@
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
 /// X1 -= multiple * the column of `variable`.
 inline void subtract_column(Xolner_Model_Information& XMI, int variable, double multiple) {
-    for (int k = XMI.STCL(variable), end = XMI.STCL(variable + 1); k < end; ++k) {
+    for (const int k : column_elements(XMI, variable)) {
         XMI.X1(XMI.RNUM(k)) -= multiple * XMI.JACE(k);
     }
 }
@@ -115,7 +116,7 @@ void Xotang(Xolner_Model_Information& XMI, bool all_rows) {
         to_document(XMI, Spacing::line, " The tangent vector is");
         Xopvrl(XMI, XMI.X2);
     }
-    if (XMI.LOTANG > 0) to_document(XMI, Spacing::line, "Time in Xotang:", F(8, 3, stopwatch.seconds()), " Seconds");
+    stopwatch.report("Time in Xotang:");
     if (XMI.LSTSUP || XMI.LSTSLU || XMI.LSTSRI) check_tangent(XMI, all_rows);
 }
 

@@ -12,6 +12,7 @@
 #include "lu/work_files.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -35,7 +36,7 @@ private:
     bool list_basic_variables();
     void report_wrong_basis_size(int columns);
 
-    void Xomkab();
+    void Xomkab();  // builds both work files
     void build_column_file();
     void build_row_file();
     int place_rows();
@@ -48,8 +49,8 @@ private:
     void record_step(int row, int column);
     bool complete_permutations();
 
-    void Xotpcs(int row, int column);
-    void Xotprs(int row, int column);
+    void Xotpcs(int row, int column);  // pivots on a column singleton
+    void Xotprs(int row, int column);  // pivots on a row singleton
     void append_to_u(int column, double value);
     void list_singleton(int line) { XMI.HLP1(++XMI.LKSELC) = line; }
 
@@ -76,15 +77,15 @@ Triangular_Result Triangular_Pivots::take_all() {
     if (!take_column_singletons() || !take_row_singletons()) return {};
     XMI.LKFIXR = steps_;
     XMI.LKLUF = XMI.LKLUIN;
-    return {
-        .complete = complete_permutations(), .dropped_elements = dropped_, .column_file_length = column_file_length};
+    const bool complete = complete_permutations();
+    return {.complete = complete, .dropped_elements = dropped_, .column_file_length = column_file_length};
 }
 
 bool Triangular_Pivots::lay_out_fixed_parts() {
     for (int step = XMI.LKPPTR + 1; step <= m_; ++step) XMI.ROTN(XMI.RNTO(step)) = 0;
     XMI.COTN.fill(0, m_);
     for (int step = 1; step <= XMI.LKPPTR; ++step) XMI.CNTO(step) = XMI.COTN(step) = step;
-    Xolsck(XMI, false);
+    Xolsck(XMI, /*refresh=*/false);
     if (XMI.failed()) return false;
     trace(" Number of Fixed Pretriangulars    ", I(8, XMI.LKNPRE));
     trace(" Number of Fixed Posttriangulars   ", I(8, XMI.LKPOST));
@@ -124,7 +125,7 @@ void Triangular_Pivots::report_wrong_basis_size(int columns) {
         }
     }
     for (int variable = 1; variable <= XMI.LJNCOL; ++variable) {
-        if (XMI.BASC(variable) > status::nonbasic) {
+        if (is_basic(XMI, variable)) {
             to_document(XMI, Spacing::line, "Column", variable, " has Basc=", XMI.BASC(variable));
         }
     }
@@ -144,7 +145,7 @@ void Triangular_Pivots::build_column_file() {
     for (int column = first_column; column <= m_; ++column) {
         const int variable = XMI.CBTO(column);
         int position = XMI.CSTR(column) = next;
-        for (int e = XMI.STCL(variable); e < XMI.STCL(variable + 1); ++e) {
+        for (const int e : column_elements(XMI, variable)) {
             const bool tiny = !XMI.LSNOZR && std::abs(XMI.JACE(e)) <= XMI.RTMINA;
             if (tiny && XMI.LSDROP) {
                 ++dropped_;
@@ -183,7 +184,11 @@ void Triangular_Pivots::build_row_file() {
         const int row = XMI.RNTO(step);
         XMI.RPPR(row) = XMI.RPLAST;
         XMI.RPNX(row) = 0;
-        (XMI.RPLAST != 0 ? XMI.RPNX(XMI.RPLAST) : XMI.RPFRST) = row;
+        if (XMI.RPLAST != 0) {
+            XMI.RPNX(XMI.RPLAST) = row;
+        } else {
+            XMI.RPFRST = row;
+        }
         XMI.RPLAST = row;
     }
 }
@@ -283,7 +288,8 @@ bool Triangular_Pivots::take_row_singletons() {
         }
         Xotprs(row, column);
         record_step(row, column);
-        XMI.LSOR(++l_columns + 1) = XMI.LKVFPR + 1;
+        ++l_columns;
+        XMI.LSOR(l_columns + 1) = XMI.LKVFPR + 1;
     }
     trace(" Number of Variable Pre-triangular ", I(8, pivots));
     XMI.LKLFIL = XMI.LKVFPR;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "core/vector_printers.hpp"
@@ -239,7 +240,8 @@ bool Spike_Row::make_room_in_row(int fill_ins) {
         return false;
     }
     rows_.clear(row_);
-    rows_.start(row_) = rows_.front -= length_;
+    rows_.front -= length_;
+    rows_.start(row_) = rows_.front;
     return true;
 }
 

@@ -53,6 +53,7 @@ void Xompuc(Xolner_Model_Information& XMI);
 /// Compresses the row copy.
 void Pack_Row_Structure(Xolner_Model_Information& XMI);
 
+/// Writes a row of U to the document.
 void Print_U_Row(Xolner_Model_Information& XMI, int row);
 
 /// A line of the update's trace, from print level `level` on.
@@ -74,12 +75,15 @@ public:
     double operator()(int column) const { return values_(column); }
     double largest_other_than(int column) const;
 
+    /// Takes a stored row in hand. The spike row must be empty.
     void Load_Spike_Row(int row);
     /// Subtracts `multiplier` times the entries of a stored row after its diagonal.
     void subtract(double multiplier, int pivot_row);
+    /// Removes the entry in a column, if there is one, from this row and from both copies of U.
     void Remove_From_Spike_Row(int column);
     /// Writes the row back with `pivot_column` as its diagonal, and empties it. Returns false when there is no room.
     [[nodiscard]] bool Store_Spike_Row(int pivot_column);
+    /// Writes the row to the document.
     void Print_Spike_Row() const;
 
 private:

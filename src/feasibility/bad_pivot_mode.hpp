@@ -1,6 +1,6 @@
-// Bad-pivot mode (LSBDPT) repairs a basis on which phase 0 makes poor progress. RVLPIV sums the logarithms of the pivots
-// of its exchanges, and each pivot has to make up for those before it, so that the determinant of the basis grows. The
-// mode ends when the sum of the residuals has fallen to RVGLBP.
+// Bad-pivot mode (LSBDPT) repairs a basis on which phase 0 makes poor progress. RVLPIV sums the logarithms of the
+// pivots of its exchanges, and each pivot has to make up for those before it, so that the determinant of the basis
+// grows. The mode ends when the sum of the residuals has fallen to RVGLBP.
 #pragma once
 
 #include <algorithm>

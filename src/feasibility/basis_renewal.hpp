@@ -1,3 +1,4 @@
+// The calls of the factorization driver in phase 0.
 #pragma once
 
 #include "basis/factorization_driver.hpp"
@@ -11,7 +12,7 @@ inline bool factorization_failed(const Xolner_Model_Information& XMI) {
     return XMI.failed() || XMI.LSFERR || XMI.LSNODU || !XMI.LSSPAC;
 }
 
-/// Has the factorization driver carry out LBINVR for phase 0. False if that has ended the optimization.
+/// Has the factorization driver carry out LBINVR for phase 0. Returns false if that has ended the optimization.
 [[nodiscard]] inline bool renew_basis(Xolner_Model_Information& XMI) {
     Xoinv1(XMI);
     if (factorization_failed(XMI)) return false;

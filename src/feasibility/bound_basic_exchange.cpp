@@ -5,44 +5,38 @@
 
 #include "basis/basis_solves.hpp"
 #include "basis/column_norms.hpp"
+#include "basis/exchange_proposal.hpp"
 #include "feasibility/basis_renewal.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
-#include "record/arithmetic.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
-bool at_bound(const Xolner_Model_Information& XMI, int column) {
-    const double x = XMI.XSOL(column);
-    return std::min(XMI.XMAX(column) - x, x - XMI.XMIN(column)) <= std::max(std::abs(x), 1.0) * XMI.RTBNDI;
+bool is_near_bound(const Xolner_Model_Information& XMI, int column) {
+    return distance_to_bound(XMI, column) <= std::max(std::abs(XMI.XSOL(column)), 1.0) * XMI.RTBNDI;
 }
 
 int count_basics_at_bound(const Xolner_Model_Information& XMI) {
     int count = 0;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
-        if (at_bound(XMI, XMI.RWCL(XMI.RNTO(position)))) ++count;
+        if (is_near_bound(XMI, XMI.RWCL(XMI.RNTO(position)))) ++count;
     }
     return count;
 }
 
-// The next three work on the column that has been solved into NWK2, whose nonzero rows are listed in HLP1.
+// The next two work on the column that has been solved into NWK2, whose nonzero rows are listed in HLP1.
 
-double norm_of_solved_column(const Xolner_Model_Information& XMI) {
-    double norm = 1.0;
-    for (int k = 1; k <= XMI.LKNSOL; ++k) norm += square(XMI.NWK2(XMI.HLP1(k)));
-    return norm;
-}
-
-// Sets LJCLCR, LJINCR and RVFPIV to the basic variable at a bound that has the largest acceptable pivot, if any has.
+/// Sets LJCLCR, LJINCR and RVFPIV to the basic variable at a bound that has the largest acceptable pivot, if any has.
 bool find_leaving_variable(Xolner_Model_Information& XMI) {
-    double best = std::max(XMI.RTMXUC * XMI.Root_Epsilon, 1.0) * XMI.RTPIIR;
+    double best = least_column_pivot(XMI);
     XMI.LJCLCR = 0;
     for (int k = 1; k <= XMI.LKNSOL; ++k) {
         const int row = XMI.HLP1(k);
         const int basic = XMI.RWCL(row);
         const double pivot = std::abs(XMI.NWK2(row));
-        if (pivot > best && XMI.BASC(basic) == status::basic && at_bound(XMI, basic)) {
+        if (pivot > best && XMI.BASC(basic) == status::basic && is_near_bound(XMI, basic)) {
             XMI.LJCLCR = basic;
             XMI.LJINCR = XMI.ROTN(row);
             XMI.RVFPIV = best = pivot;
@@ -51,24 +45,24 @@ bool find_leaving_variable(Xolner_Model_Information& XMI) {
     return XMI.LJCLCR != 0;
 }
 
-// Zeroes a sparse column, and tells whether it did. The next solve clears a dense one faster.
+/// Zeroes a sparse column, and tells whether it did. The next solve clears a dense one faster.
 bool clear_solved_column(Xolner_Model_Information& XMI) {
     if (XMI.LKNSOL >= XMI.LJNROW / 3) return false;
     for (int k = 1; k <= XMI.LKNSOL; ++k) XMI.NWK2(XMI.HLP1(k)) = 0.0;
     return true;
 }
 
-// The norms up to the last column that entered belong to an earlier basis.
+/// The norms up to the last column that entered belong to an earlier basis.
 void renew_norms(Xolner_Model_Information& XMI, int last_column) {
     if (!XMI.LSLINR) {
         XMI.ANRM.fill(unknown_norm, last_column);
         return;
     }
-    bool clean = false;
+    bool work_is_clear = false;
     for (int column = 1; column <= last_column; ++column) {
         if (XMI.BASC(column) != status::nonbasic) continue;
-        XMI.ANRM(column) = Xoancp(XMI, column, clean);
-        clean = true;
+        XMI.ANRM(column) = Xoancp(XMI, column, work_is_clear);
+        work_is_clear = true;
     }
 }
 
@@ -87,17 +81,17 @@ int Xomxbs(Xolner_Model_Information& XMI) {
     int exchanges = 0;
     int solved_columns = 0;
     int last_entered = 0;
-    bool clean = false;
+    bool work_is_clear = false;
     for (int column = 1; column <= XMI.LJNCOL && (with_norms || exchanges < basics_at_bound); ++column) {
         if (XMI.BASC(column) != status::nonbasic) continue;
-        const bool may_enter = !at_bound(XMI, column);
+        const bool may_enter = !is_near_bound(XMI, column);
         if (!may_enter && !with_norms) continue;
 
         ++solved_columns;
-        Xosolj(XMI, column, XMI.NWK2, clean);
-        if (with_norms) XMI.ANRM(column) = norm_of_solved_column(XMI);
+        Xosolj(XMI, column, XMI.NWK2, work_is_clear);
+        if (with_norms) XMI.ANRM(column) = weight_of_solved_column(XMI);
         if (!may_enter || !find_leaving_variable(XMI)) {
-            clean = clear_solved_column(XMI);
+            work_is_clear = clear_solved_column(XMI);
             continue;
         }
 
@@ -108,7 +102,7 @@ int Xomxbs(Xolner_Model_Information& XMI) {
         Xoinv1(XMI);
         if (factorization_failed(XMI)) return exchanges;
         last_entered = column;
-        clean = false;
+        work_is_clear = false;
     }
 
     XMI.LSANRM = with_norms;

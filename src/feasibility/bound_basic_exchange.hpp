@@ -1,3 +1,4 @@
+// The removal from the basis of variables that sit at a bound.
 #pragma once
 
 #include "record/solver_record.hpp"

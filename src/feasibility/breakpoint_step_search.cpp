@@ -9,30 +9,22 @@
 #include "feasibility/row_relaxation.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
-
-double sign_of(double x) {
-    return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0;
-}
-
-// The slope of |f| to the right of a point at which f has the sign of `value` and the slope `slope`.
-double slope_of_magnitude(double value, double slope) {
-    return value > 0.0 ? slope : value < 0.0 ? -slope : std::abs(slope);
-}
 
 struct Slopes {
     double SSR = 0.0;  // of the sum of the absolute residuals of the ordinary rows
     double SLR = 0.0;  // of the sum of the absolute slacks of the relaxed rows
 
     double& of(bool relaxed) { return relaxed ? SLR : SSR; }
-    // The relaxed rows count only against a step.
+    /// The relaxed rows count only against a step.
     double effective() const { return SSR + std::max(SLR, 0.0); }
 };
 
-// Between two breakpoints a core row has the value GBAS + t * DGRS, with the sign GSGN. That value is the residual of
-// an ordinary row and the slack of a relaxed one.
+/// Between two breakpoints a core row has the value GBAS + t * DGRS, with the sign GSGN. That value is the residual of
+/// an ordinary row and the slack of a relaxed one.
 class Breakpoint_Search {
 public:
     explicit Breakpoint_Search(Xolner_Model_Information& record) : XMI(record), rows_(record) {}
@@ -139,7 +131,7 @@ void Breakpoint_Search::stop_variables_at_bounds() {
 
         ++stopped;
         note_stopped_variable(XMI.ROTN(row), direction, x);
-        for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+        for (const int element : column_elements(XMI, column)) {
             XMI.DGRS(XMI.RNUM(element)) -= XMI.JACE(element) * direction;
         }
         XMI.X2(column) = 0.0;
@@ -152,7 +144,7 @@ void Breakpoint_Search::stop_variables_at_bounds() {
     }
 }
 
-// True if the variable becomes the critical one.
+/// Returns true if the variable becomes the critical one.
 bool Breakpoint_Search::note_stopped_variable(int position, double direction, double bound) {
     if (std::abs(direction) <= Dxmax) return false;
     Dxmax = std::abs(direction);
@@ -186,17 +178,17 @@ void Breakpoint_Search::collect_column_breakpoints() {
         XMI.THEC(XMI.LKTHEC) = ((passes_lower ? XMI.XMIN(column) : XMI.XMAX(column)) - x) / direction;
         XMI.CRIC(XMI.LKTHEC) = XMI.ROTN(row);
     }
-    sort_column_breakpoints(XMI);
+    sort_column_breakpoints(XMI, Ties::sink);
 }
 
-// From here on HLP1 belongs to the heap.
+/// From here on HLP1 belongs to the heap.
 void Breakpoint_Search::collect_row_breakpoints() {
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int row = XMI.RNTO(position);
         XMI.GSGN(row) = sign_of(XMI.GBAS(row));
         rows_.add(row, crossing_step(row));
     }
-    rows_.build();
+    rows_.build(Ties::sink);
 }
 
 double Breakpoint_Search::crossing_step(int row) const {
@@ -204,7 +196,7 @@ double Breakpoint_Search::crossing_step(int row) const {
     return changes_sign ? -XMI.GBAS(row) / XMI.DGRS(row) : Row_Breakpoint_Heap::never;
 }
 
-// Advances RVTHMX and RVEDGL. True if no breakpoint ends the walk before the full step.
+/// Advances RVTHMX and RVEDGL. Returns true if no breakpoint ends the walk before the full step.
 bool Breakpoint_Search::walk() {
     const double least_descent = (XMI.LSSQRS ? -0.005 : -0.05) * XMI.RVGLCM;
     XMI.RVEDGL = 0.0;
@@ -235,7 +227,7 @@ bool Breakpoint_Search::walk() {
     return false;
 }
 
-// All variables that reach a bound at this very step stop together.
+/// All variables that reach a bound at this very step stop together.
 void Breakpoint_Search::pass_column_breakpoints() {
     const int first = next_column_;
     do {
@@ -256,10 +248,10 @@ void Breakpoint_Search::stop_column(int position) {
     if (note_stopped_variable(position, direction, bound)) Dxmxnw = true;
     if (XMI.LOSTPM >= 2) {
         to_document(XMI, Spacing::line, "Removing the influence from col", column, " with xsol=", XMI.XSOL(column));
-        to_document(XMI, Spacing::line, "  X2=", direction, XMI.STCL(column + 1) - XMI.STCL(column), " elements.");
+        to_document(XMI, Spacing::line, "  X2=", direction, column_length(XMI, column), " elements.");
     }
 
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         const int row = XMI.RNUM(element);
         if (!in_core(row)) continue;
         if (XMI.LOSTPM >= 2) to_document(XMI, Spacing::line, "Irow=", row, " Before: Jac=", XMI.JACE(element));
@@ -292,7 +284,7 @@ void Breakpoint_Search::change_row_slope(int row, double change) {
 }
 
 void Breakpoint_Search::reschedule_rows_of(int column) {
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         const int row = XMI.RNUM(element);
         if (!in_core(row)) continue;
         rows_.change_step(row, crossing_step(row));
@@ -326,22 +318,22 @@ void Breakpoint_Search::end_at_breakpoint(double initial_slope) {
     set_critical_variable();
 }
 
-// A step that removes most of the residuals counts as a full one, and the basis stays.
+/// A step that removes most of the residuals counts as a full one, and the basis stays.
 void Breakpoint_Search::end_near_full_step() {
     if (!falls_short_of_newton_step()) critical_position_ = 0;
     if (critical_position_ == 0) XMI.RVTHMX = 1.0;
     set_critical_variable();
 }
 
-// The search for an entering column needs the direction that the critical variable was denied.
+/// The search for an entering column needs the direction that the critical variable was denied.
 void Breakpoint_Search::set_critical_variable() {
     XMI.LJINCR = critical_position_;
     XMI.LJCLCR = critical_position_ == 0 ? 0 : XMI.CBTO(critical_position_);
     if (XMI.LJCLCR != 0) XMI.X2(XMI.LJCLCR) = critical_direction_;
 }
 
-// Relaxes the row whose residual does most to drive a relaxed slack the wrong way. False, with no row relaxed, if there
-// is no such row or no variable to make room for its slack.
+/// Relaxes the row whose residual does most to drive a relaxed slack the wrong way. Returns false, with no row relaxed,
+/// if there is no such row or no variable to make room for its slack.
 bool Breakpoint_Search::prepare_slack_exchange() {
     if (XMI.LOSTPM >= 1) to_document(XMI, Spacing::line, "Bad slope due to slacks.");
     XMI.LJINCR = position_of_worst_relaxed_row();
@@ -349,7 +341,7 @@ bool Breakpoint_Search::prepare_slack_exchange() {
     const int row = row_most_to_blame(XMI.CBTO(XMI.LJINCR));
     if (row == 0) return false;
     const int slack = XMI.LJNSTR + row;
-    Xosolj(XMI, slack, XMI.UM, false);
+    Xosolj(XMI, slack, XMI.UM, /*x_is_clear=*/false);
     choose_structural_to_leave(XMI);
     if (XMI.LJCLCR == 0) return false;
 
@@ -381,7 +373,7 @@ int Breakpoint_Search::position_of_worst_relaxed_row() {
     return worst;
 }
 
-// The direction of a basic column is its row of the basis inverse times the residuals: a sum with a term for each row.
+/// The direction of a basic column is its row of the basis inverse times the residuals: a sum with a term for each row.
 int Breakpoint_Search::row_most_to_blame(int column) {
     XMI.X1(column) = -1.0;
     Xobtrl(XMI, XMI.X1, XMI.UM, column);
@@ -419,7 +411,7 @@ void Breakpoint_Search::trace_slopes(std::string_view label) {
     to_document(XMI, Spacing::line, "SSR=", slopes_.SSR, " SLR   =", slopes_.SLR, label, XMI.RVTHMX);
 }
 
-// Shows the updated slopes and change beside recomputed ones.
+/// Shows the updated slopes and change beside recomputed ones.
 void Breakpoint_Search::trace_end_of_walk() {
     const Slopes computed = sum_slopes(XMI.GSGN);
     to_document(XMI, Spacing::line, "SSR=", slopes_.SSR, " SLR   =", slopes_.SLR, " Updated(F).");
@@ -445,16 +437,12 @@ void Breakpoint_Search::trace_end_of_walk() {
 void Xomxs0(Xolner_Model_Information& XMI) {
     const Stopwatch stopwatch(XMI, XMI.LOSTPM > 0);
     Temporary_Vectors temporaries(XMI);
-    for (Real_Vector* vector : {&XMI.THEC, &XMI.THER, &XMI.DGRS, &XMI.GBAS, &XMI.GSGN}) {
-        temporaries.define(*vector, XMI.LJNROW);
-    }
-    temporaries.define(XMI.CRIR, XMI.LJNROW);
-    temporaries.define(XMI.CRIC, XMI.LJNROW);
+    define_breakpoint_vectors(XMI, temporaries);
     if (XMI.LSSPAC) Breakpoint_Search(XMI).run();
 
     if (XMI.LOSTPM > 0) {
         to_document(XMI, Spacing::line, "Leaving Xomxs0. Step=", XMI.RVTHMX, " LJCLCR=", XMI.LJCLCR);
-        to_document(XMI, Spacing::line, "Time in Xomxs0:", F(8, 3, stopwatch.seconds()), " Seconds");
+        stopwatch.report("Time in Xomxs0:");
     }
 }
 

@@ -8,14 +8,15 @@
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
 #include "model/model_measures.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
 
-// Candidates wait in buckets, the best in the highest: PSTR holds the first column of each and PINV the next. An
-// element is acceptable when it reaches its column's threshold WMXC. The acceptable elements of a column that holds a
-// row are listed in `elements_`, HLP3 of them from position HLP2 on; LKCRFP is the last position in use.
+/// Candidates wait in buckets, the best in the highest: PSTR holds the first column of each and PINV the next. An
+/// element is acceptable when it reaches its column's threshold WMXC. The acceptable elements of a column that holds a
+/// row are listed in `elements_`, HLP3 of them from position HLP2 on; LKCRFP is the last position in use.
 class Crash {
 public:
     Crash(Xolner_Model_Information& record, int assigned)
@@ -30,9 +31,7 @@ private:
     };
 
     bool complete() const { return assigned_ == XMI.LJNROW; }
-    bool is_fixed(int column) const { return XMI.XMIN(column) == XMI.XMAX(column); }
     bool is_implied_free(int column) const { return XMI.CCOL(column) > 0; }
-    int column_length(int column) const { return XMI.STCL(column + 1) - XMI.STCL(column); }
 
     int count_buckets() const;
     void set_thresholds();
@@ -45,8 +44,8 @@ private:
     void queue(int column, double merit, double distance, double value);
     void select_from_buckets();
     void try_column(int column, bool expensive);
-    bool Crash_Cheap(int column);
-    bool Crash_Expensive(int column);
+    bool Crash_Cheap(int column);      // looks for a free row
+    bool Crash_Expensive(int column);  // looks for an augmenting path
     void trace_statistics();
 
     Xolner_Model_Information& XMI;
@@ -83,11 +82,11 @@ void Crash::run() {
     if (!complete()) offer_slacks();
 }
 
-// A bucket for each factor e in the distance to a bound, or for each column length.
+/// A bucket for each factor e in the distance to a bound, or for each column length.
 int Crash::count_buckets() const {
     int count = to_integer(std::log(XMI.RTMAXV / XMI.RTBNDI) + 9.0);
     if (use_basis_) {
-        for (int column = 1; column <= XMI.LJNSTR; ++column) count = std::max(count, column_length(column));
+        for (int column = 1; column <= XMI.LJNSTR; ++column) count = std::max(count, column_length(XMI, column));
     }
     return count + 5;
 }
@@ -95,7 +94,7 @@ int Crash::count_buckets() const {
 void Crash::set_thresholds() {
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         double largest = 0.0;
-        for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+        for (const int element : column_elements(XMI, column)) {
             largest = std::max(largest, std::abs(XMI.JACE(element)));
         }
         XMI.WMXC(column) = std::max(XMI.RTIPVR * largest, XMI.RTIPVA);
@@ -103,11 +102,11 @@ void Crash::set_thresholds() {
     }
 }
 
-// Lists the acceptable elements of a column, and the one in the row that it holds, behind LKCRFP. The list lasts if the
-// caller moves LKCRFP past it.
+/// Lists the acceptable elements of a column, and the one in the row that it holds, behind LKCRFP. The list lasts if
+/// the caller moves LKCRFP past it.
 void Crash::list_elements(int column) {
     int last = XMI.LKCRFP;
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         const int row = XMI.RNUM(element);
         if (XMI.RWCL(row) == column || (XMI.RWCL(row) >= 0 && std::abs(XMI.JACE(element)) >= XMI.WMXC(column))) {
             elements_[++last] = {row, column};
@@ -117,12 +116,12 @@ void Crash::list_elements(int column) {
     XMI.HLP3(column) = last - XMI.LKCRFP;
 }
 
-// Offers the slacks of the violated rows (under LSLACK) or else the fixed slacks, those of large residuals first.
+/// Offers the slacks of the violated rows (under LSLACK) or else the fixed slacks, those of large residuals first.
 void Crash::offer_slacks() {
     XMI.PSTR.fill(0);
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
-        if (XMI.BASC(slack) != status::nonbasic || XMI.RWCL(row) < 0 || !(XMI.LSLACK || is_fixed(slack))) continue;
+        if (XMI.BASC(slack) != status::nonbasic || XMI.RWCL(row) < 0 || !(XMI.LSLACK || is_fixed(XMI, slack))) continue;
 
         const double residual = std::abs(XMI.GRES(row));
         if (residual > XMI.RTNWMI) {
@@ -152,7 +151,7 @@ void Crash::offer_columns(int pass) {
         } else if (is_implied_free(column)) {
             queue(column, buckets_, 0.0, XMI.XSOL(column));
         } else if (use_basis_) {
-            queue(column, buckets_ - column_length(column), 0.0, XMI.XSOL(column));
+            queue(column, buckets_ - column_length(XMI, column), 0.0, XMI.XSOL(column));
         } else {
             queue_by_room(column);
         }
@@ -164,22 +163,22 @@ void Crash::offer_columns(int pass) {
     select_from_buckets();
 }
 
-// The implied free columns, and those that the caller wants basic. For the latter almost any pivot will do.
+/// The implied free columns, and those that the caller wants basic. For the latter almost any pivot will do.
 bool Crash::is_first_choice(int column) {
     if (!use_basis_ || XMI.BASI(column) == 0) return is_implied_free(column);
-    if (column > XMI.LJNSTR ? XMI.RWCL(column - XMI.LJNSTR) < 0 : is_fixed(column)) return false;
+    if (is_slack(XMI, column) ? XMI.RWCL(column - XMI.LJNSTR) < 0 : is_fixed(XMI, column)) return false;
     XMI.WMXC(column) = XMI.RTMINA;
     return true;
 }
 
-// BASI flags the first choices.
+/// BASI flags the first choices.
 bool Crash::is_second_choice(int column) const {
-    if (use_basis_) return XMI.BASI(column) == 0 && !is_fixed(column);
-    return !is_fixed(column) || (column > XMI.LJNSTR && !XMI.LSCRSH);
+    if (use_basis_) return XMI.BASI(column) == 0 && !is_fixed(XMI, column);
+    return !is_fixed(XMI, column) || (is_slack(XMI, column) && !XMI.LSCRSH);
 }
 
 void Crash::queue_by_room(int column) {
-    const bool slack = column > XMI.LJNSTR;
+    const bool slack = is_slack(XMI, column);
     const bool nonlinear = !slack && XMI.VARI(column) != 0;
     const double x = XMI.XSOL(column) - (slack ? XMI.GRES(column - XMI.LJNSTR) : 0.0);
     const double room = std::min(std::abs(x - XMI.XMIN(column)), std::abs(XMI.XMAX(column) - x));
@@ -187,11 +186,12 @@ void Crash::queue_by_room(int column) {
         const double merit = std::log(room / XMI.RTBNDI) + 4.0;
         queue(column, nonlinear ? merit : merit + 1.0, room, x);
     } else {
-        queue(column, slack ? 1.0 : nonlinear ? 2.0 : 4.0, room, x);
+        const double structural_merit = nonlinear ? 2.0 : 4.0;
+        queue(column, slack ? 1.0 : structural_merit, room, x);
     }
 }
 
-// The bucket is the integer part of the merit. The distance and the value are for the trace.
+/// The bucket is the integer part of the merit. The distance and the value are for the trace.
 void Crash::queue(int column, double merit, double distance, double value) {
     const int bucket = std::min(to_integer(merit), buckets_);
     XMI.PINV(column) = XMI.PSTR(bucket);
@@ -231,9 +231,9 @@ void Crash::try_column(int column, bool expensive) {
     }
 }
 
-// Gives the column the first free row in which it has an acceptable element.
+/// Gives the column the first free row in which it has an acceptable element.
 bool Crash::Crash_Cheap(int column) {
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         const int row = XMI.RNUM(element);
         if (XMI.RWCL(row) == 0 && std::abs(XMI.JACE(element)) >= XMI.WMXC(column)) {
             XMI.RWCL(row) = column;
@@ -244,8 +244,8 @@ bool Crash::Crash_Cheap(int column) {
     return false;
 }
 
-// Searches depth first for an augmenting path to a free row. STEL is the path so far, as positions of `elements_`. The
-// rows visited are listed in CCNT, and look closed until the search ends.
+/// Searches depth first for an augmenting path to a free row. STEL is the path so far, as positions of `elements_`. The
+/// rows visited are listed in CCNT, and look closed until the search ends.
 bool Crash::Crash_Expensive(int column) {
     list_elements(column);
     int current = column;
@@ -257,7 +257,8 @@ bool Crash::Crash_Expensive(int column) {
         if (position == XMI.HLP2(current) + XMI.HLP3(current)) {
             if (depth == 0) break;
             position = XMI.STEL(depth--);
-            current = elements_[position++].column;
+            current = elements_[position].column;
+            ++position;
             continue;
         }
 

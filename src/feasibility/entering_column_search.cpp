@@ -8,6 +8,7 @@
 #include "basis/reduced_gradient.hpp"
 #include "core/vector_printers.hpp"
 #include "feasibility/bad_pivot_mode.hpp"
+#include "feasibility/breakpoint_step_search.hpp"
 #include "feasibility/entering_slack_search.hpp"
 #include "messages/line_store.hpp"
 
@@ -31,7 +32,7 @@ void trace_entry(Xolner_Model_Information& XMI, double Wwmin, double change) {
     }
 }
 
-// Leaves minus the critical variable's row of the basis inverse in UM, and its row of the tableau in X1.
+/// Leaves minus the critical variable's row of the basis inverse in UM, and its row of the tableau in X1.
 void compute_pivot_row(Xolner_Model_Information& XMI, bool rebuild_candidates) {
     XMI.X1(XMI.LJCLCR) = -1.0;
     Xobtrl(XMI, XMI.X1, XMI.UM, XMI.LJCLCR);
@@ -44,7 +45,7 @@ void compute_pivot_row(Xolner_Model_Information& XMI, bool rebuild_candidates) {
     }
 }
 
-// Whether the column sits on an unshifted bound at the current level of the degeneracy breaking.
+/// Whether the column sits on an unshifted bound at the current level of the degeneracy breaking.
 bool is_degenerate(Xolner_Model_Information& XMI, int column) {
     for (int k = std::max(XMI.LKDGFR, 1); k <= XMI.LJDEGI; ++k) {
         if (std::abs(XMI.DCOL(k)) != column || XMI.DBND(k) != 0.0) continue;
@@ -56,8 +57,8 @@ bool is_degenerate(Xolner_Model_Information& XMI, int column) {
     return false;
 }
 
-// Sets LJCOLI to the best candidate and returns the size of its pivot. A column with room for the whole change beats
-// those with room for a part; among the former, a large pivot far from the bounds is best.
+/// Sets LJCOLI to the best candidate with a pivot above `Wwmin`, and returns the size of that pivot. A column with room
+/// for the whole change beats those with room for a part; among the former, a large pivot far from the bounds is best.
 double choose_candidate(Xolner_Model_Information& XMI, double Wwmin, double change, bool skip_degenerate) {
     constexpr double fair_pivot = 0.1;
     const double tolerance = std::max(XMI.RTPIVA, XMI.RTPIIR);
@@ -111,7 +112,7 @@ void Xobsch(Xolner_Model_Information& XMI, bool fast, bool fallback, double chan
     const bool has_pivot_row = Wwmin <= XMI.RTMAXV && XMI.LJCLCR >= 1;
     double best = 0.0;
     if (has_pivot_row) {
-        compute_pivot_row(XMI, fallback || XMI.LMMXSF == 1);
+        compute_pivot_row(XMI, fallback || XMI.LMMXSF == breakpoint_search);
         if (XMI.failed()) return;
         best = choose_candidate(XMI, Wwmin, change, XMI.LSDEGI && !fallback);
     }

@@ -1,3 +1,4 @@
+// The choice of a column to replace a basic variable that has blocked a Newton step.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -8,10 +8,12 @@
 #include "feasibility/row_relaxation.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
+// System errors.
 constexpr int no_row_to_relax = 9;
 constexpr int no_variable_to_leave = 10;
 
@@ -62,7 +64,7 @@ void Entering_Slack_Search::run(bool has_pivot_row) {
 
     if (XMI.LJPHAS == Phase::feasible) XMI.LJPHAS = Phase::infeasible;
     relax_row(XMI, row_);
-    if (XMI.BASC(XMI.LJNSTR + row_) <= status::nonbasic) return prepare_exchange();
+    if (!is_basic(XMI, XMI.LJNSTR + row_)) return prepare_exchange();
 
     XMI.LBINVR = Reason::none;
     XMI.LJCLCR = 0;
@@ -81,7 +83,7 @@ void Entering_Slack_Search::find_worst_row(double threshold) {
     }
 }
 
-// No residual is left. That is in order when a shortened step happened to reach a feasible point.
+/// No residual is left. That is in order when a shortened step happened to reach a feasible point.
 void Entering_Slack_Search::end_without_row() {
     XMI.LBINVR = Reason::none;
     if (XMI.RVGMAX <= XMI.RTNWMJ) return;
@@ -90,7 +92,7 @@ void Entering_Slack_Search::end_without_row() {
     Xosyse(XMI, no_row_to_relax);
 }
 
-// Among the rows whose residuals are above the average, takes the one whose slack has the largest pivot.
+/// Among the rows whose residuals are above the average, takes the one whose slack has the largest pivot.
 void Entering_Slack_Search::prefer_slack_for_critical_variable() {
     const int unrelaxed_rows = XMI.LJNROW - XMI.LKPPTR - XMI.LKNINF;
     const double Errmin = XMI.LSBDPT ? std::max(Errmax * XMI.RTERRF, std::sqrt(Errmax * Errors / unrelaxed_rows))
@@ -119,7 +121,7 @@ void Entering_Slack_Search::prefer_slack_for_critical_variable() {
 void Entering_Slack_Search::prepare_exchange() {
     XMI.LJCOLI = XMI.LJNSTR + row_;
     XMI.LBINVR = XMI.LSSMPT ? Reason::exchange_after_step : Reason::exchange_and_invert;
-    Xosolj(XMI, XMI.LJCOLI, XMI.UM, false);
+    Xosolj(XMI, XMI.LJCOLI, XMI.UM, /*x_is_clear=*/false);
     if (XMI.LOFFS >= 3) {
         to_document(XMI, Spacing::line, " Xoffso: Incoming column=");
         Xopvrl(XMI, XMI.UM);
@@ -146,12 +148,12 @@ void Entering_Slack_Search::prepare_exchange() {
     XMI.LKDEGI = 0;
 }
 
-// X2 holds the pivots of the structural basic variables.
+/// X2 holds the pivots of the structural basic variables.
 void Entering_Slack_Search::prefer_degenerate_variable() {
     double threshold = std::max(XMI.RVFPIV, 1.0) * XMI.Root_Epsilon;
     for (int k = 1; k <= XMI.LJDEGI; ++k) {
         const int column = std::abs(XMI.DCOL(k));
-        if (column <= XMI.LJNSTR && XMI.BASC(column) == status::basic && std::abs(XMI.X2(column)) > threshold) {
+        if (!is_slack(XMI, column) && XMI.BASC(column) == status::basic && std::abs(XMI.X2(column)) > threshold) {
             XMI.LJCLCR = column;
             XMI.LJINCR = 0;
             XMI.RVFPIV = threshold = std::abs(XMI.X2(column));

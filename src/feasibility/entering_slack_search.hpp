@@ -1,3 +1,4 @@
+// The choice of a row to relax when no column can enter the basis.
 #pragma once
 
 #include "record/solver_record.hpp"

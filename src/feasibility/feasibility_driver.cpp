@@ -19,6 +19,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -26,12 +27,12 @@ namespace {
 
 enum class Stage { start, first_basis, first_factorization, relaxation, iterations, finish, done };
 
-// Warns of a starting point at which many derivatives vanish, or at which their sizes spread very widely.
+/// Warns of a starting point at which many derivatives vanish, or at which their sizes spread very widely.
 void warn_of_poor_starting_point(Xolner_Model_Information& XMI) {
     constexpr double smallest_size = 0.001f;
     constexpr double squared_log_of_smallest = 47.71708233810406;
 
-    const int elements = XMI.CNUM.length() - XMI.LJNROW;
+    const int elements = structural_element_count(XMI);
     int zeros = 0;
     double spread = 0.0;
     for (int element = 1; element <= elements; ++element) {
@@ -57,15 +58,15 @@ void announce_iteration_limit(Xolner_Model_Information& XMI, bool interrupted) {
             interrupted ? " ** User Interrupt." : " ** The iteration limit has been reached.");
 }
 
-// The post-triangular variables are adjusted before every stop, so that the point reported is consistent.
+/// The post-triangular variables are adjusted before every stop, so that the point reported is consistent.
 Stage stop_at_iteration_limit(Xolner_Model_Information& XMI) {
-    Xoptad(XMI, true);
+    Xoptad(XMI, /*report=*/true);
     if (!XMI.failed()) announce_iteration_limit(XMI, XMI.LSUSTP);
     return Stage::done;
 }
 
 Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
-    Xoptad(XMI, true);
+    Xoptad(XMI, /*report=*/true);
     if (XMI.failed()) return Stage::done;
     XMI.LJSTAT = State::feasibility_time_limit;
     XMI.LBRANCH = branch::time_limit;
@@ -98,16 +99,16 @@ Stage start(Xolner_Model_Information& XMI) {
     return Stage::first_basis;
 }
 
-// The presolve has solved the whole model or has met an error. Completes the point for the report, and tells whether
-// the phase goes on.
+/// The presolve has solved the whole model or has met an error. Completes the point for the report, and tells whether
+/// the phase goes on.
 bool conclude_presolve(Xolner_Model_Information& XMI) {
     if (XMI.Function_Error) return false;
-    Xonst3(XMI, true, XMI.LKPPTR + 1, XMI.LJNROW);
+    Xonst3(XMI, /*full=*/true, XMI.LKPPTR + 1, XMI.LJNROW);
     if (XMI.failed()) return false;
 
     const bool evaluation_stopped = XMI.LSFERR;
     XMI.LSFERR = false;
-    Xoptad(XMI, true);
+    Xoptad(XMI, /*report=*/true);
     if (XMI.failed()) return false;
     XMI.LSFERR = XMI.LSFERR || evaluation_stopped;
 
@@ -214,7 +215,7 @@ Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     return outcome == Iteration_Outcome::finished ? Stage::finish : Stage::done;
 }
 
-// A square system counts as solved only if none of its inequalities had to stay relaxed.
+/// A square system counts as solved only if none of its inequalities had to stay relaxed.
 void report_square_system(Xolner_Model_Information& XMI) {
     const bool solved = XMI.RVGMAX <= XMI.RTNWMJ && !relaxed_row_is_violated(XMI);
     if (!solved) XMI.LJSTAT = State::slow_progress;
@@ -223,7 +224,7 @@ void report_square_system(Xolner_Model_Information& XMI) {
 
 Stage finish(Xolner_Model_Information& XMI) {
     XMI.LJPHAS = Phase::infeasible;
-    const bool adjusted = Xoptad(XMI, true).position == 0;
+    const bool adjusted = Xoptad(XMI, /*report=*/true).position == 0;
     if (XMI.failed()) return Stage::done;
 
     const bool constant_jacobian = XMI.LSLINR && XMI.LSPRLN && XMI.LSPRDN;

@@ -15,7 +15,7 @@ bool due_on_screen(const Xolner_Model_Information& XMI) {
     return XMI.LKITER % XMI.LFILOG == 0;
 }
 
-// One line of the log, under the headers that are due.
+/// One line of the log, under the headers that are due.
 template <class... Items>
 void write_log_line(Xolner_Model_Information& XMI, bool on_screen, const Items&... items) {
     Xohddc(XMI);
@@ -52,11 +52,11 @@ void log_presolved_point(Xolner_Model_Information& XMI) {
         ++XMI.Screen_Header_Count;
         to_both(XMI, Spacing::line, X(32), "Crash-triangular equations:", I(7, XMI.LKCRSH));
     }
-    log_point(XMI, true, " (After pre-processing)");
+    log_point(XMI, /*on_screen=*/true, " (After pre-processing)");
 }
 
 void log_scaled_point(Xolner_Model_Information& XMI) {
-    log_point(XMI, true, " (After scaling)");
+    log_point(XMI, /*on_screen=*/true, " (After scaling)");
 }
 
 void log_newton_iteration(Xolner_Model_Information& XMI) {

@@ -13,7 +13,7 @@
 namespace xolner {
 namespace {
 
-// The smallest or the largest value that the left-hand side of a row can take.
+/// The smallest or the largest value that the left-hand side of a row can take.
 struct Activity_Limit {
     static constexpr int many = 2;
 
@@ -30,8 +30,8 @@ struct Activity_Limit {
         }
     }
 
-    // The value that a variable takes when all other terms are at this limit, if they are bounded. `own_bound` is the
-    // bound with which it entered the sum.
+    /// The value that a variable takes when all other terms are at this limit, if they are bounded. `own_bound` is the
+    /// bound with which it entered the sum.
     std::optional<double> solve_for(int column, double coefficient, double own_bound, double right_hand_side) const {
         const double value = (right_hand_side - sum) / coefficient;
         if (unbounded_terms == 0) return value + own_bound;
@@ -50,7 +50,7 @@ struct Interval {
     double upper;
 };
 
-// Calls visit(element) for the linear elements of a row and then for its slack.
+/// Calls visit(element) for the linear elements of a row and then for its slack.
 template <class Visit>
 void for_linear_elements(const Xolner_Model_Information& XMI, int row, Visit visit) {
     for (int entry = XMI.STLR(row); entry < XMI.STLR(row) + XMI.LNLR(row); ++entry) visit(XMI.LJNR(entry));
@@ -61,12 +61,12 @@ Activity_Range range_of_nonlinear_part(Xolner_Model_Information& XMI, int row) {
     double least = -XMI.RTMAXV;
     double most = XMI.RTMAXV;
     if (XMI.slots.FDInterval) {
-        const Stopwatch stopwatch(XMI, true);
+        const Stopwatch stopwatch(XMI, /*running=*/true);
         const Nonlinear_Entries entries = Xojcol(XMI, row);
         Xomflu(XMI);
-        const int result = call_fdinterval(XMI, XMI.TMIN.data(), XMI.TMAX.data(), least, most, XMI.JMIN.data(),
-                                           XMI.JMAX.data(), entries.caller_row, XMI.JCNM.data(), XMI.LJOSTR,
-                                           entries.count);
+        const int result =
+            call_fdinterval(XMI, XMI.TMIN.data(), XMI.TMAX.data(), least, most, XMI.JMIN.data(), XMI.JMAX.data(),
+                            entries.caller_row, XMI.JCNM.data(), XMI.LJOSTR, entries.count);
         if (result != 0) {
             Xonmsg(XMI, Message::fdinterval_failed, Delivery::screen_flushed, {.P3 = result});
             return {};
@@ -78,12 +78,12 @@ Activity_Range range_of_nonlinear_part(Xolner_Model_Information& XMI, int row) {
             {most, most < XMI.RTMAXV ? 0 : Activity_Limit::many}};
 }
 
-// The range of a row's left-hand side, slack included, over the bounds TMIN and TMAX.
+/// The range of a row's left-hand side, slack included, over the bounds TMIN and TMAX.
 Activity_Range Xorwlm(Xolner_Model_Information& XMI, int row) {
     const bool linear = XMI.FUNC(row) == 0;
     if (XMI.LOBDTG > 0) {
-        to_document(XMI, Spacing::line, "Xorwlm in row", row, linear ? " ** Linear. Rhs=" : " ** Nonlinear. Rhs=",
-                    XMI.RHSV(row));
+        to_document(XMI, Spacing::line, "Xorwlm in row", row,
+                    linear ? " ** Linear. Rhs=" : " ** Nonlinear. Rhs=", XMI.RHSV(row));
     }
     Activity_Range range = linear ? Activity_Range{} : range_of_nonlinear_part(XMI, row);
     auto& [least, most] = range;
@@ -156,7 +156,7 @@ void mark_if_implied_free(Xolner_Model_Information& XMI, int element, Interval i
     to_document(XMI, Spacing::line, "Original bounds:", XMI.XMIN(column), XMI.XMAX(column));
 }
 
-// True if the value lay outside. The variable's own bounds come first.
+/// Returns true if the value lay outside. The variable's own bounds come first.
 bool move_into(Xolner_Model_Information& XMI, int column, int row, Interval implied) {
     bool moved = false;
     const auto move = [&](std::string_view side, double bound, double value) {
@@ -172,7 +172,7 @@ bool move_into(Xolner_Model_Information& XMI, int column, int row, Interval impl
     return moved;
 }
 
-// True if a value was moved.
+/// Marks the implied free variables of one row. Returns whether a value was moved into its implied bounds.
 bool Implied_Free_Row(Xolner_Model_Information& XMI, int row, const Activity_Range& range) {
     bool moved = false;
     for_linear_elements(XMI, row, [&](int element) {

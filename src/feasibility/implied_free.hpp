@@ -6,9 +6,9 @@
 
 namespace xolner {
 
-/// Goes through the rows that are not pre-triangular. JPIV marks each element whose variable is implied free in its row,
-/// and CCOL and CROW count these by column and by row. A starting value outside its implied bounds is moved onto them;
-/// the result tells whether any was. FDInterval, if there is one, bounds the nonlinear terms: test XMI.failed().
+/// Goes through the rows that are not pre-triangular. JPIV marks each element whose variable is implied free in its
+/// row, and CCOL and CROW count these by column and by row. A starting value outside its implied bounds is moved onto
+/// them; the result tells whether any was. FDInterval, if there is one, bounds the nonlinear terms: test XMI.failed().
 bool Xoimfv(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -16,17 +16,19 @@
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
 
+// System errors.
 constexpr int triangular_row_reopened = 33;
 constexpr int row_without_basic_column = 34;
 constexpr int square_counts_differ = 205;
 
-// While the basis is built, RWCL is 0 for a row without a column, and minus the column for a pre- or post-triangular
-// row, which closes that row to the crash.
+/// While the basis is built, RWCL is 0 for a row without a column, and minus the column for a pre- or post-triangular
+/// row, which closes that row to the crash.
 class Initial_Basis {
 public:
     explicit Initial_Basis(Xolner_Model_Information& record)
@@ -71,8 +73,8 @@ void Initial_Basis::build() {
     if (!XMI.failed()) timer_.report("Time in Xoinib:");
 }
 
-// Presolves, and evaluates the remaining rows at the new point. The triangular crash may move to a point at which they
-// cannot be evaluated; then all is done once more without it.
+/// Presolves, and evaluates the remaining rows at the new point. The triangular crash may move to a point at which they
+/// cannot be evaluated; then all is done once more without it.
 bool Initial_Basis::find_presolved_point() {
     std::vector<double> start;
     if (XMI.LSTCRS) start.assign(XMI.XSOL.view().begin(), XMI.XSOL.view().end());
@@ -133,8 +135,8 @@ void Initial_Basis::reset_presolve_results() {
     XMI.LSOR(1) = 1;
 }
 
-// NLEQ gets the nonlinear rows of the core and then those of the post-triangular part. LNEQ gets the linear rows of the
-// core, if they are few enough for a list to pay.
+/// NLEQ gets the nonlinear rows of the core and then those of the post-triangular part. LNEQ gets the linear rows of
+/// the core, if they are few enough for a list to pay.
 void Initial_Basis::list_rows() {
     const int rows = XMI.LJNROW;
     Xordef(XMI, XMI.NLEQ, rows);
@@ -145,7 +147,11 @@ void Initial_Basis::list_rows() {
     int linear = 0;
     for (int position = XMI.LKPPTR + 1; position <= rows; ++position) {
         const int row = XMI.RNTO(position);
-        (XMI.FUNC(row) == 0 ? XMI.LNEQ(++linear) : XMI.NLEQ(++nonlinear)) = row;
+        if (XMI.FUNC(row) == 0) {
+            XMI.LNEQ(++linear) = row;
+        } else {
+            XMI.NLEQ(++nonlinear) = row;
+        }
     }
     XMI.Nleq_Used = nonlinear;
     for (int position = XMI.LKNPRE + 1; position <= XMI.LKPPTR; ++position) {
@@ -165,7 +171,7 @@ void Initial_Basis::list_rows() {
 bool Initial_Basis::core_has_zero_element() const {
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int row = XMI.RNTO(position);
-        for (int entry = XMI.STLR(row); entry < XMI.STLR(row + 1); ++entry) {
+        for (const int entry : row_elements(XMI, row)) {
             if (std::abs(XMI.RJAC(entry)) <= XMI.RTMINA) return true;
         }
     }
@@ -173,7 +179,7 @@ bool Initial_Basis::core_has_zero_element() const {
 }
 
 bool Initial_Basis::evaluate_rows_from(int first_position) {
-    Xonst3(XMI, true, first_position, XMI.LJNROW);
+    Xonst3(XMI, /*full=*/true, first_position, XMI.LJNROW);
     if (XMI.failed() || XMI.LSFERR) return false;
     if (XMI.LOINVL > 0) timer_.report("Time in Xonst3:");
     if (XMI.Function_Error) return false;
@@ -228,13 +234,13 @@ void Initial_Basis::assign_triangular_columns() {
     if (XMI.Initial_Status_Given) Xopvjl(XMI, XMI.BASI);
 }
 
-// In a square system every variable that is not fixed is basic. PINV flags those that have no row yet.
+/// In a square system every variable that is not fixed is basic. PINV flags those that have no row yet.
 bool Initial_Basis::complete_square_basis() {
     Temporary_Vectors temporaries(XMI);
     temporaries.define(XMI.PINV, XMI.LJNCOL);
     if (!XMI.LSSPAC) return false;
 
-    for (int column = 1; column <= XMI.LJNCOL; ++column) XMI.PINV(column) = XMI.XMIN(column) != XMI.XMAX(column);
+    for (int column = 1; column <= XMI.LJNCOL; ++column) XMI.PINV(column) = !is_fixed(XMI, column);
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         if (XMI.RWCL(row) < 0) XMI.PINV(-XMI.RWCL(row)) = 0;
     }
@@ -255,7 +261,7 @@ bool Initial_Basis::complete_square_basis() {
     return false;
 }
 
-// False if a row or a column is left over.
+/// Returns false if a row or a column is left over.
 bool Initial_Basis::pair_rows_with_free_columns() {
     const auto next_free_column = [this](int column) {
         while (column <= XMI.LJNCOL && XMI.PINV(column) == 0) ++column;
@@ -299,7 +305,7 @@ void Initial_Basis::finish_basis() {
     }
 
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
-        if (XMI.BASC(column) == status::nonbasic && XMI.XMIN(column) == XMI.XMAX(column)) {
+        if (XMI.BASC(column) == status::nonbasic && is_fixed(XMI, column)) {
             XMI.BASC(column) = status::fixed;
         }
     }

@@ -20,6 +20,7 @@
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -28,10 +29,10 @@ namespace {
 // An iteration of a square system that cuts its step this often counts as one without progress.
 constexpr int cuts_of_slow_iteration = 6;
 
-// Besides its step length RVTHMX and its critical variable LJCLCR, an iteration is described by these flags:
-//   LSMXST  the critical variable limits the step       LSSMPT  the point has not moved
-//   LSFSSM  the residuals fell enough                   LSFAST  and the relaxed rows did not undo that gain
-//   LSRVNL  the decrease was far from the predicted one
+/// Besides its step length RVTHMX and its critical variable LJCLCR, an iteration is described by these flags:
+///   LSMXST  the critical variable limits the step       LSSMPT  the point has not moved
+///   LSFSSM  the residuals fell enough                   LSFAST  and the relaxed rows did not undo that gain
+///   LSRVNL  the decrease was far from the predicted one
 class Newton_Iteration {
 public:
     Newton_Iteration(Xolner_Model_Information& record, Lap_Timer& timer) : XMI(record), timer_(timer) {}
@@ -39,7 +40,7 @@ public:
     Iteration_Outcome run();
 
 private:
-    bool uses_breakpoint_search() const { return XMI.LMMXSF == 1; }
+    bool uses_breakpoint_search() const { return XMI.LMMXSF == breakpoint_search; }
 
     void solve_for_direction();
     bool basis_is_nearly_singular() const;
@@ -110,7 +111,7 @@ bool Newton_Iteration::basis_is_nearly_singular() const {
     return !XMI.LSSQRS && XMI.RVGMAX / XMI.Root_Epsilon <= XMI.RTMXUC;
 }
 
-// The direction is worthless. The variable that it would move most has to leave the basis.
+/// The direction is worthless. The variable that it would move most has to leave the basis.
 void Newton_Iteration::refuse_step() {
     start_bad_pivot_mode(XMI);
     XMI.RVGLBP = XMI.RVGLCM * XMI.RTGLRD;
@@ -136,7 +137,7 @@ void Newton_Iteration::refuse_step() {
     XMI.LSSMPT = true;
 }
 
-// Neither a post-triangular variable nor a slack that has only a small residual to remove may block the step.
+/// Neither a post-triangular variable nor a slack that has only a small residual to remove may block the step.
 void Newton_Iteration::apply_ratio_test() {
     for (int position = XMI.LKNPRE + 1; position <= XMI.LKPPTR; ++position) XMI.X2(XMI.CBTO(position)) = 0.0;
     XMI.LSSTBC = false;
@@ -145,14 +146,14 @@ void Newton_Iteration::apply_ratio_test() {
     if (XMI.LOFFS > 1) to_document(XMI, Spacing::line, "Filtering residuals less than", filter);
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int column = XMI.CBTO(position);
-        if (column > XMI.LJNSTR && std::abs(XMI.X2(column)) <= filter) XMI.X2(column) = 0.0;
+        if (is_slack(XMI, column) && std::abs(XMI.X2(column)) <= filter) XMI.X2(column) = 0.0;
     }
 
     // A square system has no other basis to turn to, and no list of degenerate variables.
     if (XMI.LSDEGI && !XMI.LSSQRS) {
         Xodegn(XMI);
     } else {
-        Xomxsb(XMI, true);
+        Xomxsb(XMI, /*unit_step=*/true);
     }
 }
 
@@ -173,7 +174,7 @@ void Newton_Iteration::prepare_step() {
     }
 }
 
-// Moves to a new point, or stays. False if the phase has to stop.
+/// Moves to a new point, or stays. Returns false if the phase has to stop.
 bool Newton_Iteration::take_step() {
     if (XMI.LSDEGI || XMI.RVTHMX <= 0.0) {
         XMI.LSFAST = true;
@@ -204,12 +205,12 @@ bool Newton_Iteration::take_step() {
     return true;
 }
 
-// Takes the step, halved as often as is needed to evaluate the rows. False if the phase has to stop.
+/// Takes the step, halved as often as is needed to evaluate the rows. Returns false if the phase has to stop.
 bool Newton_Iteration::evaluate_trial_point() {
     while (true) {
         Xostpa(XMI, XMI.XSOL, XMI.X2, XMI.RVTHMX);
         XMI.LSSMPT = false;
-        Xonst3(XMI, true, XMI.LKPPTR + 1, XMI.LJNROW);
+        Xonst3(XMI, /*full=*/true, XMI.LKPPTR + 1, XMI.LJNROW);
         if (XMI.failed() || XMI.LSFERR) return false;
         if (!XMI.Function_Error) return true;
 
@@ -224,7 +225,7 @@ bool Newton_Iteration::evaluate_trial_point() {
     }
 }
 
-// Goes back to the point X1, for a step of half the length that no variable blocks.
+/// Goes back to the point X1, for a step of half the length that no variable blocks.
 void Newton_Iteration::halve_step() {
     Xorcop(XMI, XMI.X1, XMI.XSOL);
     XMI.RVTHMX *= 0.5;
@@ -252,7 +253,7 @@ void Newton_Iteration::judge_trial_point() {
     to_document(XMI, Spacing::line, "LSFAST=", XMI.LSFAST, " LSINVN=", XMI.LSINVN, " LSFSSM=", XMI.LSFSSM);
 }
 
-// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one.
+/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one.
 void Newton_Iteration::choose_leaving_variable() {
     if (XMI.LJCLCR == 0 || !uses_breakpoint_search()) {
         const int column = XMI.LSFSSM ? largest_mover_in_relaxed_rows() : largest_mover_in_worst_row();
@@ -273,7 +274,7 @@ int Newton_Iteration::largest_mover_in_worst_row() {
 
     int best = 0;
     double largest = 0.0;
-    for (int entry = XMI.STLR(row); entry < XMI.STLR(row + 1); ++entry) {
+    for (const int entry : row_elements(XMI, row)) {
         const int column = XMI.RCNU(entry);
         if (XMI.BASC(column) != status::basic) continue;
         const double move = std::abs(XMI.X2(column)) * (XMI.VARI(column) != 0 ? nonlinear_weight : 1.0);
@@ -290,9 +291,9 @@ int Newton_Iteration::largest_mover_in_relaxed_rows() const {
     double largest = 0.0;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int column = XMI.CBTO(position);
-        if (column > XMI.LJNSTR) continue;
+        if (is_slack(XMI, column)) continue;
         double size = 0.0;
-        for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+        for (const int element : column_elements(XMI, column)) {
             size += XMI.IFSL(XMI.RNUM(element)) * std::abs(XMI.JACE(element));
         }
         const double move = std::abs(XMI.X2(column)) * size;
@@ -329,7 +330,7 @@ void Newton_Iteration::count_iteration() {
     timer_.report("Iteration time:");
 }
 
-// Ends bad-pivot mode when it has reached its target, and starts it when the iterations crawl or stall.
+/// Ends bad-pivot mode when it has reached its target, and starts it when the iterations crawl or stall.
 void Newton_Iteration::watch_progress() {
     const auto demand_better_pivots = [this] {
         if (XMI.LOFFS > 0 && !XMI.LSBDPT) to_document(XMI, Spacing::line, "LSBDPT set to .true.");
@@ -374,7 +375,7 @@ Iteration_Outcome Newton_Iteration::change_basis_or_stop() {
     return factorize();
 }
 
-// Once within RTNEW, the iterations go on only while they converge fast. A square system has to reach RTNWMJ.
+/// Once within RTNEW, the iterations go on only while they converge fast. A square system has to reach RTNWMJ.
 Iteration_Outcome Newton_Iteration::test_full_step() {
     const bool good_enough =
         XMI.RVGMAX < 0.1 * XMI.RTNEW || (XMI.RVGMAX < XMI.RTNEW && XMI.RVGLCM > double{0.2f} * Glold);
@@ -384,7 +385,7 @@ Iteration_Outcome Newton_Iteration::test_full_step() {
 }
 
 Iteration_Outcome Newton_Iteration::exchange_critical_variable() {
-    Xobsch(XMI, XMI.LSFAST, true, XMI.LJCLCR == 0 ? 0.0 : -XMI.X2(XMI.LJCLCR));
+    Xobsch(XMI, XMI.LSFAST, /*fallback=*/true, XMI.LJCLCR == 0 ? 0.0 : -XMI.X2(XMI.LJCLCR));
     if (XMI.failed()) return Iteration_Outcome::stopped;
 
     if (XMI.LBINVR == Reason::none) {
@@ -398,7 +399,7 @@ Iteration_Outcome Newton_Iteration::exchange_critical_variable() {
 Iteration_Outcome Newton_Iteration::report_blocked_square_system() {
     if (XMI.LOFFS > 0) to_document(XMI, Spacing::line, "Critical variable ", XMI.LJCLCR, " at bound");
     Xonmsg(XMI, Message::square_bound_exceeded, Delivery::screen_flushed);
-    if (XMI.LJCLCR > XMI.LJNSTR) {
+    if (is_slack(XMI, XMI.LJCLCR)) {
         Xoerrw(XMI, XMI.LJCLCR - XMI.LJNSTR, "The slack tries to exceed its bound.");
     } else if (XMI.LJCLCR > 0) {
         Xoercl(XMI, XMI.LJCLCR, "The variable tries to exceed its bound.");

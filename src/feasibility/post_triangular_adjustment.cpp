@@ -7,12 +7,13 @@
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
-// The variable enters its row linearly, so one Newton step removes the residual. The pivot is the row's first element
-// in the row file of the factors.
+/// The variable enters its row linearly, so one Newton step removes the residual. The pivot is the row's first element
+/// in the row file of the factors.
 void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Triangular_Adjustment& result) {
     const int row = XMI.RNTO(position);
     const int column = XMI.CBTO(position);
@@ -30,10 +31,10 @@ void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Tr
             result.value = value;
         }
     }
-    if (XMI.LSSCAL && column <= XMI.LJNSTR) XMI.XUNS(column) = XMI.XSOL(column) * XMI.CSCL(column);
+    if (XMI.LSSCAL && !is_slack(XMI, column)) XMI.XUNS(column) = XMI.XSOL(column) * XMI.CSCL(column);
 }
 
-// False if the pass had to be given up.
+/// Returns false if the pass had to be given up.
 bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adjustment& result) {
     for (int position = XMI.LKPPTR; position > XMI.LKNPRE; --position) {
         const int row = XMI.RNTO(position);
@@ -55,7 +56,7 @@ bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adju
 }
 
 void report_out_of_range(Xolner_Model_Information& XMI, int column, double value) {
-    if (column > XMI.LJNSTR) {
+    if (is_slack(XMI, column)) {
         Xoerrw(XMI, column - XMI.LJNSTR, "Free slack becomes too large");
     } else {
         Xoercl(XMI, column, "Free variable becomes too large");

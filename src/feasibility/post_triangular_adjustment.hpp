@@ -1,3 +1,4 @@
+// The values of the post-triangular variables, which follow from all the others.
 #pragma once
 
 #include "record/solver_record.hpp"

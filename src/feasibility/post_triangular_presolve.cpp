@@ -7,11 +7,12 @@
 #include "core/vector_printers.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
-constexpr int singleton_without_row = 17;
+constexpr int singleton_without_row = 17;  // system error
 
 // The stages, named by the multipliers of their rows. HLP3 holds the stage in which a row was set aside, and HLP4 the
 // first stage in which a column may take one.
@@ -23,13 +24,13 @@ constexpr int varying = 3;
 constexpr int pre_triangular = 4;
 }  // namespace stage
 
-// Columns with one remaining row, in one half of PCOL.
+/// Columns with one remaining row, in one half of PCOL.
 struct Singleton_List {
     int base;
     int count = 0;
 };
 
-// CCNT counts the remaining rows of each column, and X2 gathers its reduced cost from the rows set aside.
+/// CCNT counts the remaining rows of each column, and X2 gathers its reduced cost from the rows set aside.
 class Post_Triangular_Search {
 public:
     Post_Triangular_Search(Xolner_Model_Information& record, Presolve_Structure& structure)
@@ -38,7 +39,10 @@ public:
     void run();
 
 private:
-    void append(Singleton_List& list, int column) { XMI.PCOL(list.base + ++list.count) = column; }
+    void append(Singleton_List& list, int column) {
+        ++list.count;
+        XMI.PCOL(list.base + list.count) = column;
+    }
 
     void find_singletons();
     int run_stage(int number);
@@ -77,18 +81,18 @@ void Post_Triangular_Search::find_singletons() {
     XMI.CCNT.fill(0);
 
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
-        if (XMI.BASC(column) > status::nonbasic) continue;
-        for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+        if (is_basic(XMI, column)) continue;
+        for (const int element : column_elements(XMI, column)) {
             XMI.HLP4(column) = std::max(XMI.HLP4(column), XMI.HLP3(XMI.RNUM(element)));
         }
         if (XMI.HLP4(column) == stage::pre_triangular) continue;
-        XMI.CCNT(column) = XMI.STCL(column + 1) - XMI.STCL(column);
+        XMI.CCNT(column) = column_length(XMI, column);
         if (XMI.CCNT(column) == 1) append(current_, column);
     }
     if (XMI.RPSOBJ != 0.0) XMI.HLP4(XMI.LJOBJC) = stage::constant;
 }
 
-// Returns the number of rows set aside so far. The list grows while it is walked.
+/// Returns the number of rows set aside so far. The list grows while it is walked.
 int Post_Triangular_Search::run_stage(int number) {
     stage_ = number;
     for (int k = 1; k <= current_.count && !XMI.failed(); ++k) {
@@ -105,9 +109,9 @@ int Post_Triangular_Search::run_stage(int number) {
     return structure_.Ktri - XMI.LKNPRE;
 }
 
-// The element of a singleton column in its remaining row; 0 after a system error.
+/// The element of a singleton column in its remaining row; 0 after a system error.
 int Post_Triangular_Search::remaining_element(int column) {
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         if (XMI.HLP3(XMI.RNUM(element)) == stage::none) return element;
     }
     to_document(XMI, Spacing::line, "Icol=", column, " Hlp4=", XMI.HLP4(column));
@@ -120,7 +124,7 @@ int Post_Triangular_Search::remaining_element(int column) {
 
 void Post_Triangular_Search::try_singleton(int column) {
     const int element = remaining_element(column);
-    if (element == 0 || is_nonlinear(XMI, element)) return;
+    if (element == 0 || is_nonlinear_element(XMI, element)) return;
     if (std::abs(XMI.JACE(element)) >= XMI.RTPIVA && XMI.JPIV(element) == 1) set_row_aside(element);
 }
 
@@ -140,7 +144,7 @@ void Post_Triangular_Search::set_row_aside(int element) {
     XMI.LSPRDN = XMI.LSPRDN && XMI.FUNC(row) == 0;
     if (XMI.LSCRTR) structure_.drop_row(row);
 
-    for (int entry = XMI.STLR(row); entry < XMI.STLR(row + 1); ++entry) release_element(XMI.LJNR(entry), multiplier);
+    for (const int entry : row_elements(XMI, row)) release_element(XMI.LJNR(entry), multiplier);
     release_element(XMI.STCL(XMI.LJNSTR + row), multiplier);
     XMI.HLP4(column) = stage::none;
 
@@ -151,36 +155,36 @@ void Post_Triangular_Search::set_row_aside(int element) {
     to_document(XMI, Spacing::line, "Dual=", multiplier, " and Red.Cost(", column, ")=", XMI.X2(column));
 }
 
-// The element's row has been set aside. Through a nonlinear element a multiplier stays constant only if it is zero.
+/// The element's row has been set aside. Through a nonlinear element a multiplier stays constant only if it is zero.
 void Post_Triangular_Search::release_element(int element, double multiplier) {
     const int column = XMI.CNUM(element);
     XMI.X2(column) += multiplier * XMI.JACE(element);
-    if (XMI.BASC(column) > status::nonbasic) return;
+    if (is_basic(XMI, column)) return;
 
-    const bool varies = is_nonlinear(XMI, element) && stage_ != stage::zero;
+    const bool varies = is_nonlinear_element(XMI, element) && stage_ != stage::zero;
     XMI.HLP4(column) = std::max(XMI.HLP4(column), varies ? stage::varying : stage_);
     if (--XMI.CCNT(column) == 1) append(current_, column);
 }
 
-// Starts the reduced costs, which are those of a minimization. False if the later stages have nothing to work on.
+/// Starts the reduced costs, which are those of a minimization. Returns false if the later stages have no work.
 bool Post_Triangular_Search::seed_objective() {
     if (XMI.RPSOBJ == 0.0) return false;
     if (XMI.LJOBJR == 0) {
         if (XMI.CCNT(XMI.LJOBJC) != 1) return true;
         const int element = remaining_element(XMI.LJOBJC);
-        if (element == 0 || is_nonlinear(XMI, element)) return false;
+        if (element == 0 || is_nonlinear_element(XMI, element)) return false;
     }
     XMI.X2(XMI.LJOBJC) = -XMI.RPSOBJ;
     return true;
 }
 
-// Deals with the columns that have no row left.
+/// Deals with the columns that have no row left.
 void Post_Triangular_Search::settle_objective_columns() {
     int fixed = 0;
     int others = 0;
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
-        if (XMI.CCNT(column) != 0 || XMI.BASC(column) > status::nonbasic) continue;
-        if (XMI.XMIN(column) == XMI.XMAX(column)) continue;
+        if (XMI.CCNT(column) != 0 || is_basic(XMI, column)) continue;
+        if (is_fixed(XMI, column)) continue;
 
         const int level = XMI.HLP4(column);
         if (level == stage::constant) {
@@ -196,7 +200,7 @@ void Post_Triangular_Search::settle_objective_columns() {
     if (XMI.LOTRIA > 1) to_document(XMI, Spacing::line, "Nfixed=", fixed, " Nsingl=", others);
 }
 
-// False if the objective is indifferent, or if that bound is infinite.
+/// Returns false if the objective is indifferent, or if that bound is infinite.
 bool Post_Triangular_Search::move_to_better_bound(int column) {
     const double cost = XMI.X2(column);
     if (XMI.LOTRIA > 1) {
@@ -213,8 +217,8 @@ bool Post_Triangular_Search::move_to_better_bound(int column) {
     }
     XMI.XSOL(column) = lower ? XMI.XMIN(column) : XMI.XMAX(column);
     if (XMI.LOTRIA > 1) {
-        to_document(XMI, Spacing::line, lower ? "Value fixed a lower bound=" : "Value fixed a upper bound=",
-                    XMI.XSOL(column));
+        to_document(XMI, Spacing::line,
+                    lower ? "Value fixed a lower bound=" : "Value fixed a upper bound=", XMI.XSOL(column));
         Xoercl(XMI, column,
                lower ? "Fixed lower: Appears linearly in objective only."
                      : "Fixed upper: Appears linearly in objective only.");
@@ -227,7 +231,7 @@ void Post_Triangular_Search::trace_column(int column) {
     to_document(XMI, Spacing::line, "Xsol=", XMI.XSOL(column));
     to_document(XMI, Spacing::line, "Xmax=", XMI.XMAX(column));
     to_document(XMI, Spacing::line, "X2  =", XMI.X2(column));
-    to_document(XMI, Spacing::line, "Nele=", XMI.STCL(column + 1) - XMI.STCL(column));
+    to_document(XMI, Spacing::line, "Nele=", column_length(XMI, column));
 }
 
 }  // namespace

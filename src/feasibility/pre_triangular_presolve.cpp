@@ -8,21 +8,22 @@
 #include "feasibility/presolve_row_choice.hpp"
 #include "messages/line_store.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
 
-// What follows the work on a row.
+/// What follows the work on a row.
 enum class Next {
     row,    // the next row with one free variable
     cycle,  // a new look at the counts
     end,    // the end of the pass
 };
 
-// A row that iterates has reserved its variable. X1 holds the variable's last accepted value, GRSL the size of the
-// residual there, and X2 the fraction of the Newton step that has been taken from it. A row with one free variable is
-// passed around as the element that links the two.
+/// A row that iterates has reserved its variable. X1 holds the variable's last accepted value, GRSL the size of the
+/// residual there, and X2 the fraction of the Newton step that has been taken from it. A row with one free variable is
+/// passed around as the element that links the two.
 class Triangular_Solver {
 public:
     Triangular_Solver(Xolner_Model_Information& record, Presolve_Structure& structure, Triangular_Pass pass)
@@ -35,11 +36,11 @@ private:
         return std::abs(XMI.GRES(row)) <= Row_Scale(XMI, row) * tolerance;
     }
     bool acceptable_pivot(int element) const {
-        return std::abs(XMI.JACE(element)) > (is_nonlinear(XMI, element) ? XMI.RTPIVT : XMI.RTPIVA);
+        return std::abs(XMI.JACE(element)) > (is_nonlinear_element(XMI, element) ? XMI.RTPIVT : XMI.RTPIVA);
     }
-    bool must_wait(int element) const { return linear_first_ && is_nonlinear(XMI, element); }
-    // A nonlinear row may have solutions that its iteration has not found, so a failure then proves nothing.
-    void note_outcome_of(int element) { XMI.LSPRLN = XMI.LSPRLN && !is_nonlinear(XMI, element); }
+    bool must_wait(int element) const { return linear_first_ && is_nonlinear_element(XMI, element); }
+    /// A nonlinear row may have solutions that its iteration has not found, so a failure then proves nothing.
+    void note_outcome_of(int element) { XMI.LSPRLN = XMI.LSPRLN && !is_nonlinear_element(XMI, element); }
 
     void start_presolve();
     bool start_crash();
@@ -153,7 +154,7 @@ void Triangular_Solver::move(int column, double value) {
     moved_ = true;
 }
 
-// Brings the rows with at most one free variable up to date. False if that ends the pass.
+/// Brings the rows with at most one free variable up to date. Returns false if that ends the pass.
 bool Triangular_Solver::evaluate_rows() {
     int last = 0;
     do {
@@ -174,7 +175,7 @@ bool Triangular_Solver::evaluate_rows() {
     return false;
 }
 
-// It is not known which step caused the error, so all are halved. False if none is left to halve.
+/// It is not known which step caused the error, so all are halved. Returns false if none is left to halve.
 bool Triangular_Solver::retreat_from_function_error(int last_position) {
     bool retreated = false;
     for (int place = structure_.begin(1); place < structure_.end(1); ++place) {
@@ -201,7 +202,7 @@ Next Triangular_Solver::check_row_without_variables(int row) {
         XMI.RVARTS = std::abs(XMI.GRES(row));
     } else {
         const int slack = XMI.LJNSTR + row;
-        structure_.Assign_Pivot(row, slack, true);
+        structure_.Assign_Pivot(row, slack, /*pre_triangular=*/true);
         if (satisfied(row, XMI.RTNWTR)) {
             if (XMI.LOTRIA > 0) trace_pivot(XMI.STCL(slack));
             Report_Assignment(XMI, row, 0, 0.0, 0.0);
@@ -217,11 +218,11 @@ Next Triangular_Solver::check_row_without_variables(int row) {
     return Next::end;
 }
 
-// Newton steps are taken only when no row can be accepted as it stands.
+/// Newton steps are taken only when no row can be accepted as it stands.
 Next Triangular_Solver::solve_singleton_rows() {
     linear_first_ = false;
     for (int place = structure_.begin(1); place < structure_.end(1) && !crash_ && !linear_first_; ++place) {
-        linear_first_ = !is_nonlinear(XMI, XMI.STRW(XMI.PROW(place)));
+        linear_first_ = !is_nonlinear_element(XMI, XMI.STRW(XMI.PROW(place)));
     }
     const Next next = accept_satisfied_rows();
     return next == Next::row ? iterate_on_rows() : next;
@@ -240,7 +241,7 @@ Next Triangular_Solver::handle_coupled_rows() {
     return Next::cycle;
 }
 
-// Next::row if no row was satisfied. Each assignment reorders PROW, so the walk is over a copy in HLP2.
+/// Returns Next::row if no row was satisfied. Each assignment reorders PROW, so the walk is over a copy in HLP2.
 Next Triangular_Solver::accept_satisfied_rows() {
     const int begin = structure_.begin(1);
     const int end = structure_.end(1);
@@ -282,7 +283,7 @@ Next Triangular_Solver::accept_row(int element) {
     return Next::cycle;
 }
 
-// The row is satisfied, but says too little about its variable to determine it.
+/// The row is satisfied, but says too little about its variable to determine it.
 Next Triangular_Solver::reject_pivot(int element) {
     const int row = XMI.RNUM(element);
     structure_.release(row);
@@ -297,7 +298,7 @@ Next Triangular_Solver::reject_pivot(int element) {
         assign_slack(row);
     } else if (XMI.LOTRIA > 0) {
         to_document(XMI, Spacing::line, "Row", row, " removed from consideration. Pivot in column", XMI.CNUM(element),
-                    " is too small=", XMI.JACE(element), is_nonlinear(XMI, element) ? "(V)" : "(C)");
+                    " is too small=", XMI.JACE(element), is_nonlinear_element(XMI, element) ? "(V)" : "(C)");
     }
     structure_.drop_row(row);
     return Next::cycle;
@@ -312,14 +313,14 @@ void Triangular_Solver::assign_slack(int row) {
     }
 }
 
-// Takes out a solved row and its variable. A recursive model is never factorized, and has no room for L.
+/// Takes out a solved row and its variable. A recursive model is never factorized, and has no room for L.
 void Triangular_Solver::eliminate(int element) {
     const int row = XMI.RNUM(element);
     structure_.Move_Row_Down(row);
     structure_.Xormcl(XMI.CNUM(element), row, !crash_ && !XMI.LSTRIA);
 }
 
-// One Newton step, or one cut of the last, for each row with one free variable.
+/// One Newton step, or one cut of the last, for each row with one free variable.
 Next Triangular_Solver::iterate_on_rows() {
     if (XMI.LOTRIA > 1) to_document(XMI, Spacing::line, "No feasible rows with RC=1. Start Newton.");
     const int end = structure_.end(1);
@@ -329,7 +330,8 @@ Next Triangular_Solver::iterate_on_rows() {
         if (must_wait(element)) continue;
         if (XMI.LOTRIA > 1) {
             to_document(XMI, Spacing::line, "Irow=", row, " icol=", XMI.CNUM(element),
-                        " Nl=", is_nonlinear(XMI, element), " gres=", XMI.GRES(row), " Pivot=", XMI.JACE(element));
+                        " Nl=", is_nonlinear_element(XMI, element), " gres=", XMI.GRES(row),
+                        " Pivot=", XMI.JACE(element));
         }
         const Next next = XMI.RWCL(row) == 0 ? start_iteration(element) : continue_iteration(element);
         if (next != Next::row) return next;
@@ -356,7 +358,7 @@ Next Triangular_Solver::start_iteration(int element) {
     return take_newton_step(element);
 }
 
-// Frees a column if the row that has reserved it has to wait for the linear rows; else each would wait for the other.
+/// Frees a column if the row that has reserved it has to wait for the linear rows; else each would wait for the other.
 bool Triangular_Solver::take_over_from_waiting_row(int column) {
     for (int element = XMI.STCL(column); linear_first_ && element < XMI.STCL(column + 1); ++element) {
         const int row = XMI.RNUM(element);
@@ -368,7 +370,7 @@ bool Triangular_Solver::take_over_from_waiting_row(int column) {
     return false;
 }
 
-// The last step stands if it gave a good part of the decrease that it promised.
+/// The last step stands if it gave a good part of the decrease that it promised.
 Next Triangular_Solver::continue_iteration(int element) {
     const int row = XMI.RNUM(element);
     const int column = XMI.CNUM(element);
@@ -388,7 +390,7 @@ Next Triangular_Solver::continue_iteration(int element) {
     return Next::end;
 }
 
-// Accepts the current point and steps from it, as far as the bounds allow.
+/// Accepts the current point and steps from it, as far as the bounds allow.
 Next Triangular_Solver::take_newton_step(int element) {
     const int row = XMI.RNUM(element);
     const int column = XMI.CNUM(element);
@@ -406,14 +408,15 @@ Next Triangular_Solver::take_newton_step(int element) {
     return Next::row;
 }
 
-// A residual that is accepted is set to 0, so that the next cycle assigns the row.
+/// A residual that is accepted is set to 0, so that the next cycle assigns the row.
 Next Triangular_Solver::handle_blocked_variable(int element) {
     const int row = XMI.RNUM(element);
     const int column = XMI.CNUM(element);
-    const bool slack = column > XMI.LJNSTR;
+    const bool slack = is_slack(XMI, column);
     if (crash_) return abandon_row(row);
     if (std::abs(XMI.XSOL(column)) >= XMI.RTMAXU) {
-        return fail_on(element, slack ? Message::pretriangular_slack_infinite : Message::pretriangular_variable_infinite);
+        return fail_on(element,
+                       slack ? Message::pretriangular_slack_infinite : Message::pretriangular_variable_infinite);
     }
 
     if (!satisfied(row, XMI.RTNWTR)) {
@@ -427,7 +430,7 @@ Next Triangular_Solver::handle_blocked_variable(int element) {
     return Next::row;
 }
 
-// A recursive model goes on past a row that cannot be satisfied, to show the modeller all of them.
+/// A recursive model goes on past a row that cannot be satisfied, to show the modeller all of them.
 void Triangular_Solver::introduce_artificial(int row) {
     const int slack = XMI.LJNSTR + row;
     to_document(XMI, Spacing::line, "Introduce an artificial in row", row, ". Residual=", XMI.GRES(row));
@@ -448,20 +451,20 @@ Next Triangular_Solver::handle_small_pivot(int element) {
     return fail_on(element, Message::pretriangular_pivot_too_small);
 }
 
-// The crash fixes the row's variable where it stands. A later cycle gives the row its slack.
+/// The crash fixes the row's variable where it stands. A later cycle gives the row its slack.
 Next Triangular_Solver::abandon_row(int row) {
     structure_.Xormrw(row, 0);
     return Next::cycle;
 }
 
-// The failing row becomes the last pivot.
+/// The failing row becomes the last pivot.
 Next Triangular_Solver::fail_on(int element, Message message) {
     const int row = XMI.RNUM(element);
     const int column = XMI.CNUM(element);
     note_outcome_of(element);
     report_unsolvable_row(XMI, row, column, message);
     if (XMI.failed()) return Next::end;
-    structure_.Assign_Pivot(row, column, true);
+    structure_.Assign_Pivot(row, column, /*pre_triangular=*/true);
     report_failing_chain(XMI, structure_.Ktri);
     return Next::end;
 }
@@ -474,7 +477,7 @@ void Triangular_Solver::trace_cycle() {
 
 void Triangular_Solver::trace_pivot(int element) {
     to_document(XMI, Spacing::line, "Jace(", XMI.RNUM(element), ",", XMI.CNUM(element), ")=", XMI.JACE(element),
-                is_nonlinear(XMI, element) ? "(V)" : "(C)", ". ", crash_ ? "Crash" : "Pre", "-triangular no",
+                is_nonlinear_element(XMI, element) ? "(V)" : "(C)", ". ", crash_ ? "Crash" : "Pre", "-triangular no",
                 structure_.Ktri);
 }
 

@@ -1,3 +1,4 @@
+// The presolve as a whole: the pre-triangular part, the post-triangular part and the triangular crash.
 #pragma once
 
 #include "feasibility/lap_timer.hpp"

@@ -7,23 +7,25 @@
 #include "messages/callback_calls.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
 constexpr std::string_view inconsistency = "Inconsistency in pre-triangular part of model.";
 
-// TriOrd's STAT: the sign of a value that has reached infinity, else 0.
+/// TriOrd's STAT: the sign of a value that has reached infinity, else 0.
 int infinity_sign(const Xolner_Model_Information& XMI, double value) {
-    return std::abs(value) < XMI.RTMAXU ? 0 : value > 0.0 ? 1 : -1;
+    if (std::abs(value) < XMI.RTMAXU) return 0;
+    return value > 0.0 ? 1 : -1;
 }
 
-// The rows and columns that the dual option has added do not exist for the caller, whose slacks follow its own columns.
+/// The dual option's rows and columns do not exist for the caller, whose slacks follow its own columns.
 void tell_triord(Xolner_Model_Information& XMI, Order_Report mode, int row, int column, double value, double residual,
                  int infinite) {
     const bool added = row > XMI.LJOROW || (column > XMI.LJOSTR && column <= XMI.LJNSTR);
     if (!XMI.slots.TriOrd || added) return;
-    if (column > XMI.LJNSTR) column -= XMI.LJNSTR - XMI.LJOSTR;
+    if (is_slack(XMI, column)) column -= XMI.LJNSTR - XMI.LJOSTR;
 
     Xomflu(XMI);
     const int result =
@@ -31,7 +33,7 @@ void tell_triord(Xolner_Model_Information& XMI, Order_Report mode, int row, int 
     if (result != 0) Xonmsg(XMI, Message::triord_failed, Delivery::screen_flushed, {.P3 = result});
 }
 
-// Shows the residual beside the tolerance and, if `suggest_tolerance` and the residual is small, how to accept it.
+/// Shows the residual beside the tolerance and, if `suggest_tolerance` and the residual is small, how to accept it.
 void explain_residual(Xolner_Model_Information& XMI, int row, bool suggest_tolerance) {
     const double residual = std::abs(XMI.GRES(row));
     const bool with_hint = suggest_tolerance && residual < XMI.RTNWMA;
@@ -47,25 +49,25 @@ void number_all_pivots(Xolner_Model_Information& XMI, int pivots) {
     }
 }
 
-// Sets UM to 1 for the last pivot's row and for every row that determined a variable of a row so marked.
+/// Sets UM to 1 for the last pivot's row and for every row that determined a variable of a row so marked.
 void mark_ancestors(Xolner_Model_Information& XMI, int pivots) {
     if (pivots > 0) XMI.X1(XMI.CBTO(pivots)) = 1.0;
     for (int position = pivots; position >= 1; --position) {
         if (XMI.X1(XMI.CBTO(position)) == 0.0) continue;
         const int row = XMI.RNTO(position);
         XMI.UM(row) = 1.0;
-        for (int entry = XMI.STLR(row); entry < XMI.STLR(row + 1); ++entry) XMI.X1(XMI.RCNU(entry)) = 1.0;
+        for (const int entry : row_elements(XMI, row)) XMI.X1(XMI.RCNU(entry)) = 1.0;
     }
     XMI.X1.fill(0.0);
 }
 
-// Minus the number of free variables left in each row, and minus the number of such rows for each free variable.
+/// Minus the number of free variables left in each row, and minus the number of such rows for each free variable.
 void show_remaining_counts(Xolner_Model_Information& XMI) {
     for (int row = 1; row <= XMI.LJNROW; ++row) XMI.UM(row) = -std::max(XMI.RCNT(row), 0);
     XMI.X1.fill(0.0);
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         if (XMI.LW(column) == 0) continue;
-        for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+        for (const int element : column_elements(XMI, column)) {
             if (XMI.RCNT(XMI.RNUM(element)) > 0) XMI.X1(column) -= 1.0;
         }
     }
@@ -100,10 +102,10 @@ void report_unsolvable_row(Xolner_Model_Information& XMI, int row, int column, M
         Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
     } else {
         Xonmsg(XMI, message, Delivery::screen);
-        explain_residual(XMI, row, true);
+        explain_residual(XMI, row, /*suggest_tolerance=*/true);
     }
     Xoerrw(XMI, row, inconsistency);
-    if (column <= XMI.LJNSTR && !XMI.failed()) Xoercl(XMI, column, inconsistency);
+    if (!is_slack(XMI, column) && !XMI.failed()) Xoercl(XMI, column, inconsistency);
 }
 
 void report_failing_chain(Xolner_Model_Information& XMI, int pivots) {
@@ -122,7 +124,7 @@ void report_failing_chain(Xolner_Model_Information& XMI, int pivots) {
 
         const bool last = position == pivots;
         if (!last) XMI.GRES(row) = 0.0;
-        const bool fixed_slack = column > XMI.LJNSTR && XMI.XMIN(column) == XMI.XMAX(column);
+        const bool fixed_slack = is_slack(XMI, column) && is_fixed(XMI, column);
         const double value = XMI.XSOL(column);
         tell_triord(XMI, Order_Report::final_order, row, fixed_slack ? 0 : column, value, XMI.GRES(row),
                     last ? infinity_sign(XMI, value) : 0);

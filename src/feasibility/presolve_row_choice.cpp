@@ -3,21 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "feasibility/breakpoint_queues.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
 
-// The change in the element's variable that removes its row's residual, or 0 when the pivot is too small.
+/// The change in the element's variable that removes its row's residual, or 0 when the pivot is too small.
 double newton_change(const Xolner_Model_Information& XMI, int element) {
     const double pivot = XMI.JACE(element);
     return std::abs(pivot) > XMI.RTPIVA ? -XMI.GRES(XMI.RNUM(element)) / pivot : 0.0;
 }
 
-// The sum of the absolute residuals has a kink at each Newton change, where its slope rises by twice the pivot. HLP2
-// lists `count` elements in the order of these changes, and `slope` holds to the right of 0. Returns the place of the
-// kink at which the slope changes sign; a kink of at most `negligible` is passed over.
+/// The sum of the absolute residuals has a kink at each Newton change, where its slope rises by twice the pivot. HLP2
+/// lists `count` elements in the order of these changes, and `slope` holds to the right of 0. Returns the place of the
+/// kink at which the slope changes sign; a kink of at most `negligible` is passed over.
 int weighted_median(const Xolner_Model_Information& XMI, int count, double slope, double negligible) {
     const auto weight = [&](int place) { return 2.0 * std::abs(XMI.JACE(XMI.HLP2(place))); };
     int place = 1;
@@ -34,8 +36,8 @@ int weighted_median(const Xolner_Model_Information& XMI, int count, double slope
     return place;
 }
 
-// How well a row serves as a spike, best first. A variable counts as initialised when the modeller has given it a value
-// other than the default, and the crash tries to keep such values.
+/// How well a row serves as a spike, best first. A variable counts as initialised when the modeller has given it a
+/// value other than the default, and the crash tries to keep such values.
 enum class Quality {
     satisfied_several_initialised = 1,
     violated_one_default = 2,  // a single variable at its default can satisfy the row within its bounds
@@ -51,7 +53,7 @@ struct Spike {
     int column = 0;
 };
 
-// The heaviest of the elements that were offered.
+/// The heaviest of the elements that were offered.
 struct Heaviest {
     int offers = 0;
     int column = 0;
@@ -66,7 +68,7 @@ struct Heaviest {
 };
 
 double element_weight(const Xolner_Model_Information& XMI, int element) {
-    return std::abs(XMI.JACE(element)) * (is_nonlinear(XMI, element) ? double{0.1f} : 1.0);
+    return std::abs(XMI.JACE(element)) * (is_nonlinear_element(XMI, element) ? double{0.1f} : 1.0);
 }
 
 bool at_default(const Xolner_Model_Information& XMI, int column) {
@@ -77,7 +79,7 @@ bool within_bounds(const Xolner_Model_Information& XMI, int column, double value
     return XMI.XMIN(column) <= value && value <= XMI.XMAX(column);
 }
 
-// The variable that can take the largest part of its Newton step, and the heavier of two that can take the same.
+/// The variable that can take the largest part of its Newton step, and the heavier of two that can take the same.
 Spike spike_with_longest_step(const Xolner_Model_Information& XMI, int row) {
     Spike spike;
     double best_fraction = 0.0;
@@ -121,7 +123,7 @@ Spike rate_satisfied_row(const Xolner_Model_Information& XMI, int row, Quality t
     for (int element = XMI.STRW(row); element > 0; element = XMI.RLNK(element)) {
         const int column = XMI.CNUM(element);
         const double weight = element_weight(XMI, element);
-        if (column <= XMI.LJNSTR && !at_default(XMI, column) && weight >= XMI.RTPIVA) best.offer(column, weight);
+        if (!is_slack(XMI, column) && !at_default(XMI, column) && weight >= XMI.RTPIVA) best.offer(column, weight);
     }
     if (best.offers >= 2) return {Quality::satisfied_several_initialised, best.column};
     if (best.offers == 1) return {Quality::satisfied_one_initialised, best.column};
@@ -140,16 +142,16 @@ int Xospiv(Xolner_Model_Information& XMI, int column, int row, bool linear_only)
     int count = 0;
     double largest = 0.0;
     double slope = 0.0;
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         if (XMI.RCNT(XMI.RNUM(element)) != 1) continue;
         ++singleton_rows;
-        if (linear_only && is_nonlinear(XMI, element)) continue;
+        if (linear_only && is_nonlinear_element(XMI, element)) continue;
 
         const double pivot = XMI.JACE(element);
         const double residual = XMI.GRES(XMI.RNUM(element));
         XMI.HLP2(++count) = element;
         largest = std::max(largest, std::abs(pivot));
-        slope += residual > 0.0 ? pivot : residual < 0.0 ? -pivot : std::abs(pivot);
+        slope += slope_of_magnitude(residual, pivot);
     }
     if (singleton_rows == 1) return row;
     if (largest <= XMI.RTPIVA) {

@@ -7,11 +7,12 @@
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
-// Puts a row at a position of a permutation, in exchange for the row that is there.
+/// Puts a row at a position of a permutation, in exchange for the row that is there.
 void exchange_into(Integer_Vector& row_at, Integer_Vector& position_of, int row, int position) {
     const int displaced = row_at(position);
     std::swap(row_at(position), row_at(position_of(row)));
@@ -22,7 +23,7 @@ void exchange_into(Integer_Vector& row_at, Integer_Vector& position_of, int row,
 
 double Row_Scale(const Xolner_Model_Information& XMI, int row) {
     double scale = std::max({1.0, std::abs(XMI.RHSV(row)), std::abs(XMI.XSOL(XMI.LJNSTR + row))});
-    for (int entry = XMI.STLR(row); entry < XMI.STLR(row + 1); ++entry) {
+    for (const int entry : row_elements(XMI, row)) {
         scale = std::max(scale, std::abs(XMI.RJAC(entry) * XMI.XSOL(XMI.RCNU(entry))));
     }
     return scale;
@@ -35,7 +36,7 @@ void Presolve_Structure::build() {
     XMI.RLNK.fill(0);
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         if (XMI.LW(column) == 0) continue;
-        for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+        for (const int element : column_elements(XMI, column)) {
             const int row = XMI.RNUM(element);
             XMI.RLNK(element) = std::exchange(XMI.STRW(row), element);
             ++XMI.RCNT(row);
@@ -44,7 +45,7 @@ void Presolve_Structure::build() {
     sort_rows_by_count();
 }
 
-// Rows with equal counts come in decreasing order. HLP2 links them on the way.
+/// Rows with equal counts come in decreasing order. HLP2 links them on the way.
 void Presolve_Structure::sort_rows_by_count() {
     XMI.PSTR.fill(0);
     for (int row = 1; row <= XMI.LJNROW; ++row) XMI.HLP2(row) = std::exchange(XMI.PSTR(XMI.RCNT(row) + 1), row);
@@ -58,7 +59,7 @@ void Presolve_Structure::sort_rows_by_count() {
     }
 }
 
-// The row becomes the first of its bucket, and then the last of the bucket below.
+/// The row becomes the first of its bucket, and then the last of the bucket below.
 void Presolve_Structure::Move_Row_Down(int row) {
     exchange_into(XMI.PROW, XMI.PINV, row, XMI.PSTR(XMI.RCNT(row) + 1)++);
     --XMI.RCNT(row);
@@ -77,7 +78,7 @@ void Presolve_Structure::unlink(int row, int element) {
 void Presolve_Structure::Xormcl(int column, int pivot_row, bool store) {
     XMI.LW(column) = 0;
     const int entries_before = XMI.LKLFPR;
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) {
+    for (const int element : column_elements(XMI, column)) {
         const int row = XMI.RNUM(element);
         if (store && row != pivot_row) {
             ++XMI.LKLFPR;
@@ -89,7 +90,10 @@ void Presolve_Structure::Xormcl(int column, int pivot_row, bool store) {
             unlink(row, element);
         }
     }
-    if (XMI.LKLFPR > entries_before) XMI.LSOR(++XMI.LKLFCN + 1) = XMI.LKLFPR + 1;
+    if (XMI.LKLFPR > entries_before) {
+        ++XMI.LKLFCN;
+        XMI.LSOR(XMI.LKLFCN + 1) = XMI.LKLFPR + 1;
+    }
 
     if (XMI.LOTRIA > 2) {
         to_document(XMI, Spacing::line, " New row-representation of the Jacobian:");
@@ -105,8 +109,10 @@ void Presolve_Structure::Xormrw(int row, int keep) {
     for (int element = XMI.STRW(row); element > 0; element = XMI.RLNK(element)) {
         const int column = XMI.CNUM(element);
         if (column == keep) continue;
-        if (XMI.LOTRIA > 1) to_document(XMI, Spacing::line, "Calling Xormcl to remove column", column, " from row", row);
-        Xormcl(column, row, false);
+        if (XMI.LOTRIA > 1) {
+            to_document(XMI, Spacing::line, "Calling Xormcl to remove column", column, " from row", row);
+        }
+        Xormcl(column, row, /*store=*/false);
     }
 }
 
@@ -116,7 +122,9 @@ void Presolve_Structure::reserve(int row, int column) {
 }
 
 void Presolve_Structure::release(int row) {
-    if (XMI.RWCL(row) > 0) XMI.LW(std::exchange(XMI.RWCL(row), 0)) = 1;
+    if (XMI.RWCL(row) <= 0) return;
+    XMI.LW(XMI.RWCL(row)) = 1;
+    XMI.RWCL(row) = 0;
 }
 
 void Presolve_Structure::move_to_position(int row, int position) {
@@ -133,7 +141,7 @@ int Presolve_Structure::append_pivot(int row, int column) {
 void Presolve_Structure::Assign_Pivot(int row, int column, bool pre_triangular) {
     const int position = append_pivot(row, column);
     XMI.CSTR(position) = XMI.LKLFPR + 1;
-    XMI.CLEN(position) = XMI.STCL(column + 1) - XMI.STCL(column) - 1;
+    XMI.CLEN(position) = column_length(XMI, column) - 1;
     XMI.RLEN(row) = 1;
     XMI.LW(column) = 0;
     XMI.LW(XMI.LJNSTR + row) = 0;
@@ -142,7 +150,7 @@ void Presolve_Structure::Assign_Pivot(int row, int column, bool pre_triangular) 
 }
 
 void Presolve_Structure::mark_rows_of(int column) {
-    for (int element = XMI.STCL(column); element < XMI.STCL(column + 1); ++element) XMI.HLP1(XMI.RNUM(element)) = 1;
+    for (const int element : column_elements(XMI, column)) XMI.HLP1(XMI.RNUM(element)) = 1;
 }
 
 int Presolve_Structure::evaluate_marked_rows(int least, int most) {
@@ -152,7 +160,7 @@ int Presolve_Structure::evaluate_marked_rows(int least, int most) {
         if (std::exchange(XMI.HLP1(row), 0) > 0) move_to_position(row, ++last);
     }
     if (XMI.LOTRIA > 1) to_document(XMI, Spacing::line, "Calling Xonst3(", Ktri + 1, ",", last, ")");
-    Xonst3(XMI, true, Ktri + 1, last);
+    Xonst3(XMI, /*full=*/true, Ktri + 1, last);
     return last;
 }
 

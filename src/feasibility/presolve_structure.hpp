@@ -15,10 +15,6 @@
 
 namespace xolner {
 
-inline bool is_nonlinear(const Xolner_Model_Information& XMI, int element) {
-    return !XMI.Linear_Model && XMI.JACT(element) != 0;
-}
-
 /// The size of a row's largest term, and at least 1. The presolve's tolerances are relative to it.
 double Row_Scale(const Xolner_Model_Information& XMI, int row);
 
@@ -60,7 +56,7 @@ public:
     /// them to the positions behind Ktri; the result is the last of these.
     int evaluate_marked_rows(int least, int most);
 
-    int Ktri = 0;
+    int Ktri = 0;  // the number of pivots so far
 
 private:
     void sort_rows_by_count();

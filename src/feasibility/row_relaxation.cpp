@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -42,7 +43,7 @@ void relax_rows_of_basic_slacks(Xolner_Model_Information& XMI) {
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         XMI.IFSL(row) = 0;
-        if (XMI.BASC(slack) <= status::nonbasic) continue;
+        if (!is_basic(XMI, slack)) continue;
 
         move_residual_into_slack(XMI, row);
         const double value = XMI.XSOL(slack);
@@ -66,7 +67,7 @@ void choose_structural_to_leave(Xolner_Model_Information& XMI) {
     XMI.LJCLCR = 0;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int column = XMI.CBTO(position);
-        if (column > XMI.LJNSTR || XMI.BASC(column) != status::basic) continue;
+        if (is_slack(XMI, column) || XMI.BASC(column) != status::basic) continue;
 
         const double pivot = XMI.UM(XMI.RNTO(position));
         XMI.X2(column) = pivot;
@@ -103,8 +104,8 @@ void restore_satisfied_bounds(Xolner_Model_Information& XMI) {
         }
         if (XMI.IFSL(row) != 0) ++XMI.LKNINF;
 
-        if (XMI.BASC(slack) <= status::nonbasic) {
-            XMI.BASC(slack) = XMI.XMIN(slack) == XMI.XMAX(slack) ? status::fixed : status::nonbasic;
+        if (!is_basic(XMI, slack)) {
+            XMI.BASC(slack) = is_fixed(XMI, slack) ? status::fixed : status::nonbasic;
         }
     }
 }

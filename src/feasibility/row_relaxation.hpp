@@ -1,5 +1,5 @@
-// Relaxed rows. A row that phase 0 cannot satisfy keeps a zero residual, and its slack, freed of its bounds, carries the
-// violation. IFSL marks the row, LKNINF counts it, and OMIN and OMAX hold the slack's true bounds.
+// Relaxed rows. A row that phase 0 cannot satisfy keeps a zero residual, and its slack, freed of its bounds, carries
+// the violation. IFSL marks the row, LKNINF counts it, and OMIN and OMAX hold the slack's true bounds.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -1,26 +1,10 @@
 // Ranges for the two kinds of loop that the factorization is made of.
 #pragma once
 
+#include "record/index_range.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner::lu {
-
-/// The integers from `first` to `last`, fixed when the range is made.
-struct Index_Range {
-    struct Iterator {
-        int index;
-        int operator*() const { return index; }
-        void operator++() { ++index; }
-        bool operator!=(const Iterator& end) const { return index < end.index; }
-    };
-
-    Iterator begin() const { return {first}; }
-    Iterator end() const { return {last + 1}; }
-    bool contains(int index) const { return first <= index && index <= last; }
-
-    int first;
-    int last;
-};
 
 /// The positions of a column in the column file.
 inline Index_Range column_entries(const Xolner_Model_Information& XMI, int column) {

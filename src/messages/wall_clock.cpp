@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "messages/line_store.hpp"
+
 namespace xolner {
 
 void Xoclst(Xolner_Model_Information& XMI) {
@@ -24,6 +26,10 @@ double Xoclel(Xolner_Model_Information& XMI) {
 
 bool Xotlim(Xolner_Model_Information& XMI) {
     return Xoclel(XMI) > XMI.RVTIME;
+}
+
+void Stopwatch::report(std::string_view label) const {
+    if (running_) to_document(XMI, Spacing::line, label, F(8, 3, seconds()), " Seconds");
 }
 
 }  // namespace xolner

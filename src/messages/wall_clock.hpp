@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -16,12 +18,17 @@ bool Xotlim(Xolner_Model_Information& XMI);
 /// Times a routine for its trace. It reads the clock only when `running`, so it costs nothing while the trace is off.
 class Stopwatch {
 public:
-    Stopwatch(Xolner_Model_Information& record, bool running) : XMI(record), start_(running ? Xoclel(record) : 0.0) {}
+    Stopwatch(Xolner_Model_Information& record, bool running)
+        : XMI(record), running_(running), start_(running ? Xoclel(record) : 0.0) {}
 
     double seconds() const { return Xoclel(XMI) - start_; }
 
+    /// Writes the label and the seconds so far to the document, if it is running.
+    void report(std::string_view label) const;
+
 private:
     Xolner_Model_Information& XMI;
+    bool running_;
     double start_;
 };
 

@@ -11,6 +11,7 @@
 #include "messages/random_numbers.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/continuity_check.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -44,7 +45,6 @@ private:
     void trace_dependency(int column, double from, double value_before, double value_after, double relative_change);
 
     bool may_go_on() const { return !run_.calls.stopped() && run_.errors < XMI.LFDERR; }
-    bool is_fixed(int column) const { return XMI.XMIN(column) == XMI.XMAX(column); }
     bool is_added(int column) const { return column > XMI.LJOSTR; }  // by the dual option: FDEval knows nothing of it
 
     Xolner_Model_Information& XMI;
@@ -113,7 +113,7 @@ bool Derivative_Debugger::check_derivatives() {
     for (int p = first_declared_; p <= nonlinear_.last; ++p) {
         const int column = XMI.RCNU(p);
         const double derivative = std::exchange(XMI.JACR(column), XMI.Jacobian_Unset);
-        if (is_added(column) || is_fixed(column)) continue;
+        if (is_added(column) || is_fixed(XMI, column)) continue;
         if (!check_derivative(column, XMI.LJNR(p), derivative)) return false;
     }
     return true;
@@ -146,7 +146,7 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
 bool Derivative_Debugger::check_continuity() {
     if (XMI.LMDEBG <= 0 || run_.heading_sent) return true;
     for (int p = nonlinear_.first; p <= nonlinear_.last; ++p) {
-        if (is_fixed(XMI.RCNU(p))) continue;
+        if (is_fixed(XMI, XMI.RCNU(p))) continue;
         if (Xocont(run_, XMI.RCNU(p), XMI.LJNR(p))) faulty_ = true;
         if (!may_go_on()) return false;
     }

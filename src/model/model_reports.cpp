@@ -6,6 +6,7 @@
 
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -15,17 +16,6 @@ namespace {
 
 bool is_row(const Xolner_Model_Information& XMI, int row) {
     return row >= 1 && row <= XMI.LJNROW;
-}
-
-bool is_basic(const Xolner_Model_Information& XMI, int variable) {
-    return XMI.BASC(variable) > status::nonbasic;
-}
-
-bool is_superbasic(const Xolner_Model_Information& XMI, int variable) {
-    for (int k = 1; k <= XMI.LKNSUP; ++k) {
-        if (XMI.RGFR(k) == variable) return true;
-    }
-    return false;
 }
 
 void write_row_heading(Xolner_Model_Information& XMI, int row, bool with_scale) {

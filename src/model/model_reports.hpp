@@ -8,11 +8,6 @@
 
 namespace xolner {
 
-/// Whether an element of the Jacobian depends on the point. A linear model has no JACT.
-inline bool is_nonlinear_element(const Xolner_Model_Information& XMI, int element) {
-    return !XMI.Linear_Model && XMI.JACT(element) != 0;
-}
-
 struct Largest_Residuals {
     double residual = -1.0;  // the largest |GRES(i)|
     double error = -1.0;     // the largest |GRES(i) UM(i)|: its effect on the objective

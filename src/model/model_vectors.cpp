@@ -1,13 +1,14 @@
 #include "model/model_vectors.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/vector_services.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
-#include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {

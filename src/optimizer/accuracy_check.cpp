@@ -35,7 +35,8 @@ void end_relaxation(Xolner_Model_Information& XMI) {
         const int side = XMI.IFSL(row);
         if (side == 0) continue;
         const int slack = XMI.LJNSTR + row;
-        (side > 0 ? XMI.XMAX : XMI.XMIN)(slack) = 0.0;
+        Real_Vector& violated_bounds = side > 0 ? XMI.XMAX : XMI.XMIN;
+        violated_bounds(slack) = 0.0;
         if (side * XMI.XSOL(slack) > 0.0) {
             XMI.GRES(row) -= XMI.XSOL(slack);
             XMI.XSOL(slack) = 0.0;
@@ -55,8 +56,9 @@ void hold_tolerance_of_phase_two(Xolner_Model_Information& XMI, double margin) {
 void hold_tolerance_of_phase_one(Xolner_Model_Information& XMI) {
     XMI.RVINFS = std::min(XMI.RVINFS, 0.98 * XMI.RVOBJO);
     XMI.RTNWMD = XMI.RTNWMA / XMI.RTNWMB * XMI.RTNEW;
-    if (XMI.LORHES > 0 || XMI.LOXLNR > 0 || XMI.LOTIGH > 0)
+    if (XMI.LORHES > 0 || XMI.LOXLNR > 0 || XMI.LOTIGH > 0) {
         to_document(XMI, Spacing::line, "RVINFS redefined as", XMI.RVINFS, ". RTNWMD=", XMI.RTNWMD);
+    }
 }
 
 void report_loss_of_feasibility(Xolner_Model_Information& XMI) {

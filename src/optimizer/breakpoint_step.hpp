@@ -1,4 +1,4 @@
-// The long-step ratio test of the tightening iterations (LMMXST = 1).
+// The long-step ratio test of the tightening iterations, which LMMXST chooses.
 #pragma once
 
 #include "record/solver_record.hpp"

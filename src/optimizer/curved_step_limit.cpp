@@ -11,6 +11,10 @@
 namespace xolner {
 namespace {
 
+// System errors.
+constexpr int base_is_not_origin = 1313;
+constexpr int steps_coincide = 1314;
+
 /// The change of a variable, B s + A s^2, over an increment s of the step.
 struct Parabola {
     double A = 0.0;
@@ -66,8 +70,11 @@ private:
     Xolner_Model_Information& XMI;
     const bool from_tangent_;
     const double initial_increment_;
+
     // The weights of X1, X2 and XSOL in the prediction at the end of the increment.
-    double w1 = 0.0, w2 = 0.0, w3 = 0.0;
+    double w1_ = 0.0;
+    double w2_ = 0.0;
+    double w3_ = 0.0;
 };
 
 void Curved_Ratio_Test::run() {
@@ -99,11 +106,11 @@ bool Curved_Ratio_Test::steps_are_consistent() const {
     if (from_tangent_) {
         if (XMI.RVTHE1 == 0.0) return true;
         to_document(XMI, Spacing::line, "RVTHE1 is not zero with case 1");
-        Xosyse(XMI, 1313);
+        Xosyse(XMI, base_is_not_origin);
     } else {
         if (XMI.RVTHE2 != XMI.RVTHE3 && XMI.RVTHE1 != XMI.RVTHE2 && XMI.RVTHE1 != XMI.RVTHE3) return true;
         to_document(XMI, Spacing::line, "RVTHE1,2,3=", XMI.RVTHE1, XMI.RVTHE2, XMI.RVTHE3);
-        Xosyse(XMI, 1314);
+        Xosyse(XMI, steps_coincide);
     }
     return false;
 }
@@ -113,25 +120,26 @@ void Curved_Ratio_Test::set_weights() {
     const double t = t3 + XMI.RVTHMX;
     if (from_tangent_) {
         const double ratio = t / t3;
-        w2 = (1.0 - ratio) * t3;  // reaches further along the tangent than the parabola: it only picks candidates
-        w3 = ratio * ratio;
+        w2_ = (1.0 - ratio) * t3;  // reaches further along the tangent than the parabola: it only picks candidates
+        w3_ = ratio * ratio;
     } else {
-        w1 = (t - t2) * (t - t3) / ((t1 - t2) * (t1 - t3));
-        w2 = (t - t1) * (t - t3) / ((t2 - t1) * (t2 - t3));
-        w3 = (t - t1) * (t - t2) / ((t3 - t1) * (t3 - t2));
+        w1_ = (t - t2) * (t - t3) / ((t1 - t2) * (t1 - t3));
+        w2_ = (t - t1) * (t - t3) / ((t2 - t1) * (t2 - t3));
+        w3_ = (t - t1) * (t - t2) / ((t3 - t1) * (t3 - t2));
     }
 }
 
 double Curved_Ratio_Test::predicted_value(int j) const {
-    if (from_tangent_) return XMI.X1(j) + w3 * (XMI.XSOL(j) - XMI.X1(j)) + w2 * XMI.X2(j);
-    return w3 * XMI.XSOL(j) + w1 * XMI.X1(j) + w2 * XMI.X2(j);
+    if (from_tangent_) return XMI.X1(j) + w3_ * (XMI.XSOL(j) - XMI.X1(j)) + w2_ * XMI.X2(j);
+    return w3_ * XMI.XSOL(j) + w1_ * XMI.X1(j) + w2_ * XMI.X2(j);
 }
 
 /// The model of a variable around XSOL, unless its three values are noise or do not lie on a monotone path.
 std::optional<Parabola> Curved_Ratio_Test::fit(int j) const {
     const double x = XMI.XSOL(j), x1 = XMI.X1(j), x2 = XMI.X2(j);
     if (from_tangent_) {
-        const double move = x - x1, step = XMI.RVTHE3;
+        const double move = x - x1;
+        const double step = XMI.RVTHE3;
         if (std::abs(move) <= XMI.CLMX(j)) return Parabola{0.0, x2};
         return Parabola{(move - step * x2) / square(step), 2.0 * move / step - x2};
     }
@@ -197,7 +205,8 @@ bool Curved_Ratio_Test::accept(int position, const Parabola& path, double increm
 
 double Curved_Ratio_Test::slope_noise(int j) const {
     const double x = std::abs(XMI.XSOL(j)), x1 = std::abs(XMI.X1(j)), x2 = std::abs(XMI.X2(j));
-    double error_of_A = 0.0, error_of_B = 0.0;
+    double error_of_A = 0.0;
+    double error_of_B = 0.0;
     if (from_tangent_) {
         const double step = std::abs(XMI.RVTHE3);
         error_of_A = (x1 + x + step * x2) / square(step);
@@ -219,10 +228,11 @@ void Curved_Ratio_Test::trace_header() const {
           from_tangent_ ? "Xomxst case 1: X corresponds to steplength" : "Xomxst case 2: X corresponds to steplength",
           XMI.RVTHE3 + origin);
     trace(14, "X1 corresponds to steplength", XMI.RVTHE1 + origin);
-    if (from_tangent_)
+    if (from_tangent_) {
         trace(6, "and X2 corresponds to the tangent at", origin);
-    else
+    } else {
         trace(10, "and X2 corresponds to steplength", XMI.RVTHE2 + origin);
+    }
     to_document(XMI, Spacing::line, "Proposed steplength=", X(22), E(20, 10, XMI.RVTHNW + origin));
     trace(0, "and initial upper bound on the increment= ", initial_increment_);
 }

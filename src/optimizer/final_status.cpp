@@ -9,6 +9,7 @@
 #include "messages/iteration_log.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -53,7 +54,7 @@ void warn_of_flat_rows(Xolner_Model_Information& XMI) {
     for (int row = 1; row <= XMI.LJNROW && !XMI.failed(); ++row) {
         if (XMI.FUNC(row) == 0) continue;
         double largest = 0.0;
-        for (int k = XMI.STLR(row); k < XMI.STLR(row + 1); ++k) {
+        for (const int k : row_elements(XMI, row)) {
             largest = std::max(largest, std::abs(XMI.JACE(XMI.LJNR(k))));
         }
         if (largest > XMI.RTPIVA) continue;
@@ -69,7 +70,7 @@ void warn_of_flat_rows(Xolner_Model_Information& XMI) {
 
 /// Warns of what in the final Jacobian may explain a poor ending.
 void Xosmjc(Xolner_Model_Information& XMI) {
-    const int elements = XMI.CNUM.length() - XMI.LJNROW;  // without those of the slacks
+    const int elements = structural_element_count(XMI);
     warn_of_zero_derivatives(XMI, elements);
     if (elements <= 100) return;
     warn_of_derivative_spread(XMI, elements);
@@ -89,7 +90,7 @@ void find_infinite_variable(Xolner_Model_Information& XMI) {
 }
 
 void report_critical_column(Xolner_Model_Information& XMI, std::string_view of_variable, std::string_view of_slack) {
-    if (XMI.LJCLCR > XMI.LJNSTR) {
+    if (is_slack(XMI, XMI.LJCLCR)) {
         Xoerrw(XMI, XMI.LJCLCR - XMI.LJNSTR, of_slack);
     } else if (XMI.LJCLCR > 0) {
         Xoercl(XMI, XMI.LJCLCR, of_variable);

@@ -30,6 +30,7 @@ void report_error_at_current_point(Xolner_Model_Information& XMI);
 /// The ending after function errors, or out of memory if that was their cause.
 void end_on_function_errors(Xolner_Model_Information& XMI);
 
+/// The ending when the work array is too small.
 void end_out_of_memory(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

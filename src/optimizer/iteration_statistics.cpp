@@ -1,5 +1,8 @@
 #include "optimizer/iteration_statistics.hpp"
 
+#include <cstdint>
+#include <string_view>
+
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
 #include "optimizer/objective_phase.hpp"

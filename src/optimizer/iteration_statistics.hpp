@@ -1,3 +1,4 @@
+// The trace that sums up one iteration of the main loop.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
 #include "messages/error_reports.hpp"
 #include "optimizer/curved_step_limit.hpp"
@@ -123,9 +124,8 @@ Line_Searcher::Stage Line_Searcher::try_along_tangent() {
 
 Line_Searcher::Stage Line_Searcher::try_step() {
     Xostpe(XMI, XMI.XSOL, XMI.X1, XMI.DIR, XMI.RVTHE3);
-    // A superbasic must stay on its line when the step has been shortened, or the point could not be rebuilt from its
-    // step.
-    if (!is_basic(XMI.LJCLCR) && !is_maximal(XMI.RVTHE3)) XMI.LJCLCR = 0;
+    // A superbasic stays on its line when the step has been shortened, so that the step alone determines the point.
+    if (!critical_is_basic(XMI) && !is_maximal(XMI.RVTHE3)) XMI.LJCLCR = 0;
     if (XMI.LJCLCR != 0) XMI.XSOL(XMI.LJCLCR) = XMI.RVBDCR;
     // The predictions satisfy the linear rows only as long as the superbasics have kept to a straight line.
     Force = Force || superbasic_overshoots();
@@ -209,7 +209,7 @@ std::optional<Line_Searcher::Stage> Line_Searcher::record_improvement(Critical_E
 /// When the best point lies at the maximal step, decides whether its critical variable has arrived at the bound.
 std::optional<Line_Searcher::Stage> Line_Searcher::settle_critical(Critical_Errors errors) {
     if (XMI.RVTHOP != XMI.RVTHMX) return std::nullopt;
-    if (XMI.LJCLCR != 0 && !is_basic(XMI.LJCLCR)) {
+    if (XMI.LJCLCR != 0 && !critical_is_basic(XMI)) {
         Maxopt = true;
         return std::nullopt;
     }
@@ -263,8 +263,9 @@ Line_Searcher::Stage Line_Searcher::fit_slope_parabola() {
     if (may_extrapolate && (XMI.RVTHNW >= step || XMI.RVTHNW >= XMI.RVTHMX)) return extrapolate();
 
     XMI.LJCLCR = 0;
-    if (step > 101.0 * XMI.RVTHM1)
+    if (step > 101.0 * XMI.RVTHM1) {
         XMI.RVTHNW = std::max(std::min(0.01f * step, std::sqrt(100.0 * XMI.RVTHM1 * step)), XMI.RVTHNW);
+    }
     trace(2, "Suggested steplength=", XMI.RVTHNW + XMI.RVTHAD);
     trace(2, "Abs. minimal steplength=", XMI.RVTHM1 + XMI.RVTHAD);
     return F3 <= F1 ? test_next_step() : retreat_from_worse_point();
@@ -315,12 +316,13 @@ Line_Searcher::Stage Line_Searcher::recover_first() {
         Expfac = std::sqrt(initial_expansion());
     }
 
-    if (1.01f * XMI.RVTHM1 / XMI.RVSTLM <= XMI.RVTHE3)
+    if (1.01f * XMI.RVTHM1 / XMI.RVSTLM <= XMI.RVTHE3) {
         XMI.RVTHE3 = std::max(XMI.RVTHE3, XMI.RVTHM1);
-    else if (XMI.LSMINT && XMI.RVTHAD == 0.0 && Nretry < 3)
+    } else if (XMI.LSMINT && XMI.RVTHAD == 0.0 && Nretry < 3) {
         ++Nretry;
-    else
+    } else {
         return end_badly();
+    }
     return try_along_tangent();
 }
 
@@ -343,7 +345,8 @@ Line_Searcher::Stage Line_Searcher::extrapolate() {
 
 /// Decides whether the step RVTHNW that the first phase proposes is worth a trial.
 Line_Searcher::Stage Line_Searcher::test_next_step() {
-    const double step = XMI.RVTHE3, next = XMI.RVTHNW;
+    const double step = XMI.RVTHE3;
+    const double next = XMI.RVTHNW;
     XMI.RVDOBE = (F1 - F3) * (square(next) - square(step)) / square(step) + XMI.RVSLOP * next * (next - step) / step;
     if (XMI.LOONED >= 2) Xonedp();
 
@@ -375,8 +378,7 @@ bool Line_Searcher::heads_for_bound() {
     return false;
 }
 
-/// The search may stop when the gain RVDOBE still to be expected is small beside the gain made, or the bracket is
-/// short.
+/// The search may stop when the expected gain RVDOBE is small beside the gain made, or when the bracket is short.
 bool Line_Searcher::is_good_enough() {
     if (Maxopt && 0.95 * XMI.RVTHOP >= XMI.RVTHNW) return false;  // the minimum lies well inside the bound
     if (XMI.RVTHNW <= std::sqrt(Expfac) * XMI.RVTHOP) {

@@ -6,6 +6,7 @@
 #include "core/vector_services.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/variables.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "optimizer/step_kernels.hpp"
 
@@ -38,10 +39,10 @@ void Line_Searcher::restore_best_point() {
     }
     if (XMI.LSGRES) return;
 
-    const double error = Xonst3(XMI, true, XMI.LKPPTR + 1, XMI.LJNROW);
+    const double error = Xonst3(XMI, /*full=*/true, XMI.LKPPTR + 1, XMI.LJNROW);
     if (XMI.evaluation_failed()) return;
     XMI.RTOBJE = error;
-    if (XMI.LJPHAS == Phase::feasible) Xoptad(XMI, false);
+    if (XMI.LJPHAS == Phase::feasible) Xoptad(XMI, /*report=*/false);
     trace(3, "After Xonedm: RVGMAX=", XMI.RVGMAX, " RTNEW=", XMI.RTNEW, " RTOBJE=", XMI.RTOBJE);
     XMI.LSGRES = true;
 }
@@ -49,10 +50,11 @@ void Line_Searcher::restore_best_point() {
 /// After a bad search, names the basic variable that is most likely to blame.
 void Line_Searcher::choose_leaving_variable() {
     if (XMI.LSX1AB && XMI.LJDOTI != 0) XMI.LSDOTI = true;
-    if (XMI.LSDOTI)
+    if (XMI.LSDOTI) {
         XMI.LJCLCR = XMI.LJDOTI;
-    else if (XMI.LSGRES && !XMI.LSFERR)
+    } else if (XMI.LSGRES && !XMI.LSFERR) {
         find_most_changing_column();
+    }
 }
 
 /// The structural variable with the largest Newton correction. A nonlinear one counts tenfold.
@@ -63,7 +65,7 @@ void Line_Searcher::find_most_changing_column() {
     double largest = 0.0;
     for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
         const int j = XMI.CBTO(k);
-        if (j > XMI.LJNSTR) continue;
+        if (is_slack(XMI, j)) continue;
         const double change = std::abs(XMI.X1(j)) * (XMI.VARI(j) != 0 ? 10.0 : 1.0);
         if (change > largest) {
             largest = change;
@@ -93,7 +95,7 @@ void Line_Searcher::leave() {
     scale_tolerances(1.0 / tolerance_widening);
     if (XMI.LOONED >= 1 && !XMI.failed()) {
         trace(1, "End of Xonedm. LSMXST=", XMI.LSMXST, " and LSONWL=", XMI.LSONWL);
-        trace(1, "Time in Xonedm:", F(8, 3, stopwatch_.seconds()), " Seconds");
+        stopwatch_.report("Time in Xonedm:");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "basis/ratio_tests.hpp"
 #include "messages/error_reports.hpp"
 #include "optimizer/curved_step_limit.hpp"
 #include "optimizer/line_search.hpp"
@@ -14,6 +15,8 @@
 namespace xolner {
 namespace {
 
+constexpr int special_mode_in_second_phase = 154;  // system error
+
 struct Step_Range {
     double Thmth1;  // the shortest step to try next
     double Th3alf;  // the longest
@@ -21,8 +24,9 @@ struct Step_Range {
 
 Step_Range next_step_range(const Xolner_Model_Information& XMI, double expansion) {
     const auto longest_from = [&](double step) { return std::min(expansion * step, std::sqrt(XMI.RVTHHI * step)); };
-    if (const double best = XMI.RVTHOP; best != 0.0)
+    if (const double best = XMI.RVTHOP; best != 0.0) {
         return {std::min(0.9 * best, std::max(std::sqrt(XMI.RVTHM1 * best), XMI.RVTHM1)), longest_from(best)};
+    }
 
     // The origin is still the best point: go by the other steps.
     const double t1 = XMI.RVTHE1, t2 = XMI.RVTHE2, t3 = XMI.RVTHE3;
@@ -51,7 +55,7 @@ Line_Searcher::Stage Line_Searcher::recover_second() {
 
 Line_Searcher::Stage Line_Searcher::judge_second() {
     if (XMI.LSONDS) {
-        Xosyse(XMI, 154);
+        Xosyse(XMI, special_mode_in_second_phase);
         return Stage::aborted;
     }
     if (F3 < XMI.RVOBJO) {
@@ -64,7 +68,7 @@ Line_Searcher::Stage Line_Searcher::judge_second() {
     }
     XMI.RVTHMX *= 0.9f;
     sort_points();
-    if (Maxopt && is_basic(XMI.LJCLCR)) return Stage::finished;
+    if (Maxopt && critical_is_basic(XMI)) return Stage::finished;
 
     if (!fit_three_points()) return Stage::finished;
     if (XMI.RVTHNW > XMI.RVTHMX) Xomxst(XMI, Path_Data::three_points);
@@ -104,7 +108,10 @@ void Line_Searcher::set_step_differences() {
 
 /// Proposes RVTHNW, the minimum of the parabola within the range allowed. Returns false when the search has to end.
 bool Line_Searcher::fit_three_points() {
-    const double t1 = XMI.RVTHE1, t2 = XMI.RVTHE2, t3 = XMI.RVTHE3, origin = XMI.RVTHAD;
+    const double t1 = XMI.RVTHE1;
+    const double t2 = XMI.RVTHE2;
+    const double t3 = XMI.RVTHE3;
+    const double origin = XMI.RVTHAD;
     set_step_differences();
     XMI.RVTDPR = XMI.RVTD12 * XMI.RVTD23 * XMI.RVTD31;
     if (XMI.RVTDPR == 0.0) {
@@ -136,12 +143,13 @@ bool Line_Searcher::fit_three_points() {
         -(F1 * (square(t2) - square(t3)) + F2 * (square(t3) - square(t1)) + F3 * (square(t1) - square(t2)));
     trace(2, "Parabola data: Denom2=", Denom2, " and Nomi  =", Nomi);
     trace(2, "Th3alf=", Th3alf, " Thmth1=", Thmth1, " and RVTHAD=", origin);
-    if (Th3alf * Denom2 >= Nomi)
+    if (Th3alf * Denom2 >= Nomi) {
         XMI.RVTHNW = Th3alf;
-    else if (Thmth1 * Denom2 <= Nomi)
+    } else if (Thmth1 * Denom2 <= Nomi) {
         XMI.RVTHNW = Thmth1;
-    else
+    } else {
         XMI.RVTHNW = Nomi / Denom2;
+    }
     return true;
 }
 

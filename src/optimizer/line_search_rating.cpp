@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "messages/line_store.hpp"
 #include "optimizer/line_search.hpp"

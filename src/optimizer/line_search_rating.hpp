@@ -1,3 +1,4 @@
+// What the main loop learns from the outcome of a line search.
 #pragma once
 
 #include "record/solver_record.hpp"

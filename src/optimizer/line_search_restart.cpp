@@ -93,9 +93,9 @@ Line_Searcher::Stage Line_Searcher::restart() {
     XMI.RVTHM1 = std::max(XMI.RVTHM1 - shift, 0.1 * XMI.RVTHAD);
     XMI.RVTHIN = 0.0;
 
-    Xotang(XMI, false);
+    Xotang(XMI, /*all_rows=*/false);
     XMI.Tangent_Flag = true;
-    Xomxsb(XMI, false);
+    Xomxsb(XMI, /*unit_step=*/false);
     if (XMI.failed()) return Stage::aborted;
     if (Thtrust < XMI.RVTHE3) {
         XMI.RVTHE3 = Thtrust;
@@ -123,7 +123,7 @@ std::optional<double> Line_Searcher::slope_at_point() {
     Temporary_Vectors temporaries(XMI);
     temporaries.define(XMI.RGRE, XMI.LJNCOL);
     if (!XMI.LSSPAC || XMI.failed()) return std::nullopt;
-    const double slope = Xordgc(XMI, false);
+    const double slope = Xordgc(XMI, /*price=*/false);
     if (XMI.failed()) return std::nullopt;
     return slope;
 }

@@ -88,7 +88,6 @@ private:
     double minimal_step() const { return 0.1f * XMI.RTOBJT / -XMI.RVSLOP; }
     double largest_step() const;
     double initial_expansion() const { return XMI.LSLINR ? 100.0 * XMI.RVSTLM : XMI.RVSTLM; }
-    bool is_basic(int column) const { return column != 0 && XMI.BASC(column) > 0; }
     bool is_maximal(double step) const;
     bool critical_is_near_bound() const;
     void scale_tolerances(double factor);
@@ -98,12 +97,12 @@ private:
     Stage judge_special();
     Stage judge_by_slope();
     Stage abandon_slopes();
-    Slope_Verdict Xoneds();
+    Slope_Verdict Xoneds();  // judges the slope at the trial point
     std::optional<double> refactorize_for_slope();
     void save_descending_point();
     bool bracket_is_exhausted();
     Slope_Verdict propose_secant_step(double slope);
-    void Xonedp() const;
+    void Xonedp() const;  // traces the proposed step
 
     // line_search_interpolation.cpp: the second phase.
     Stage recover_second();
@@ -142,15 +141,18 @@ private:
     const Stopwatch stopwatch_;
     const double Slope0;  // the slope at the start of the search
 
-    double F1 = 0.0, F2 = 0.0, F3 = 0.0;
-    double E1 = 0.0, E3 = 0.0;  // the estimated errors of F1 and F3
-    double Fprev = 0.0;         // the objective at the previous trial of the first phase
-    double Stprev = 0.0;        // its step, or 0
-    double Expfac = 0.0;        // no trial step is more than this many times the one before
-    double Thtrust = 0.0;       // how far out the Newton iterations are expected to converge
+    double F1 = 0.0;       // the objective at the base point
+    double F2 = 0.0;       // at the third point
+    double F3 = 0.0;       // at the trial point
+    double E1 = 0.0;       // the estimated error of F1
+    double E3 = 0.0;       // that of F3
+    double Fprev = 0.0;    // the objective at the previous trial of the first phase
+    double Stprev = 0.0;   // its step, or 0
+    double Expfac = 0.0;   // no trial step is more than this many times the one before
+    double Thtrust = 0.0;  // how far out the Newton iterations are expected to converge
 
     // The critical variable of the best point.
-    int Icolop = 0;
+    int Icolop = 0;       // the variable, or 0
     int Icindx = 0;       // its basis position
     double Bndop = 0.0;   // its bound
     bool Maxopt = false;  // it is at that bound

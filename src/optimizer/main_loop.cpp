@@ -13,6 +13,7 @@
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "optimizer/final_status.hpp"
 #include "optimizer/iteration_statistics.hpp"
 #include "optimizer/line_search.hpp"
@@ -305,7 +306,7 @@ Optimizer::Stage Optimizer::assess_step() {
 
 Optimizer::Stage Optimizer::assess_fruitless_step() {
     if (XMI.LSMXST) {  // degenerate: the critical variable was at its bound already
-        if (XMI.LJCLCR != 0 && XMI.BASC(XMI.LJCLCR) <= status::nonbasic) {
+        if (XMI.LJCLCR != 0 && !is_basic(XMI, XMI.LJCLCR)) {
             XMI.LKNBAS = basis_change::none;
             return checkpoint(Resume_Point::superbasic_removal, Stage::drop_critical_superbasic);
         }

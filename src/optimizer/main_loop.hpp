@@ -5,10 +5,11 @@
 // at their bounds. With B and S the basic and superbasic columns of the Jacobian, the multipliers solve B'u = f_B, and
 // f_S - S'u is the gradient of the objective as a function of the superbasics alone: the reduced gradient.
 //
-// Each iteration finds a direction for the superbasics, in one of four modes (optimizer/mode_switches.hpp), and searches
-// along it while Newton iterations on the basic variables keep the constraints satisfied. A variable that reaches a
-// bound leaves the basis or the superbasic set, and a nonbasic one with a promising reduced gradient joins that set.
-// Phase 1 does this for the sum of the infeasibilities that the feasibility phase left, and phase 2 for the objective.
+// Each iteration finds a direction for the superbasics, in one of four modes (optimizer/mode_switches.hpp), and
+// searches along it while Newton iterations on the basic variables keep the constraints satisfied. A variable that
+// reaches a bound leaves the basis or the superbasic set, and a nonbasic one with a promising reduced gradient joins
+// that set. Phase 1 does this for the sum of the infeasibilities that the feasibility phase left, and phase 2 for the
+// objective.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -11,6 +11,7 @@
 #include "feasibility/bound_basic_exchange.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/model_measures.hpp"
+#include "model/variables.hpp"
 #include "optimizer/mode_switches.hpp"
 #include "optimizer/optimizer.hpp"
 #include "optimizer/relaxed_rows.hpp"
@@ -105,11 +106,7 @@ void Optimizer::limit_step() {
     Xomxss(XMI, /*max_one=*/false);
     Xotang(XMI, /*all_rows=*/false);
     if (XMI.failed()) return;
-    if (XMI.LSDEGI) {
-        Xodegn(XMI);
-    } else {
-        Xomxsb(XMI, /*unit_step=*/false);
-    }
+    run_basic_ratio_test(XMI, /*unit_step=*/false);
 }
 
 // ---- The basis ------------------------------------------------------------------------------------------------------
@@ -130,7 +127,7 @@ void Optimizer::request_change_after_step() {
                                (XMI.LJRAGE < 5 || XMI.LMSMOD == Mode::steepest_descent);
     if (XMI.LJCLCR == 0) {
         XMI.LBINVR = Reason::refactorize;
-    } else if (XMI.BASC(XMI.LJCLCR) > status::nonbasic) {
+    } else if (is_basic(XMI, XMI.LJCLCR)) {
         XMI.LBINVR = keep_jacobian ? Reason::replace_by_update : Reason::replace_and_invert;
     } else if (keep_jacobian) {
         XMI.LBINVR = keep_basis;

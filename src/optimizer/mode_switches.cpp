@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"

@@ -5,9 +5,12 @@
 
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
+
+constexpr int zero_step = 1317;  // system error
 
 /// Finds the first bound crossing in one pass: each variable is tested at the factor that the earlier ones have left.
 class Crossing_Scan {
@@ -25,9 +28,10 @@ public:
 
         // In a tie the larger move, which is the better pivot, wins.
         if (proposed == widened && std::abs(Dx) <= Dxcr) {
-            if (XMI.LONEWT >= 3)
+            if (XMI.LONEWT >= 3) {
                 to_document(XMI, Spacing::line, "Column", j, " exactly at bound. Is skipped since Dx=", std::abs(Dx),
                             " is less than Dxcr=", Dxcr);
+            }
             return false;
         }
         blocking_ = {j, position, (widened - XMI.X1(j)) / Dx};
@@ -77,7 +81,7 @@ void trace_start(Xolner_Model_Information& XMI, double Thetaf, double Epslim) {
 Blocking_Variable Xonwta(Xolner_Model_Information& XMI) {
     if (XMI.RVTHE3 == 0.0) {
         to_document(XMI, Spacing::line, "RVTHE3=0.D0");
-        Xosyse(XMI, 1317);
+        Xosyse(XMI, zero_step);
         return {};
     }
     const double Epslim = slack_noise(XMI);
@@ -93,9 +97,9 @@ Blocking_Variable Xonwta(Xolner_Model_Information& XMI) {
         const int j = XMI.CBTO(k);
         XMI.XSOL(j) -= XMI.GRES(XMI.RNTO(k));
         const double Dx = XMI.XSOL(j) - XMI.X1(j);
-        if (j > XMI.LJNSTR && std::abs(Dx) <= Epslim) continue;
-        if (std::abs(Dx) > insignificant_move(XMI, j) && scan.offer(k, Dx) && XMI.LONEWT >= 3)
-            to_document(XMI, Spacing::line, "Dx=", Dx);
+        if (is_slack(XMI, j) && std::abs(Dx) <= Epslim) continue;
+        const bool blocks = std::abs(Dx) > insignificant_move(XMI, j) && scan.offer(k, Dx);
+        if (blocks && XMI.LONEWT >= 3) to_document(XMI, Spacing::line, "Dx=", Dx);
     }
 
     Blocking_Variable blocking = scan.blocking();
@@ -115,10 +119,11 @@ Blocking_Variable Xonwta(Xolner_Model_Information& XMI) {
 
 Blocking_Variable Xonwtb(Xolner_Model_Information& XMI, bool corrected, bool& Linear) {
     if (XMI.LONEWT >= 2) {
-        if (corrected)
+        if (corrected) {
             to_document(XMI, Spacing::line, "Xonwtb: No Updating in loop.");
-        else
+        } else {
             to_document(XMI, Spacing::line, "Xonwtb: Updating in 104 loop. Linear=", Linear);
+        }
     }
     const double Epslim = slack_noise(XMI);
     Crossing_Scan scan(XMI, {});
@@ -132,12 +137,13 @@ Blocking_Variable Xonwtb(Xolner_Model_Information& XMI, bool corrected, bool& Li
         const double outward = above ? 1.0 : -1.0;
         const double bound = above ? XMI.XMAX(j) : XMI.XMIN(j);
         const double Dx = x - XMI.X1(j);
-        const bool large = (j <= XMI.LJNSTR || outward * x > Epslim) && outward * x > outward * bound + XMI.CLMX(j);
+        const bool large = (!is_slack(XMI, j) || outward * x > Epslim) && outward * x > outward * bound + XMI.CLMX(j);
         if (large) Linear = true;
-        if (large && outward * Dx > insignificant_move(XMI, j))
+        if (large && outward * Dx > insignificant_move(XMI, j)) {
             scan.offer(k, Dx);
-        else
+        } else {
             XMI.XSOL(j) = bound;
+        }
     }
     return scan.blocking();
 }

@@ -13,12 +13,15 @@
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "optimizer/newton_bounds.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
+
+constexpr int basic_without_row = 120;  // system error
 
 // Ratios by which one iteration reduces the residual or the error.
 constexpr double fast_rate = 0.275;     // always good enough
@@ -95,7 +98,7 @@ private:
     const Stopwatch stopwatch_;
     const double entry_step_;
     const double entry_max_step_;
-    const bool Force;
+    const bool Force;     // make at least one iteration, and put up with slower convergence
     const bool Sbatbn;    // the trial step is the largest that the superbasics allow
     bool Atbnd;           // the step is limited by a variable that reaches a bound
     bool Updatd = false;  // the correction in GRES has been applied
@@ -173,8 +176,9 @@ Newton_Restoration::Stage Newton_Restoration::start() {
         Updatd = true;
         previous_residual_ = XMI.RTNEW;
         previous_error_ = std::max(std::abs(error_), XMI.RTOBJT);
-        if (std::abs(error_) <= XMI.RTOBJT || (XMI.RVGMAX <= XMI.RTNWMJ && 10.0 * XMI.RTDFMN <= XMI.RTOBJT))
+        if (std::abs(error_) <= XMI.RTOBJT || (XMI.RVGMAX <= XMI.RTNWMJ && 10.0 * XMI.RTDFMN <= XMI.RTOBJT)) {
             return Stage::follow_critical_variable;
+        }
     }
     XMI.LSNWIN = false;
     return Stage::solve;
@@ -182,8 +186,9 @@ Newton_Restoration::Stage Newton_Restoration::start() {
 
 Newton_Restoration::Stage Newton_Restoration::solve() {
     ++XMI.LKNWIT;
-    if (XMI.RVGMAX > XMI.RTNWMB && XMI.RVMRAT >= fast_rate && !at_bound() && XMI.LKNWIT > XMI.LFNWIT)
+    if (XMI.RVGMAX > XMI.RTNWMB && XMI.RVMRAT >= fast_rate && !at_bound() && XMI.LKNWIT > XMI.LFNWIT) {
         return fail_on_count();
+    }
 
     previous_residual_ = std::max(XMI.RVGMAX, XMI.RTNEW);
     previous_error_ = std::max(std::abs(error_), XMI.RTOBJT);
@@ -226,7 +231,8 @@ Newton_Restoration::Stage Newton_Restoration::change_step() {
     Xostpe(XMI, XMI.XSOL, XMI.X1, XMI.DIR, XMI.RVTHE3);
 
     const bool small_change = std::abs(Thetaf - 1.0) <= 0.1;
-    if (!small_change && int{Force} < XMI.LKNWIT) {
+    const int forced_iterations = Force ? 1 : 0;
+    if (!small_change && XMI.LKNWIT > forced_iterations) {
         if (blocking_.column != 0 && Thetaf <= 0.8) return give_up();
         if (cut_backs_ < max_cut_backs) {
             ++cut_backs_;
@@ -276,8 +282,9 @@ Newton_Restoration::Stage Newton_Restoration::test_convergence() {
     XMI.RVMRAT = std::max(XMI.RVMRAT, Rgl);
     trace(1, "Rgl =", Rgl, " Atbnd=", Atbnd, " Sbatbn=", Sbatbn);
     if (XMI.RVGMAX > XMI.RTNEW) {
-        if (converges_fast_enough(Rgl, XMI.RTNEW / XMI.RVGMAX, at_bound() || XMI.RVGMAX <= XMI.RTNWMB))
+        if (converges_fast_enough(Rgl, XMI.RTNEW / XMI.RVGMAX, at_bound() || XMI.RVGMAX <= XMI.RTNWMB)) {
             return Stage::solve;
+        }
         const Stage end = fail("Xonwtn failed - The residual convergence is too slow");
         if (XMI.RTNEW == XMI.RTNWMJ && XMI.RVGMAX <= 10.0 * XMI.RTNEW) trace(1, "Minimum tolerance perhaps too small.");
         return end;
@@ -295,8 +302,9 @@ Newton_Restoration::Stage Newton_Restoration::test_convergence() {
 bool Newton_Restoration::converges_fast_enough(double ratio, double reduction_needed, bool patient) const {
     if (ratio <= fast_rate) return true;
     double allowed = patient || Force ? patient_rate : impatient_rate;
-    if (XMI.LKNWIT <= XMI.LFNWIT)
+    if (XMI.LKNWIT <= XMI.LFNWIT) {
         allowed = std::max(allowed, std::pow(reduction_needed, 2.0 / (XMI.LFNWIT - XMI.LKNWIT + 1)));
+    }
     return ratio <= allowed;
 }
 
@@ -323,7 +331,8 @@ Newton_Restoration::Stage Newton_Restoration::follow_critical_variable() {
 
 Newton_Restoration::Stage Newton_Restoration::extend(Blocking_Variable blocking) {
     blocking_ = blocking;
-    return ++extensions_ < max_extensions ? Stage::change_step : fail_on_count();
+    ++extensions_;
+    return extensions_ < max_extensions ? Stage::change_step : fail_on_count();
 }
 
 Newton_Restoration::Stage Newton_Restoration::estimate_objective() {
@@ -333,7 +342,7 @@ Newton_Restoration::Stage Newton_Restoration::estimate_objective() {
         computed = Xosinf(XMI);
         if (XMI.failed()) return Stage::aborted;
     } else {
-        const Post_Triangular_Adjustment adjustment = Xoptad(XMI, false);
+        const Post_Triangular_Adjustment adjustment = Xoptad(XMI, /*report=*/false);
         if (XMI.failed()) return Stage::aborted;
         if (adjustment.position > 0) return shorten_for_post_triangular(adjustment);
         if (adjustment.position < 0) return fail_on_evaluation();
@@ -376,8 +385,9 @@ Newton_Restoration::Stage Newton_Restoration::give_up() {
     if (XMI.LSX1AB) {
         XMI.RTPIVB = std::abs(XMI.XSOL(j) - XMI.X1(j));
         XMI.LJDOTI = j;
-        if (++XMI.LKX1AB >= blocked_failures_before_tightening)
+        if (++XMI.LKX1AB >= blocked_failures_before_tightening) {
             request_tightening("LKX1AB: LSDOTI changed to .true. LJDOTI=");
+        }
     }
     return fail_on_count();
 }
@@ -400,8 +410,9 @@ void Newton_Restoration::undo_step_changes() {
     XMI.RVTHLI = 0.0;
     ++XMI.LKLSBD;
     XMI.LKSTLN = XMI.LSSTLN ? XMI.LKSTLN + 1 : 0;
-    if (XMI.LKSTLN >= blocked_failures_before_tightening)
+    if (XMI.LKSTLN >= blocked_failures_before_tightening) {
         request_tightening("LKSTLN: LSDOTI changed to .true. LJDOTI=");
+    }
     if (!XMI.LSX1AB) XMI.LKX1AB = 0;
 }
 
@@ -409,30 +420,29 @@ void Newton_Restoration::trace_give_up() const {
     const int j = XMI.LJCLCR;
     trace(1, "Give up in Xonwtn. Variable", j, " Thetaf=", blocking_.Thetaf, " Step=", XMI.RVTHE3 + XMI.RVTHAD);
     trace(1, "X1=", XMI.X1(j), " Xsol=", XMI.XSOL(j), " Bound=", XMI.RVBDCR, " Clmx=", XMI.CLMX(j));
-    if (XMI.BASC(j) <= 0) return;
+    if (!is_basic(XMI, j)) return;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         if (XMI.RWCL(row) == j) return Xorwit(XMI, row, XMI.RVTHE3);
     }
     trace(1, "Basic variable", j, " was not found in Rwcl.");
     Xopvjl(XMI, XMI.RWCL);
-    Xosyse(XMI, 120);
+    Xosyse(XMI, basic_without_row);
 }
 
 void Newton_Restoration::trace_end() const {
     if (XMI.LOONED >= 1) {
         const double origin = XMI.RVTHAD;
-        if (XMI.LSTGOK)
+        if (XMI.LSTGOK) {
             to_document(XMI, Spacing::line, "Objective=", objective_.value, " step=", XMI.RVTHE3 + origin);
-        else
+        } else {
             to_document(XMI, Spacing::line, "Objective= Not Converged", " step=", XMI.RVTHE3 + origin);
+        }
         to_document(XMI, Spacing::line, "Min step=", XMI.RVTHM1 + origin, "Max step=", XMI.RVTHMX + origin,
                     "Abs max=", XMI.RVTHHI + origin);
         if (XMI.LOONED >= 3 && XMI.LSTGOK) Xopvrl(XMI, XMI.XSOL);
     }
-    if (XMI.LONEWT >= 1) {
-        trace(1, "Time in Xonwtn:", F(8, 3, stopwatch_.seconds()), " Seconds");
-        trace(1, "End of Xonwtn. RVMRAT=", XMI.RVMRAT, " LKNWIT=", XMI.LKNWIT);
-    }
+    stopwatch_.report("Time in Xonwtn:");
+    trace(1, "End of Xonwtn. RVMRAT=", XMI.RVMRAT, " LKNWIT=", XMI.LKNWIT);
 }
 
 }  // namespace

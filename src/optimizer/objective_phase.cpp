@@ -7,6 +7,7 @@
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/variables.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "secondorder/reduced_hessian.hpp"
 
@@ -75,14 +76,15 @@ void raise_dual_weight(Xolner_Model_Information& XMI) {
 /// Stores an unscaled coefficient of the objective row, and returns it as stored.
 double set_objective_coefficient(Xolner_Model_Information& XMI, int position, double coefficient) {
     if (XMI.LSSCAL) coefficient *= XMI.CSCL(XMI.CNUM(position)) / XMI.CSCL(XMI.LJNSTR + XMI.LJOBJR);
-    return XMI.JACE(position) = coefficient;
+    XMI.JACE(position) = coefficient;
+    return coefficient;
 }
 
 /// Puts the weights into the objective row, and solves that row for the objective column.
 void rewrite_objective_row(Xolner_Model_Information& XMI) {
     const double objective_weight = set_objective_coefficient(XMI, XMI.Dual_Objective_Position, 1.0 - XMI.RVWEIG);
     const double dual_weight = set_objective_coefficient(XMI, XMI.Dual_D_Position, XMI.RVWEIG * XMI.RVWSGN);
-    for (int k = XMI.STLR(XMI.LJOBJR); k < XMI.STLR(XMI.LJOBJR + 1); ++k) XMI.RJAC(k) = XMI.JACE(XMI.LJNR(k));
+    for (const int k : row_elements(XMI, XMI.LJOBJR)) XMI.RJAC(k) = XMI.JACE(XMI.LJNR(k));
 
     const double objective = XMI.XSOL(XMI.CNUM(XMI.Dual_Objective_Position));
     XMI.XSOL(XMI.LJOBJC) = -(dual_variable(XMI) * dual_weight + objective * objective_weight);

@@ -1,7 +1,7 @@
 // The objective that is being minimized, and what has to be reset when it changes.
 //
-// RVOBJO is always minimized: in phase 1 it is the sum of the infeasibilities, and in phase 2 the model's objective with
-// the sign that makes it so. Its size RVOBJB = max(|RVOBJO|, 1) scales the objective tolerances.
+// RVOBJO is always minimized: in phase 1 it is the sum of the infeasibilities, and in phase 2 the model's objective
+// with the sign that makes it so. Its size RVOBJB = max(|RVOBJO|, 1) scales the objective tolerances.
 #pragma once
 
 #include "record/solver_record.hpp"
@@ -12,8 +12,8 @@ namespace xolner {
 /// derivatives of the post-triangular rows, so test XMI.evaluation_failed(); then call reset_objective_tolerances.
 void Xosrch(Xolner_Model_Information& XMI, double objective);
 
-/// Moves the weight of the dual option's objective (1 - RVWEIG) * objective + RVWEIG * D halfway towards 1, or drops the
-/// term once the dual variable D has reached zero. Does nothing while the weight is 1 and D is positive.
+/// Moves the weight of the dual option's objective (1 - RVWEIG) * objective + RVWEIG * D halfway towards 1, or drops
+/// the term once the dual variable D has reached zero. Does nothing while the weight is 1 and D is positive.
 void Xodual(Xolner_Model_Information& XMI);
 
 /// The dual variable D: the last structural column.

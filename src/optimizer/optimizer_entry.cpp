@@ -1,6 +1,7 @@
 #include "optimizer/optimizer_entry.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"

@@ -1,3 +1,4 @@
+// The start of the verb OPTIMIZE.
 #pragma once
 
 #include "messages/line_store.hpp"

@@ -1,5 +1,8 @@
 #include "optimizer/option_ranges.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "messages/line_store.hpp"
 
 namespace xolner {
@@ -10,10 +13,12 @@ void warn(Xolner_Model_Information& XMI, std::string_view name, bool raised, con
     begin_message(XMI, /*on_screen=*/false);
     write_message_line(XMI, "");
     write_message_line(XMI, format_text(" ** Warning **  The value of ", name, " is out of range."));
-    write_message_line(XMI, format_text(X(16), name, raised ? " is increased from " : " is decreased from ", value, " to ", bound, "."));
+    write_message_line(XMI, format_text(X(16), name, raised ? " is increased from " : " is decreased from ", value,
+                                        " to ", bound, "."));
     end_message(XMI, /*flush_now=*/false);
 }
 
+/// Forces an integer option into its range, with a warning.
 void Xochki(Xolner_Model_Information& XMI, int& value, int low, int high, std::string_view name) {
     const bool too_low = value < low;
     if (!too_low && value <= high) return;
@@ -22,6 +27,7 @@ void Xochki(Xolner_Model_Information& XMI, int& value, int low, int high, std::s
     value = bound;
 }
 
+/// Forces a real option into its range, with a warning.
 void Xochkr(Xolner_Model_Information& XMI, double& value, double low, double high, std::string_view name) {
     const bool too_low = !(value >= low);
     if (!too_low && value <= high) return;

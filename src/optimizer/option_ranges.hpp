@@ -1,3 +1,4 @@
+// The ranges of the numerical options.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -4,17 +4,21 @@
 #include <cmath>
 
 #include "basis/column_norms.hpp"
+#include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
 #include "core/vector_printers.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 #include "optimizer/objective_phase.hpp"
 #include "secondorder/superbasic_removal.hpp"
 
 namespace xolner {
 namespace {
+
+constexpr int slack_not_listed = 148;  // system error
 
 bool tracing_slacks(const Xolner_Model_Information& XMI) {
     return XMI.LOSLP > 0 || XMI.LORHES > 0;
@@ -45,7 +49,8 @@ void restore_bound(Xolner_Model_Information& XMI, int row) {
     --XMI.LKNINF;
     if (tracing_slacks(XMI)) trace_restored_row(XMI, row, bound);
 
-    (upper ? XMI.XMAX : XMI.XMIN)(slack) = bound;
+    Real_Vector& bounds = upper ? XMI.XMAX : XMI.XMIN;
+    bounds(slack) = bound;
     if (upper ? XMI.XSOL(slack) > bound : XMI.XSOL(slack) < bound) {
         XMI.XSOL(slack) = bound;
         XMI.LSGRES = false;
@@ -56,23 +61,24 @@ void restore_bound(Xolner_Model_Information& XMI, int row) {
 void update_free_list(Xolner_Model_Information& XMI, int row) {
     const int slack = XMI.LJNSTR + row;
     if (XMI.BASC(slack) != status::nonbasic) {
-        if (tracing_slacks(XMI))
+        if (tracing_slacks(XMI)) {
             to_document(XMI, Spacing::line, "Xoupsl: Slack", slack, " in row", row,
                         " reaches its bound. Remains basic.");
+        }
         return;
     }
 
-    int position = 1;
-    while (position <= XMI.LKNNFX && XMI.RGFR(position) != slack) ++position;
-    if (position > XMI.LKNNFX) {
+    const int position = find_in_free_list(XMI, slack, 1, XMI.LKNNFX);
+    if (position == 0) {
         to_document(XMI, Spacing::line, "Searching for Column", slack, " to have bound updated.");
         Xopvjl(XMI, XMI.RGFR);
-        Xosyse(XMI, 148);
-    } else if (XMI.XMIN(slack) == XMI.XMAX(slack)) {
+        Xosyse(XMI, slack_not_listed);
+    } else if (is_fixed(XMI, slack)) {
         if (position > XMI.LKNSUP) Xosbrm(XMI, position);
-        if (tracing_slacks(XMI))
+        if (tracing_slacks(XMI)) {
             to_document(XMI, Spacing::line, "Xoupsl: Icol=", slack, " fixed. Irg=", position,
                         " removed. LKNSUP=", XMI.LKNSUP, " LKNNFX=", XMI.LKNNFX);
+        }
     } else if (XMI.LOSLP > 0) {
         to_document(XMI, Spacing::line, "Xoupsl: Slack", slack, " in row", row);
     }
@@ -81,7 +87,7 @@ void update_free_list(Xolner_Model_Information& XMI, int row) {
 /// Turns to the model's objective, and forgets what was learnt about the sum of infeasibilities.
 void leave_phase_one(Xolner_Model_Information& XMI) {
     XMI.LSRSTR = true;
-    if (Xoptad(XMI, true).position != 0 || XMI.failed()) return;
+    if (Xoptad(XMI, /*report=*/true).position != 0 || XMI.failed()) return;
     Xosrch(XMI, XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ);
     if (XMI.failed()) return;
 
@@ -117,20 +123,22 @@ void Xoanir(Xolner_Model_Information& XMI) {
         const int j = XMI.RGFR(k);
         const bool known = is_known_norm(XMI.ANRM(j));
         if (!known) {
-            XMI.ANRM(j) = Xoancp(XMI, j, computed > 0);
+            XMI.ANRM(j) = Xoancp(XMI, j, /*work_is_clear=*/computed > 0);
             ++computed;
         }
-        if (XMI.LOANRM > 1)
+        if (XMI.LOANRM > 1) {
             to_document(XMI, Spacing::line, known ? " Old      Anrm(" : " Computed Anrm(", I(5, j),
                         ")=", E(18, 8, XMI.ANRM(j)));
+        }
     }
     XMI.LKANIT = XMI.LKITER;
     XMI.LSANIN = false;
     XMI.LKANUP = 0;
 
-    if (XMI.LOANRM > 0)
+    if (XMI.LOANRM > 0) {
         to_document(XMI, Spacing::line, " Time in Xoanir:", F(8, 3, stopwatch.seconds()),
                     " Seconds. Updated columns =", I(5, computed));
+    }
 }
 
 }  // namespace xolner

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "basis/factorization_driver.hpp"
+#include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
+#include "model/variables.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "record/arithmetic.hpp"
 
@@ -98,10 +100,11 @@ void Line_Searcher::save_descending_point() {
     if (XMI.RVTHOP != XMI.RVTHMX) return;
 
     const int j = XMI.LJCLCR;
-    if (j != 0 && !is_basic(j))
+    if (j != 0 && !is_basic(XMI, j)) {
         Maxopt = true;
-    else if (!confirm_critical(first_phase_errors))
+    } else if (!confirm_critical(first_phase_errors)) {
         Maxopt = XMI.XMAX(j) - XMI.XSOL(j) <= XMI.CLMX(j) || XMI.XSOL(j) - XMI.XMIN(j) <= XMI.CLMX(j);
+    }
 }
 
 /// With a better point in hand: is there too little left to gain from going on?
@@ -129,8 +132,9 @@ bool Line_Searcher::bracket_is_exhausted() {
 Line_Searcher::Slope_Verdict Line_Searcher::propose_secant_step(double slope) {
     const double step = XMI.RVTHE3;
     double factor = Expfac;
-    if ((Expfac - 1.0) / Expfac * XMI.RVSLOP < slope)
+    if ((Expfac - 1.0) / Expfac * XMI.RVSLOP < slope) {
         factor = std::max(XMI.RVSLOP / (XMI.RVSLOP - slope), 1.0 / square(XMI.RVSTLM));
+    }
     trace(1, "Factor =", factor, " and RVTHE3=", step + XMI.RVTHAD);
 
     XMI.RVTHNW = std::min(factor * step, std::sqrt(step * XMI.RVTHHI));
@@ -157,9 +161,10 @@ void Line_Searcher::Xonedp() const {
                 " Change so far=", E(20, 10, XMI.RVOBJA - XMI.RVOBJO));
     to_document(XMI, Spacing::line, "    Suggested steplength=", E(18, 10, XMI.RVTHNW + XMI.RVTHAD));
     to_document(XMI, Spacing::line, "      Maximal steplength=", E(18, 10, XMI.RVTHMX + XMI.RVTHAD));
-    if (XMI.LJCLCR != 0)
-        to_document(XMI, Spacing::line, is_basic(XMI.LJCLCR) ? "Basie variable" : "Nonbasic variable", I(6, XMI.LJCLCR),
-                    " is close to a bound.");
+    if (XMI.LJCLCR != 0) {
+        to_document(XMI, Spacing::line, critical_is_basic(XMI) ? "Basie variable" : "Nonbasic variable",
+                    I(6, XMI.LJCLCR), " is close to a bound.");
+    }
 }
 
 }  // namespace xolner

@@ -75,8 +75,8 @@ int cut_budget(int budget, Prediction prediction, int least_cut) {
 int count_poor_steps(const Xolner_Model_Information& XMI, int count, Prediction prediction, int budget) {
     switch (prediction) {
         case Prediction::poor:
-        case Prediction::poor_at_bound: return count + (budget < 2 || XMI.LSONWL);
-        case Prediction::fair: return count + XMI.LSONWL;
+        case Prediction::poor_at_bound: return budget < 2 || XMI.LSONWL ? count + 1 : count;
+        case Prediction::fair: return XMI.LSONWL ? count + 1 : count;
         case Prediction::too_short: return count + 1;
         case Prediction::unknown: return count;
         default: return 0;
@@ -99,7 +99,9 @@ void trace_dropped_superbasics(Xolner_Model_Information& XMI) {
         to_document(XMI, Spacing::line, "Critical variable is", XMI.LJCLCR, " Basc=", XMI.BASC(XMI.LJCLCR));
     }
     if (XMI.LKNSUP != XMI.LKQPSP) to_document(XMI, Spacing::line, "Removed superbasics are:");
-    for (int k = XMI.LKQPSP + 1; k <= XMI.LKNSUP; ++k) to_document(XMI, Spacing::line, "Irg=", k, " Rgfr=", XMI.RGFR(k));
+    for (int k = XMI.LKQPSP + 1; k <= XMI.LKNSUP; ++k) {
+        to_document(XMI, Spacing::line, "Irg=", k, " Rgfr=", XMI.RGFR(k));
+    }
 }
 
 void drop_inactive_superbasics(Xolner_Model_Information& XMI) {
@@ -122,8 +124,8 @@ void adapt_sqp_budgets(Xolner_Model_Information& XMI, Prediction prediction) {
         XMI.LFSQPI = std::max(XMI.LFSQPI + 5, 3 * XMI.LFSQPI / 2);
         XMI.LFSQPB += 2;
     } else if (prediction < Prediction::good) {
-        XMI.LFSQPI = cut_budget(XMI.LFSQPI, prediction, 3);
-        XMI.LFSQPB = std::max(cut_budget(XMI.LFSQPB, prediction, 2), 1);
+        XMI.LFSQPI = cut_budget(XMI.LFSQPI, prediction, /*least_cut=*/3);
+        XMI.LFSQPB = std::max(cut_budget(XMI.LFSQPB, prediction, /*least_cut=*/2), 1);
     }
     XMI.LKBSQP = count_poor_steps(XMI, XMI.LKBSQP, prediction, XMI.LFSQPI);
 
@@ -161,12 +163,12 @@ void update_slp_budget(Xolner_Model_Information& XMI) {
     XMI.LFSLPI = std::min(XMI.LFSLPI, XMI.LKSLPI + 5);
     if (tracing) to_document(XMI, Spacing::line, "RVEXDO=", XMI.RVEXDO, " and RVLMDO=", XMI.RVLMDO);
 
-    const Prediction prediction = rate_prediction(XMI, success, 1.01f);
+    const Prediction prediction = rate_prediction(XMI, success, /*longest_step=*/1.01f);
     if (XMI.LSSLPO && at_least_good(prediction)) {
         XMI.LFSLPI = three_quarters(XMI.LFSLPI);
     } else {
         adapt_change_limit(XMI, prediction);
-        XMI.LFSLPI = cut_budget(XMI.LFSLPI, prediction, 3);
+        XMI.LFSLPI = cut_budget(XMI.LFSLPI, prediction, /*least_cut=*/3);
         if (prediction == Prediction::very_good) XMI.LFSLPI += 3;
         if (prediction == Prediction::excellent) XMI.LFSLPI += 5;
         XMI.LKBSLP = count_poor_steps(XMI, XMI.LKBSLP, prediction, XMI.LFSLPI);
@@ -200,7 +202,7 @@ void update_sqp_budget(Xolner_Model_Information& XMI) {
     XMI.LFSQPB = std::min(XMI.LFSQPB, XMI.LKSQPB + 10);
     if (tracing) to_document(XMI, Spacing::line, "RVEXDO=", XMI.RVEXDO, " and RVLMDO=", XMI.RVLMDO);
 
-    adapt_sqp_budgets(XMI, rate_prediction(XMI, success, 1.5));
+    adapt_sqp_budgets(XMI, rate_prediction(XMI, success, /*longest_step=*/1.5));
     if (tracing) trace_sqp_budgets(XMI, success);
     count_full_step_as_maximal(XMI);
     XMI.LSSAME = true;

@@ -9,6 +9,8 @@
 namespace xolner {
 namespace {
 
+constexpr int relaxed_rows_miscounted = 12;  // system error
+
 template <class Action>
 void for_each_basic(const Xolner_Model_Information& XMI, Action action) {
     const View<const int> columns = XMI.CBTO;
@@ -18,7 +20,8 @@ void for_each_basic(const Xolner_Model_Information& XMI, Action action) {
 /// Gives each basic variable j of `x` the projection of `value`(j) on its bounds.
 template <class Value>
 void assign_projected(const Xolner_Model_Information& XMI, View<double> x, Value value) {
-    const View<const double> lower = XMI.XMIN, upper = XMI.XMAX;
+    const View<const double> lower = XMI.XMIN;
+    const View<const double> upper = XMI.XMAX;
     for_each_basic(XMI, [&](int j) { x(j) = project(value(j), lower(j), upper(j)); });
 }
 
@@ -75,7 +78,7 @@ double Xosinf(Xolner_Model_Information& XMI) {
     }
     if (relaxed_rows != XMI.LKNINF) {
         to_document(XMI, Spacing::line, "In Xosinf. LKSLRS=", I(6, XMI.LKNINF), " and nslck=", I(6, relaxed_rows));
-        Xosyse(XMI, 12);
+        Xosyse(XMI, relaxed_rows_miscounted);
     }
     return sum;
 }

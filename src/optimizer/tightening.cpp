@@ -8,20 +8,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "basis/basis_solves.hpp"
 #include "basis/column_norms.hpp"
 #include "basis/degeneracy.hpp"
-#include "basis/ratio_tests.hpp"
+#include "basis/factorization_driver.hpp"
+#include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
 #include "core/vector_printers.hpp"
 #include "core/vector_services.hpp"
+#include "feasibility/breakpoint_step_search.hpp"
 #include "feasibility/entering_column_search.hpp"
 #include "feasibility/newton_iteration.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
+#include "feasibility/slack_placement.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/iteration_log.hpp"
 #include "messages/line_store.hpp"
@@ -29,6 +31,7 @@
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "optimizer/breakpoint_step.hpp"
 #include "optimizer/final_status.hpp"
 #include "optimizer/line_search.hpp"
@@ -43,7 +46,12 @@
 namespace xolner {
 namespace {
 
-constexpr int Mcuts = 25;  // cuts in all
+// System errors.
+constexpr int old_point_lost = 18;
+constexpr int no_critical_variable = 19;
+constexpr int fixed_slack_not_listed = 155;
+
+constexpr int Mcuts = 25;  // of all steps together
 constexpr int max_cuts_of_step = 10;
 constexpr int max_basis_failures = 5;
 constexpr int max_dual_slacks = 10;
@@ -73,12 +81,7 @@ void for_each_newton_row(const Xolner_Model_Information& XMI, Action action) {
 void Xoslab(Xolner_Model_Information& XMI, int keep = 0) {
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
-        if (slack == keep || XMI.BASC(slack) <= 0) continue;
-        const double residual = XMI.GRES(row), x = XMI.XSOL(slack);
-        const double bound = residual >= 0.0 ? XMI.XMIN(slack) : XMI.XMAX(slack);
-        const bool fits = residual >= 0.0 ? x - residual >= bound : x - residual <= bound;
-        XMI.XSOL(slack) = fits ? x - residual : bound;
-        XMI.GRES(row) = fits ? 0.0 : bound + residual - x;
+        if (slack != keep && is_basic(XMI, slack)) absorb_residual(XMI, row);
     }
 }
 
@@ -102,14 +105,7 @@ void Xorsrp(Xolner_Model_Information& XMI) {
 
 /// Whether the basis change that has been asked for can be made without a refactorization.
 bool update_is_possible(const Xolner_Model_Information& XMI) {
-    const Reason reason = XMI.LBINVR;
-    const bool allowed = reason == Reason::replace_critical || reason == Reason::exchange ||
-                         reason == Reason::exchange_after_step || reason == Reason::exchange_by_update ||
-                         reason == Reason::replace_by_update;
-    const std::int64_t in_l = XMI.LKLFIL, in_u = XMI.LKUFIL;
-    return allowed && XMI.LJCOLI > 0 && XMI.LKNUPD < XMI.LFNUPD &&
-           in_l + in_u <= 2 * (std::int64_t{XMI.LKLFIN} + XMI.LKUFIN) && in_l + XMI.LJNROW <= XMI.LMAT.length() &&
-           in_u + XMI.LJNROW <= XMI.AMAT.length();
+    return allows_update(XMI.LBINVR) && XMI.LJCOLI > 0 && has_room_for_update(XMI);
 }
 
 /// Counts, logs and reports an iteration in the style of phase 0.
@@ -123,12 +119,16 @@ void log_iteration(Xolner_Model_Information& XMI) {
     if (XMI.failed()) return;
 
     Xohddc(XMI);
-    set_line_buffer(XMI, {I(7, XMI.LKITER), I(4, 0), X(6), E(18, 10, infeasibility), X(13), E(9, 1, XMI.RVTHMX)});
-    if (XMI.LKITER % XMI.LFILOG == 0)
+    set_line_buffer(
+        XMI, {I(7, XMI.LKITER), I(4, Phase::newton), X(6), E(18, 10, infeasibility), X(13), E(9, 1, XMI.RVTHMX)});
+    if (XMI.LKITER % XMI.LFILOG == 0) {
         Xoprbt(XMI, Spacing::line);
-    else
+    } else {
         Xoprdc(XMI, Spacing::line);
-    Xoprog(XMI, {{XMI.LKITER, 0, phase_one ? XMI.LKNINF : 0, 0, 0}, {infeasibility, 0.0, 0.0}}, XMI.XSOL);
+    }
+    Xoprog(XMI,
+           {{XMI.LKITER, static_cast<int>(Phase::newton), phase_one ? XMI.LKNINF : 0, 0, 0}, {infeasibility, 0.0, 0.0}},
+           XMI.XSOL);
 }
 
 /// The Newton row whose residual has the largest effect on the objective, if that exceeds RTOBJT; else 0.
@@ -147,15 +147,14 @@ int row_with_large_dual(const Xolner_Model_Information& XMI) {
 /// Moves a fixed slack into the free list, from where it can enter the basis.
 void free_fixed_slack(Xolner_Model_Information& XMI, int slack) {
     XMI.BASC(slack) = status::nonbasic;
-    int position = ++XMI.LKNNFX;
-    while (position <= XMI.RGFR.length() && XMI.RGFR(position) != slack) ++position;
-    if (position > XMI.RGFR.length()) {
+    const int last = ++XMI.LKNNFX;
+    const int position = find_in_free_list(XMI, slack, last, XMI.RGFR.length());
+    if (position == 0) {
         to_document(XMI, Spacing::line, "Fixed slack", slack, " not found in Rgfr. LKNNFX=", XMI.LKNNFX);
         Xopvjl(XMI, XMI.RGFR);
-        return Xosyse(XMI, 155);
+        return Xosyse(XMI, fixed_slack_not_listed);
     }
-    std::swap(XMI.RGFR(position), XMI.RGFR(XMI.LKNNFX));
-    std::swap(XMI.RGRA(position), XMI.RGRA(XMI.LKNNFX));
+    swap_free_entries(XMI, position, last);
     XMI.ANRM(slack) = unknown_norm;
 }
 
@@ -176,7 +175,7 @@ void rebuild_superbasic_set(Xolner_Model_Information& XMI) {
 class Tightening {
 public:
     explicit Tightening(Xolner_Model_Information& record)
-        : XMI(record), stopwatch_(record, record.LOTIGH > 0), long_steps_(record.LMMXST == 1) {}
+        : XMI(record), stopwatch_(record, record.LOTIGH > 0), long_steps_(record.LMMXST == breakpoint_search) {}
 
     bool run();
 
@@ -256,17 +255,17 @@ private:
     int Ncut = 0;         // cuts of this step
     int Ncuts = 0;        // cuts of the earlier steps
     int Oldcr = 0;        // the critical variable of the uncut step
-    double Thprv = 0.0;   // the previous trial's step, largest residual and error
-    double Gmxprv = 0.0;
-    double Ferprv = 0.0;
+    double Thprv = 0.0;   // the previous trial's step
+    double Gmxprv = 0.0;  // its largest residual
+    double Ferprv = 0.0;  // its error in the objective
 
-    bool Reinv_Done = false;  // the last search for a better basis found none
-    int Nrefac = 0;           // the searches that did find one
-    int Nbadin = 0;           // failed inversions and failed searches for a pivot
-    int Nlog = 0;             // inversions since the last line of the log
-    int ncon3 = 0;            // partial evaluations in a row
-    int Nslack = 0;           // the slacks that were made basic to remove large duals
-    std::array<int, max_dual_slacks> Lslack{};
+    bool Reinv_Done = false;                    // the last search for a better basis found none
+    int Nrefac = 0;                             // the searches that did find one
+    int Nbadin = 0;                             // failed inversions and failed searches for a pivot
+    int Nlog = 0;                               // inversions since the last line of the log
+    int ncon3 = 0;                              // partial evaluations in a row
+    int Nslack = 0;                             // the slacks that were made basic to remove large duals
+    std::array<int, max_dual_slacks> Lslack{};  // those slacks
 };
 
 bool Tightening::run() {
@@ -336,10 +335,11 @@ void Tightening::assess_point() {
 Tightening::Stage Tightening::test_point() {
     ncon3 = 0;
     XMI.LJCOLI = 0;
-    if (XMI.LSGRES)
+    if (XMI.LSGRES) {
         remeasure();
-    else if (const auto end = evaluate(true))
+    } else if (const auto end = evaluate(/*full=*/true)) {
         return *end;
+    }
     assess_point();
     Moved0 = Moved;
     if (Moved && !FORCE && !Objbad && !Infbad) return Stage::converged;
@@ -368,18 +368,17 @@ Tightening::Stage Tightening::find_step() {
         if (!XMI.LSSPAC) return run_out_of_memory();
     } else {
         const Scoped_Value phase(XMI.LJPHAS, Phase::newton);  // the ratio test then starts from the full step
-        if (XMI.LSDEGI)
-            Xodegn(XMI);
-        else
-            Xomxsb(XMI, true);
+        run_basic_ratio_test(XMI, /*unit_step=*/true);
     }
     if (XMI.failed()) return Stage::aborted;
-    if (XMI.LOTIGH >= 2)
+    if (XMI.LOTIGH >= 2) {
         trace(2, " The maximal steplength=", E(18, 10, XMI.RVTHMX), " Critical variable=", I(6, XMI.LJCLCR));
+    }
 
     Xorcop(XMI, XMI.XSOL, XMI.X1);
     X1valid = true;
-    return XMI.RVTHMX <= (long_steps_ ? 0.0 : XMI.RTEPS0) ? find_entering_column(true) : Stage::try_step;
+    const bool blocked = XMI.RVTHMX <= (long_steps_ ? 0.0 : XMI.RTEPS0);
+    return blocked ? find_entering_column(/*zero_step=*/true) : Stage::try_step;
 }
 
 Tightening::Stage Tightening::try_step() {
@@ -456,7 +455,7 @@ Tightening::Stage Tightening::end_partial_step() {
         if (Ncuts > 2 * Mcuts) return fail_slowly();
         if (Ncut > 0) return accept_cut_step();
     }
-    return find_entering_column(false);
+    return find_entering_column(/*zero_step=*/false);
 }
 
 Tightening::Stage Tightening::accept_cut_step() {
@@ -474,7 +473,7 @@ Tightening::Stage Tightening::accept_cut_step() {
 /// Looks for a column to replace the basic variable that has stopped the step.
 Tightening::Stage Tightening::find_entering_column(bool zero_step) {
     if (XMI.LJCLCR == 0) {
-        Xosyse(XMI, 19);
+        Xosyse(XMI, no_critical_variable);
         return Stage::aborted;
     }
     if (zero_step) {
@@ -486,7 +485,7 @@ Tightening::Stage Tightening::find_entering_column(bool zero_step) {
     {
         const Scoped_Value phase(XMI.LJPHAS, Phase::newton);
         Xorcop(XMI, XMI.UM, XMI.GRSL);
-        Xobsch(XMI, true, false, Crchg);
+        Xobsch(XMI, /*fast=*/true, /*fallback=*/false, Crchg);
         Xorcop(XMI, XMI.GRSL, XMI.UM);
     }
     X1valid = false;
@@ -518,10 +517,11 @@ Tightening::Stage Tightening::handle_slow_step() {
     trace(1, "At 121 - Slow: LSREDG=", XMI.LSREDG);
     if (XMI.LSREDG) return Cutmod ? cut_step() : improve_basis();
 
-    if (!step_did_harm())
+    if (!step_did_harm()) {
         trace(1, "Using the new point for inversion.");
-    else if (const auto end = return_to_old_point())
+    } else if (const auto end = return_to_old_point()) {
         return *end;
+    }
     return request(Reason::refactorize);
 }
 
@@ -536,7 +536,7 @@ std::optional<Tightening::Stage> Tightening::return_to_old_point() {
     Xorswp(XMI, XMI.XSOL, XMI.X1);
     XMI.LKNSUP = 0;
     XMI.RVTHMX = 0.0;
-    return evaluate(true);
+    return evaluate(/*full=*/true);
 }
 
 /// Shortens the step to the minimum of the model (1 - t) Glmold + A t^2 of the largest residual.
@@ -554,7 +554,8 @@ Tightening::Stage Tightening::cut_step() {
         return Stage::try_step;
     }
 
-    const double step = Thprv = XMI.RVTHMX;
+    const double step = XMI.RVTHMX;
+    Thprv = step;
     Gmxprv = XMI.RVGMAX;
     Ferprv = std::abs(Errest);
     if (++Ncut == 1) Oldcr = XMI.LJCLCR;
@@ -588,7 +589,7 @@ bool Tightening::previous_cut_was_better() const {
 Tightening::Stage Tightening::improve_basis() {
     trace(1, "Slow with LSREDG .true. GLMOLD=", Glmold);
     if (!X1valid) {
-        Xosyse(XMI, 18);
+        Xosyse(XMI, old_point_lost);
         return Stage::aborted;
     }
     if (step_did_harm()) {
@@ -615,7 +616,7 @@ bool Tightening::remove_large_dual() {
     const int Irowcr = row_with_large_dual(XMI);
     trace(3, "Irowcr=", Irowcr);
     const int slack = XMI.LJNSTR + Irowcr;
-    if (Irowcr == 0 || XMI.BASC(slack) > 0) return false;
+    if (Irowcr == 0 || is_basic(XMI, slack)) return false;
 
     XMI.LJCOLI = slack;
     if (!choose_leaving_for_slack()) return false;
@@ -628,7 +629,7 @@ bool Tightening::remove_large_dual() {
 
 /// Among the basic variables with a large pivot in the column LJCOLI, takes the one that the Newton step moves most.
 bool Tightening::choose_leaving_for_slack() {
-    Xosolj(XMI, XMI.LJCOLI, XMI.X1, false);
+    Xosolj(XMI, XMI.LJCOLI, XMI.X1, /*x_is_clear=*/false);
     double maxpiv = 0.0;
     for_each_newton_row(XMI, [&](int row) { maxpiv = std::max(maxpiv, std::abs(XMI.X1(row))); });
     const double Dxmax = maxpiv > 1.0 ? std::sqrt(maxpiv) : std::max(0.9 * maxpiv, XMI.RTPIVA);
@@ -637,7 +638,8 @@ bool Tightening::choose_leaving_for_slack() {
     XMI.LJCLCR = 0;
     double largest_move = 0.0;
     for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
-        const double pivot = std::abs(XMI.X1(XMI.RNTO(k))), move = std::abs(XMI.X2(XMI.CBTO(k)));
+        const double pivot = std::abs(XMI.X1(XMI.RNTO(k)));
+        const double move = std::abs(XMI.X2(XMI.CBTO(k)));
         if (pivot > Dxmax && move > largest_move) {
             largest_move = move;
             XMI.LJCLCR = XMI.CBTO(k);
@@ -741,7 +743,7 @@ Tightening::Stage Tightening::converged() {
     if (XMI.LJPHAS == Phase::infeasible) {
         XMI.RVDOBM = XMI.RVOBJO = std::max(XMI.RTOBJE, 0.0) + Xosinf(XMI);
     } else {
-        if (Xoptad(XMI, true).position != 0 || XMI.failed()) return Stage::interrupted;
+        if (Xoptad(XMI, /*report=*/true).position != 0 || XMI.failed()) return Stage::interrupted;
         XMI.RTOBJE *= XMI.RPSOBJ;
         XMI.RVOBJO = -XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ * XMI.RPSOBJ + XMI.RTOBJE;
     }
@@ -758,7 +760,7 @@ Tightening::Stage Tightening::converged() {
 void Tightening::finish(Stage end) {
     if (end == Stage::finished) {
         XMI.LSMXST = false;
-        if (XMI.LOTIGH >= 1) trace(1, " Time in Xotigh:", F(8, 3, stopwatch_.seconds()), " Seconds");
+        stopwatch_.report(" Time in Xotigh:");
     }
     XMI.LSNEWR = XMI.LSREDG;
     trace(1, "End of Xotigh: LKNSUP=", XMI.LKNSUP, " LSGRES=", XMI.LSGRES, " LSREDG=", XMI.LSREDG);

@@ -10,6 +10,7 @@
 
 #include "basis/reduced_gradient.hpp"
 #include "messages/random_numbers.hpp"
+#include "model/variables.hpp"
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/final_status.hpp"
 #include "optimizer/line_search.hpp"
@@ -222,8 +223,7 @@ void Optimizer::review_tightening_request() {
     }
     const double coin = Xorand(XMI);
     if (XMI.LKNBAS == basis_change::single && (coin <= 0.5 || XMI.LKONEB <= 4)) {
-        const int critical = XMI.LJCLCR;
-        XMI.LSDOTI = XMI.XSOL(critical) != XMI.XMIN(critical) && XMI.XSOL(critical) != XMI.XMAX(critical);
+        XMI.LSDOTI = !is_on_bound(XMI, XMI.LJCLCR);
         trace(XMI.LSDOTI ? "LSDOTI remains true. Critical not at bound." : "LSDOTI turned off after basischange.");
     } else if (XMI.RTPIVN != 0.0 && XMI.LKNBAS == basis_change::none && XMI.LBINVR == Reason::refactorize &&
                XMI.RTNEW <= 10.0 * XMI.RTNWMJ) {

@@ -11,13 +11,14 @@
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/derivative_debugger.hpp"
+#include "model/variables.hpp"
 #include "secondorder/hessian_product.hpp"
 
 namespace xolner {
 namespace {
 
-// While a row is checked, its nonlinear columns are marked in HLPZ. Each entry of HSVL and each difference quotient is
-// set to zero once it has found its partner, so what remains nonzero is an error of structure.
+/// While a row is checked, its nonlinear columns are marked in HLPZ. Each entry of HSVL and each difference quotient is
+/// set to zero once it has found its partner, so what remains nonzero is an error of structure.
 class Hessian_Debugger {
 public:
     Hessian_Debugger(Xolner_Model_Information& record, Real_Vector& x)
@@ -63,9 +64,9 @@ private:
         Xomflu(XMI);
         if (XMI.failed()) return false;
         double value = 0.0;
-        const int result =
-            call_fdeval(XMI, x_.data(), value, gradient.data(), entries_.caller_row, XMI.JCNM.data(),
-                        Evaluation::derivatives, 0, evaluation_errors_, true, XMI.LJOSTR, entries_.count);
+        const int result = call_fdeval(XMI, x_.data(), value, gradient.data(), entries_.caller_row, XMI.JCNM.data(),
+                                       Evaluation::derivatives, /*ignore_errors=*/0, evaluation_errors_,
+                                       /*new_point=*/true, XMI.LJOSTR, entries_.count);
         if (result != 0) Xonmsg(XMI, Message::fdeval_failed, Delivery::screen_flushed, {.P3 = result});
         return result == 0 && evaluation_errors_ == 0;
     }
@@ -88,7 +89,7 @@ private:
     }
 
     bool can_be_tested(int column) const {
-        if (XMI.XMIN(column) == XMI.XMAX(column)) return false;
+        if (is_fixed(XMI, column)) return false;
         for (int entry = XMI.HSST(column); entry < XMI.HSST(column + 1); ++entry) {
             if (is_in_row(entry)) return true;
         }

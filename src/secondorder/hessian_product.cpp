@@ -17,7 +17,7 @@
 namespace xolner {
 namespace {
 
-constexpr int error_products_differ = 2302;
+constexpr int products_differ = 2302;  // system error
 constexpr int max_reported_entry_errors = 100;
 
 void shift_hessian_indices(Xolner_Model_Information& XMI, int shift) {
@@ -84,7 +84,7 @@ bool multiply_by_rows(Xolner_Model_Information& XMI, const Real_Vector& weights,
     if (XMI.LSSCAL) {
         for (int j = 1; j <= XMI.LJNCOL; ++j) direction(j) *= XMI.CSCL(j);
     }
-    const Stopwatch stopwatch(XMI, true);
+    const Stopwatch stopwatch(XMI, /*running=*/true);
     const bool formed = sum_row_products(XMI, weights, direction);
     if (formed) XMI.RV2DDR += stopwatch.seconds();
     if (XMI.LSSCAL) {
@@ -112,7 +112,7 @@ public:
         }
         print_operands();
         locate_wrong_entries();
-        if (!XMI.failed()) Xosyse(XMI, error_products_differ);
+        if (!XMI.failed()) Xosyse(XMI, products_differ);
         return false;
     }
 

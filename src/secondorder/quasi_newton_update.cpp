@@ -18,7 +18,7 @@
 namespace xolner {
 namespace {
 
-constexpr int error_no_entering_variable = 1009;
+constexpr int no_entering_variable = 1009;  // system error
 
 /// A diagonal ratio RVHSSC above this has the factor rescaled, and not updated.
 constexpr double largest_diagonal_ratio = 1.0e30;
@@ -158,7 +158,7 @@ void Xoldbs(Xolner_Model_Information& XMI) {
     }
     if (XMI.LJCOLI == 0) {
         to_document(XMI, Spacing::line, "Xoldbs: XMI%LJCOLI = 0");
-        return Xosyse(XMI, error_no_entering_variable);
+        return Xosyse(XMI, no_entering_variable);
     }
     form_pivot_row(XMI);
     if (XMI.failed()) return;

@@ -114,7 +114,10 @@ double rotate_into_extra_row(const Xolner_Model_Information& XMI, View<double> R
         if (!(std::abs(reflection.sine) > XMI.RTEPS0)) continue;
 
         int element = packed_index(row, row);
-        for (int column = row; column <= n; element += column++) reflection.apply(p(column), R(element));
+        for (int column = row; column <= n; ++column) {
+            reflection.apply(p(column), R(element));
+            element += column;
+        }
     }
     return norm;
 }

@@ -15,7 +15,7 @@ namespace {
 /// X2 := the direction of all variables when `variable` alone of the superbasics moves, by one unit.
 void form_unit_tangent(Xolner_Model_Information& XMI, int variable) {
     to_document(XMI, Spacing::line, "Icolin=", variable);
-    Xosolj(XMI, variable, XMI.NWK2, false);
+    Xosolj(XMI, variable, XMI.NWK2, /*x_is_clear=*/false);
     to_document(XMI, Spacing::line, "After updating column.");
     XMI.X2.fill(0.0, XMI.LJNCOL);
     XMI.X2(variable) = 1.0;

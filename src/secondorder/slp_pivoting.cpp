@@ -7,23 +7,24 @@
 
 #include "basis/basis_solves.hpp"
 #include "basis/column_norms.hpp"
+#include "basis/free_list.hpp"
 #include "basis/pricing.hpp"
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/superbasic_removal.hpp"
 #include "secondorder/trial_move.hpp"
 
 namespace xolner {
 namespace {
 
-// The free list disagrees with BASC.
-constexpr int error_feasible_slack_not_listed = 147;
-constexpr int error_free_slack_not_listed = 149;
-constexpr int error_fixed_slack_not_listed = 150;
+// System errors: the free list disagrees with BASC.
+constexpr int feasible_slack_not_listed = 147;
+constexpr int free_slack_not_listed = 149;
+constexpr int fixed_slack_not_listed = 150;
 
 /// Proposes the superbasic with the largest pivot to replace the basic variable of `row`, in LJCOLI, LJNIRG, LJCLCR and
 /// LJINCR. Returns the size of that pivot, or 0.
@@ -31,7 +32,7 @@ double Xoslps(Xolner_Model_Information& XMI, int row) {
     XMI.LJCOLI = XMI.LJNIRG = 0;
     XMI.LJCLCR = XMI.RWCL(row);
     XMI.LJINCR = XMI.ROTN(row);
-    if (XMI.LJCLCR > XMI.LJNSTR) {
+    if (is_slack(XMI, XMI.LJCLCR)) {
         if (XMI.LOSLP > 0) to_document(XMI, Spacing::line, "XOSLPS: The leaving column would be a slack. Drop it");
         return 0.0;
     }
@@ -101,12 +102,12 @@ void update_nonbasic_slack(Xolner_Model_Information& XMI, int row) {
     if (position == 0) {
         to_document(XMI, Spacing::line, "XOUPS1: Did not find Column", slack, " to be fixed");
         Xopvjl(XMI, XMI.RGFR);
-        Xosyse(XMI, error_feasible_slack_not_listed);
+        Xosyse(XMI, feasible_slack_not_listed);
         return;
     }
 
     const bool tracing = XMI.LOSLP > 0;
-    if (XMI.XMIN(slack) != XMI.XMAX(slack)) {
+    if (!is_fixed(XMI, slack)) {
         if (tracing) to_document(XMI, Spacing::line, "Xoups1: Slack", slack, " in row", row);
     } else if (position <= XMI.LKNSUP) {
         if (tracing) to_document(XMI, Spacing::line, "Xoups1: Slack", slack, " in row", row, " remains superbasic.");
@@ -127,7 +128,7 @@ void fix_slack(Xolner_Model_Information& XMI, int slack) {
         to_document(XMI, Spacing::line, "Fixed nonbasic column", slack, " not found in RGFR.");
         to_document(XMI, Spacing::line, "LKNSUP=", XMI.LKNSUP, " LKNNFX=", XMI.LKNNFX);
         Xopvjl(XMI, XMI.RGFR);
-        Xosyse(XMI, error_free_slack_not_listed);
+        Xosyse(XMI, free_slack_not_listed);
         return;
     }
     swap_free_entries(XMI, position, XMI.LKNNFX--);
@@ -139,7 +140,7 @@ void free_slack(Xolner_Model_Information& XMI, int slack) {
     XMI.BASC(slack) = status::nonbasic;
     const int position = find_in_free_list(XMI, slack, XMI.LKNNFX + 1, XMI.RGFR.length());
     if (position == 0) {
-        Xosyse(XMI, error_fixed_slack_not_listed);
+        Xosyse(XMI, fixed_slack_not_listed);
         return;
     }
     const int last = ++XMI.LKNNFX;
@@ -174,7 +175,7 @@ void Xoslpr(Xolner_Model_Information& XMI, int position) {
     const int old_count = XMI.LKNSOL;
     const double old_largest = XMI.RTMXUC;
 
-    Xosolj(XMI, XMI.LJCLCR, XMI.X1, XMI.HLP2, false);
+    Xosolj(XMI, XMI.LJCLCR, XMI.X1, XMI.HLP2, /*x_is_clear=*/false);
     XMI.RTMXUC = std::max(old_largest, std::abs(component) * XMI.RTMXUC);
     for (int k = 1; k <= XMI.LKNSOL; ++k) {
         const int row = XMI.HLP2(k);
@@ -237,7 +238,7 @@ void restore_relaxed_rows(Xolner_Model_Information& XMI) {
 
 void restore_slack_statuses(Xolner_Model_Information& XMI) {
     for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL && !XMI.failed(); ++slack) {
-        const bool has_equal_bounds = XMI.XMIN(slack) == XMI.XMAX(slack);
+        const bool has_equal_bounds = is_fixed(XMI, slack);
         if (XMI.BASC(slack) == status::nonbasic && has_equal_bounds) {
             fix_slack(XMI, slack);
         } else if (XMI.BASC(slack) == status::fixed && !has_equal_bounds) {

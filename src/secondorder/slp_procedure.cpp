@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "basis/degeneracy.hpp"
+#include "basis/factorization_driver.hpp"
+#include "basis/free_list.hpp"
 #include "basis/optimality_test.hpp"
 #include "basis/ratio_tests.hpp"
 #include "basis/reduced_gradient.hpp"
@@ -16,8 +18,8 @@
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/model_measures.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/slp_pivoting.hpp"
 #include "secondorder/superbasic_addition.hpp"
 #include "secondorder/superbasic_direction.hpp"
@@ -30,7 +32,7 @@ namespace {
 
 constexpr int max_failed_exchanges = 4;  // in a row, without a move between them
 constexpr int max_repeated_passes = 3;
-constexpr int error_basis_unusable = 199;
+constexpr int basis_unusable = 199;  // system error
 
 /// One call of the SLP procedure. A pass moves XSOL away from XSLP along the linearized constraints, one bound at a
 /// time, and adds up the predicted change of the objective in RVEXDO.
@@ -121,7 +123,7 @@ private:
 /// Carries out the request in LBINVR. Returns whether the basis can be used.
 bool Slp_Subproblem::update_basis() {
     Xordgr(XMI);
-    if (!XMI.failed() && XMI.LSFERR) Xosyse(XMI, error_basis_unusable);
+    if (!XMI.failed() && XMI.LSFERR) Xosyse(XMI, basis_unusable);
     return !XMI.failed() && XMI.LSSPAC;
 }
 
@@ -163,7 +165,7 @@ bool Slp_Subproblem::repair_pivots_at_start() {
     const Stopwatch stopwatch(XMI, XMI.LOSLP > 0);
     renew_scan_budget();
     int exchanges = 0;
-    for (Small_Pivot_Scan scan(XMI, 0); scan.propose_exchange(); ++exchanges) {
+    for (Small_Pivot_Scan scan(XMI, /*quiet_level=*/0); scan.propose_exchange(); ++exchanges) {
         XMI.RTPIIR = XMI.RTPIVR;
         if (!update_basis()) return false;
         Xoclmx(XMI);
@@ -214,14 +216,10 @@ Slp_Subproblem::Stage Slp_Subproblem::move() {
 
 /// Leaves the step in RVTHMX, and the variable that blocks it in LJCLCR.
 void Slp_Subproblem::find_step() {
-    Xomxss(XMI, false);
-    if (!tangent_is_current_) Xotang(XMI, false);
+    Xomxss(XMI, /*max_one=*/false);
+    if (!tangent_is_current_) Xotang(XMI, /*all_rows=*/false);
     tangent_is_current_ = false;
-    if (XMI.LSDEGI) {
-        Xodegn(XMI);
-    } else {
-        Xomxsb(XMI, false);
-    }
+    run_basic_ratio_test(XMI, /*unit_step=*/false);
     trace(2, "RVTHMX=", XMI.RVTHMX, " Slope=", XMI.RVSLOP);
     trace(2, "LJCLCR=", XMI.LJCLCR, " RVBDCR=", XMI.RVBDCR, " LSDEGI=", XMI.LSDEGI);
     if (XMI.LJCLCR == 0) limit_unblocked_step();
@@ -266,7 +264,7 @@ bool Slp_Subproblem::has_gained_enough() {
 }
 
 Slp_Subproblem::Stage Slp_Subproblem::leave_bound() {
-    if (XMI.BASC(XMI.LJCLCR) > status::nonbasic) {
+    if (is_basic(XMI, XMI.LJCLCR)) {
         XMI.LBINVR = Reason::replace_critical;
         XMI.LSONDI = false;
         if (!update_basis()) return Stage::abandon;
@@ -297,12 +295,7 @@ Slp_Subproblem::Stage Slp_Subproblem::leave_bound() {
 
 /// Late in the budget, a pass stops rather than pay for a factorization that the line search would soon repeat.
 Slp_Subproblem::Stage Slp_Subproblem::continue_or_stop() {
-    const std::int64_t l_size = XMI.LKLFIL;
-    const std::int64_t u_size = XMI.LKUFIL;
-    const bool factorization_due = XMI.LKNUPD >= XMI.LFNUPD || XMI.LJNROW + l_size > XMI.LMAT.length() ||
-                                   XMI.LJNROW + u_size > XMI.AMAT.length() ||
-                                   u_size + l_size > 2 * (std::int64_t{XMI.LKUFIN} + XMI.LKLFIN);
-    if (factorization_due && XMI.LKSLPI > std::max(XMI.LFSLPI - 10, XMI.LFSLPI / 2)) stop_ = true;
+    if (!has_room_for_update(XMI) && XMI.LKSLPI > std::max(XMI.LFSLPI - 10, XMI.LFSLPI / 2)) stop_ = true;
     return stop_ ? Stage::end_pass : Stage::new_direction;
 }
 
@@ -333,10 +326,10 @@ Slp_Subproblem::Stage Slp_Subproblem::end_pass() {
 
     // Every LKSLPL moves the small pivots are repaired. Each exchange changes the superbasics that describe the move.
     const Stopwatch stopwatch(XMI, XMI.LOSLP > 0);
-    Small_Pivot_Scan scan(XMI, 1);
+    Small_Pivot_Scan scan(XMI, /*quiet_level=*/1);
     const auto end_scan = [&] {
         renew_scan_budget();
-        if (XMI.LOSLP > 0) trace(1, " Time in Xoslps:", F(8, 3, stopwatch.seconds()), " Seconds");
+        stopwatch.report(" Time in Xoslps:");
     };
     while (true) {
         rebuild_superbasics();
@@ -402,13 +395,15 @@ Slp_Subproblem::Stage Slp_Subproblem::hand_over() {
     XMI.RVSLOP = XMI.RVEXDO;
     XMI.RVDOBM = std::min(-XMI.RVEXDO, 2.0 * XMI.RVDOBM);
     XMI.RTOBJT = std::max(XMI.RTOBJN * XMI.RVDOBM, XMI.RTDFMN);
-    Xomxss(XMI, false);
-    Xomxsb(XMI, true);
+    Xomxss(XMI, /*max_one=*/false);
+    Xomxsb(XMI, /*unit_step=*/true);
     XMI.LSDEGI = false;
     cut_at_full_step(XMI);
     trace(2, "Updated RVDOBM=", XMI.RVDOBM, " RTOBJT=", XMI.RTOBJT, " and RVTHE3=", XMI.RVTHE3);
 
-    return XMI.RVTHE3 <= 0.0 && ++zero_steps_ <= max_repeated_passes ? repeat_pass() : Stage::done;
+    if (!(XMI.RVTHE3 <= 0.0)) return Stage::done;
+    ++zero_steps_;
+    return zero_steps_ <= max_repeated_passes ? repeat_pass() : Stage::done;
 }
 
 Slp_Subproblem::Stage Slp_Subproblem::repeat_pass() {
@@ -459,9 +454,7 @@ void Xoslp(Xolner_Model_Information& XMI) {
     XMI.LSINSL = false;
 
     if (completed) {
-        if (XMI.LOSLP > 0) {
-            to_document(XMI, Spacing::line, " Time in Xoslp :", F(8, 3, stopwatch.seconds()), " Seconds");
-        }
+        stopwatch.report(" Time in Xoslp :");
     } else if (!XMI.failed()) {
         to_document(XMI, Spacing::line, "Returning from Xoslp with LSSPAC=", XMI.LSSPAC);
     }

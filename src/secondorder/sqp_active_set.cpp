@@ -4,12 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "basis/factorization_driver.hpp"
+#include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
 #include "core/vector_services.hpp"
 #include "messages/error_reports.hpp"
 #include "model/model_measures.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/quasi_newton_update.hpp"
 #include "secondorder/second_order_column.hpp"
 #include "secondorder/sqp_preconditioner.hpp"
@@ -21,7 +23,7 @@
 namespace xolner {
 namespace {
 
-constexpr int error_no_leaving_variable = 2301;
+constexpr int no_leaving_variable = 2301;  // system error
 
 }  // namespace
 
@@ -31,7 +33,7 @@ Sqp_Subproblem::Stage Sqp_Subproblem::degenerate_iteration() {
     trace("XOSQP: Degenerate iteration. Critical=", critical, " Basc=", XMI.BASC(critical));
     trace("Lsdegi=", XMI.LSDEGI, " Lkdegi=", XMI.LKDEGI);
 
-    if (XMI.BASC(critical) <= status::nonbasic) {
+    if (!is_basic(XMI, critical)) {
         // The degeneracy breaker names the variable, but not its position.
         XMI.LJCLSP = find_in_free_list(XMI, critical, 1, XMI.LKNSUP);
         if (XMI.LJCLSP == 0) return end_with(Sqp_Outcome::Failure);
@@ -103,7 +105,7 @@ bool Sqp_Subproblem::change_basis() {
 
     if (XMI.LJCLCR == 0) {
         to_document(XMI, Spacing::line, "Xosqp: Error- LJCLCR = 0 after basis change.");
-        Xosyse(XMI, error_no_leaving_variable);
+        Xosyse(XMI, no_leaving_variable);
         return false;
     }
     XMI.X2(XMI.LJCLCR) = 0.0;
@@ -149,12 +151,7 @@ void Sqp_Subproblem::carry_gradient_to_new_basis() {
         to_document(XMI, Spacing::line, "LKRGIN=", XMI.LKRGIN, " LSUIN=", XMI.LSUIN, " LSRGOK=", XMI.LSRGOK,
                     " LJNIRG=", XMI.LJNIRG);
     }
-    const int count = XMI.LSRGOK ? XMI.LKRGIN : XMI.LKNNFX;
-    for (int entry = 1; entry <= count; ++entry) {
-        const int k = XMI.LSRGOK ? XMI.RGIN(entry) : entry;
-        XMI.RGRA(k) += weight * XMI.X1(XMI.RGFR(k));
-    }
-    XMI.RGRA(XMI.LJNIRG) = weight;
+    add_pivot_row_to_gradient(XMI, weight);
 }
 
 /// Recomputes HDIA for the superbasics whose tangent the exchange has changed.
@@ -167,14 +164,14 @@ void Sqp_Subproblem::renew_affected_diagonals() {
     }
     for (int entry = 1; entry <= count; ++entry) {
         const int k = XMI.RGIN(entry);
-        XMI.HDIA(k) = std::max(Xohdia(XMI, XMI.RGFR(k), entry > 1), diagonal_floor_);
+        XMI.HDIA(k) = std::max(Xohdia(XMI, XMI.RGFR(k), /*work_is_clear=*/entry > 1), diagonal_floor_);
     }
 }
 
 /// Xordgr leaves the pivot row valid while the SQP procedure runs.
 void Sqp_Subproblem::release_pivot_row() {
-    XMI.LKX1RW = 0;
-    XMI.LSX2WG = XMI.LSRGOK = XMI.LSUIN = false;
+    forget_pivot_row(XMI);
+    XMI.LSUIN = false;
 }
 
 void Sqp_Subproblem::remove_critical_superbasic() {
@@ -229,7 +226,7 @@ bool Sqp_Subproblem::readd_inactive_superbasics() {
         threshold = std::min(threshold, 0.5 * Rmax);
         if (tracing()) {
             trace("Before repeating add test.");
-            Test_curve(XMI.DELX, true);
+            Test_curve(XMI.DELX, /*compare=*/true);
             Test_Rgra();
             if (XMI.failed()) return true;
         }
@@ -243,19 +240,21 @@ void Sqp_Subproblem::readd_superbasic(int position) {
         trace("Xmin=", XMI.XMIN(variable), " Xmax=", XMI.XMAX(variable));
         trace("Xsol=", XMI.XSOL(variable), " Rgra=", XMI.RGRA(position));
         trace("Before adding the Superbasic.");
-        Test_curve(XMI.DELX, true);
+        Test_curve(XMI.DELX, /*compare=*/true);
     }
     ++Ressup;
     const int last = ++XMI.LKNSUP;
     swap_free_entries(XMI, position, last);
     std::swap(XMI.RGLD(position), XMI.RGLD(last));
     if (XMI.LSHDIA) std::swap(XMI.HDIA(position), XMI.HDIA(last));
-    if (!XMI.LSNOHS) set_diagonal_column(XMI, last, XMI.LSUSEH ? new_diagonal(variable, false) : XMI.RVHSSM);
+    if (!XMI.LSNOHS) {
+        set_diagonal_column(XMI, last, XMI.LSUSEH ? new_diagonal(variable, /*work_is_clear=*/false) : XMI.RVHSSM);
+    }
 }
 
 /// The curvature with which a variable joins the factor: its own, unless that is below all that the factor holds.
-double Sqp_Subproblem::new_diagonal(int variable, bool clean) {
-    const double curvature = Xohdia(XMI, variable, clean);
+double Sqp_Subproblem::new_diagonal(int variable, bool work_is_clear) {
+    const double curvature = Xohdia(XMI, variable, work_is_clear);
     return curvature > XMI.RVHSSM ? curvature : XMI.RVHSSM;
 }
 

@@ -8,6 +8,7 @@
 #include "core/vector_services.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/sqp_preconditioner.hpp"
 #include "secondorder/sqp_subproblem.hpp"
@@ -31,13 +32,9 @@ Sqp_Subproblem::Stage Sqp_Subproblem::iterate() {
     for (int k = XMI.LKNSUP + 1; k <= Nsup0; ++k) XMI.DIR(k) = 0.0;
     trace("XOSQP: Starting iteration", XMI.LKSQPI);
 
-    Xotang(XMI, true);
-    Xomxss(XMI, false);
-    if (XMI.LSDEGI) {
-        Xodegn(XMI);
-    } else {
-        Xomxsb(XMI, false);
-    }
+    Xotang(XMI, /*all_rows=*/true);
+    Xomxss(XMI, /*max_one=*/false);
+    run_basic_ratio_test(XMI, /*unit_step=*/false);
     if (XMI.failed()) return end_with(Sqp_Outcome::Failure);
     if (XMI.RVTHMX <= 0.0) return Stage::degenerate_iteration;
 
@@ -93,7 +90,10 @@ void Sqp_Subproblem::start_with_steepest_descent() {
 /// Minimizes the model along DIR, up to the largest step RVTHMX.
 void Sqp_Subproblem::choose_step() {
     // One pass, in which the sums do not wait for each other.
-    double slope = 0.0, curvature = 0.0, squared_norm = 0.0, weighted_norm = 0.0;
+    double slope = 0.0;
+    double curvature = 0.0;
+    double squared_norm = 0.0;
+    double weighted_norm = 0.0;
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
         slope += XMI.RGRA(k) * XMI.DIR(k);
         curvature += XMI.DHES(k) * XMI.DIR(k);
@@ -166,7 +166,7 @@ void Sqp_Subproblem::step_to_target(double curvature) {
 
 void Sqp_Subproblem::step_to_bound(double change) {
     trace("Delobj=", change, " Target=", Target);
-    if (XMI.BASC(XMI.LJCLCR) > status::nonbasic) {
+    if (is_basic(XMI, XMI.LJCLCR)) {
         trace("       Critical variable", XMI.LJCLCR, " is Basic.");
         basis_change_wanted_ = true;
     } else {

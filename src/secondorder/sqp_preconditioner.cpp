@@ -8,6 +8,7 @@
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
@@ -18,7 +19,9 @@ namespace {
 /// Defines Y. Lack of room for it fails the update, and nothing more.
 bool define_update_vector(Xolner_Model_Information& XMI, Temporary_Vectors& temporaries, int length) {
     temporaries.define(XMI.Y, length);
-    return std::exchange(XMI.LSSPAC, true);
+    const bool defined = XMI.LSSPAC;
+    XMI.LSSPAC = true;
+    return defined;
 }
 
 /// Y := factor * source. Returns the squared norm of the source.
@@ -87,9 +90,9 @@ bool subtract_estimated_curvature(Xolner_Model_Information& XMI) {
 }
 
 /// Scatters minus the tangent of `variable` into X1, and lists its variables in HLP1. Returns their number.
-int scatter_tangent(Xolner_Model_Information& XMI, int variable, bool clean) {
-    Xosolj(XMI, variable, XMI.NWK2, clean);
-    if (!clean) XMI.X1.fill(0.0, XMI.LJNCOL);
+int scatter_tangent(Xolner_Model_Information& XMI, int variable, bool work_is_clear) {
+    Xosolj(XMI, variable, XMI.NWK2, work_is_clear);
+    if (!work_is_clear) XMI.X1.fill(0.0, XMI.LJNCOL);
     int count = XMI.LKNSOL;
     for (int k = count; k >= 1; --k) {
         const int row = XMI.HLP1(k);
@@ -163,13 +166,13 @@ bool Xosqpv(Xolner_Model_Information& XMI, double theta) {
     return applied;
 }
 
-double Xohdia(Xolner_Model_Information& XMI, int variable, bool clean) {
-    const int count = scatter_tangent(XMI, variable, clean);
+double Xohdia(Xolner_Model_Information& XMI, int variable, bool work_is_clear) {
+    const int count = scatter_tangent(XMI, variable, work_is_clear);
     double diagonal = 0.0;
     double below_diagonal = 0.0;
     for (int k = 1; k <= count; ++k) {
         const int column = XMI.HLP1(k);
-        if (column > XMI.LJNSTR) continue;
+        if (is_slack(XMI, column)) continue;
         const double component = XMI.X1(column);
         for (int entry = XMI.HSST(column); entry < XMI.HSST(column + 1); ++entry) {
             const int row = XMI.HSRW(entry);

@@ -15,8 +15,8 @@ namespace xolner {
 /// The update for the step `theta` along any direction. Destroys DIR.
 [[nodiscard]] bool Xosqpv(Xolner_Model_Information& XMI, double theta);
 
-/// The diagonal element of the reduced Hessian for a nonbasic variable, from the stored Hessian. `clean` promises that
-/// NWK2 and X1 are zero; they are so on return. Overwrites the solve's list HLP1.
-double Xohdia(Xolner_Model_Information& XMI, int variable, bool clean);
+/// The diagonal element of the reduced Hessian for a nonbasic variable, from the stored Hessian. `work_is_clear`
+/// promises that NWK2 and X1 are zero; they are so on return. Overwrites the solve's list HLP1.
+double Xohdia(Xolner_Model_Information& XMI, int variable, bool work_is_clear);
 
 }  // namespace xolner

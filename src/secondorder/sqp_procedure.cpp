@@ -146,7 +146,7 @@ bool Sqp_Subproblem::compute_hessian() {
         return true;
     }
     trace("Computing the Hessian of the Lagrangian.");
-    const Stopwatch stopwatch(XMI, true);
+    const Stopwatch stopwatch(XMI, /*running=*/true);
     XMI.HSVL.fill(0.0, XMI.Hessian_Count);
     const bool available = request_hessian_values(XMI, callback_point(XMI));
     if (XMI.failed()) return false;
@@ -172,7 +172,8 @@ bool Sqp_Subproblem::set_up_diagonal_preconditioner() {
     double largest = -XMI.RVINFI;
     double smallest = XMI.RVINFI;
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
-        const double diagonal = XMI.HDIA(k) = Xohdia(XMI, XMI.RGFR(k), k > 1);
+        const double diagonal = Xohdia(XMI, XMI.RGFR(k), /*work_is_clear=*/k > 1);
+        XMI.HDIA(k) = diagonal;
         largest = std::max(largest, diagonal);
         smallest = std::min(smallest, diagonal);
         if (diagonal <= 0.0) trace("Ir=", k, " Icol=", XMI.RGFR(k), " Hdia=", diagonal);
@@ -200,7 +201,7 @@ void Sqp_Subproblem::set_up_new_factor_columns() {
     trace("Initializing diagonal of reduced Hessian.");
     const int first_new = XMI.LKNSDR + 1;
     for (int k = first_new; k <= XMI.LKNSUP; ++k) {
-        XMI.RHES(packed_index(k, k)) = std::sqrt(new_diagonal(XMI.RGFR(k), k > first_new));
+        XMI.RHES(packed_index(k, k)) = std::sqrt(new_diagonal(XMI.RGFR(k), /*work_is_clear=*/k > first_new));
     }
 
     for (int k = 1; k <= XMI.LKNSUP; ++k) XMI.DIR(k) = -XMI.RGRA(k);
@@ -265,7 +266,8 @@ void Sqp_Subproblem::form_overall_direction() {
     int moving = 0;
     XMI.RVSLOP = XMI.RVDRSQ = XMI.RVDIRM = 0.0;
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
-        const double component = XMI.DIR(k) = XMI.X2(XMI.RGFR(k));
+        const double component = XMI.X2(XMI.RGFR(k));
+        XMI.DIR(k) = component;
         if (component == 0.0) continue;
         XMI.RVSLOP += component * XMI.RGRA(k);
         XMI.RVDRSQ += square(component);
@@ -287,7 +289,7 @@ void Sqp_Subproblem::form_overall_direction() {
 /// Finds the line search's largest step along the overall direction. The full step is never exceeded.
 void Sqp_Subproblem::limit_overall_step() {
     XMI.LSDEGI = false;
-    Xomxss(XMI, true);
+    Xomxss(XMI, /*max_one=*/true);
     list_whole_tangent(XMI);
 
     trace("Testing the overall change.");
@@ -299,9 +301,9 @@ void Sqp_Subproblem::limit_overall_step() {
         trace("ThOpt =", -XMI.RVSLOP / curvature);
         trace("Rvexdo=", XMI.RVEXDO, " Revised at 1=", XMI.RVSLOP + 0.5 * curvature);
     }
-    if (tracing()) Test_curve(XMI.DELX, false);
+    if (tracing()) Test_curve(XMI.DELX, /*compare=*/false);
 
-    Xomxsb(XMI, true);
+    Xomxsb(XMI, /*unit_step=*/true);
     const int critical = XMI.LJCLCR;
     trace("After xomxsb. RVTHMX=", XMI.RVTHMX, " Ljclcr=", critical);
     cut_at_full_step(XMI);

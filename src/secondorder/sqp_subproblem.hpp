@@ -1,4 +1,4 @@
-// The state of one call of the SQP procedure. Private to the sqp_*.cpp files.
+// The state of one call of the SQP procedure. It is private to the sqp_*.cpp files.
 //
 // The subproblem minimizes the quadratic model g'd + d'Hd / 2 over the tangent space of the superbasics, within the
 // bounds. XSOL serves as the trial point and RGRA as the model's reduced gradient there, carried along by Hessian
@@ -89,7 +89,7 @@ private:
     void remove_critical_superbasic();
     [[nodiscard]] bool readd_inactive_superbasics();
     void readd_superbasic(int position);
-    double new_diagonal(int variable, bool clean);
+    double new_diagonal(int variable, bool work_is_clear);
 
     // Termination: sqp_termination.cpp
     void test_termination();
@@ -100,8 +100,8 @@ private:
     void write_closing_report();
 
     // Checks of the model for the trace: sqp_model_checks.cpp
-    void Test_curve(const Real_Vector& Delx, bool compare);
-    void Test_Rgra();
+    void Test_curve(const Real_Vector& Delx, bool compare);  // the predicted change
+    void Test_Rgra();                                        // the reduced gradient
 
     bool tracing() const { return XMI.LOSQP > 0; }
     template <class... Items>

@@ -7,13 +7,14 @@
 
 #include "basis/column_norms.hpp"
 #include "basis/degeneracy.hpp"
+#include "basis/free_list.hpp"
 #include "basis/optimality_test.hpp"
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
 #include "model/model_vectors.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
 #include "secondorder/second_order_column.hpp"
@@ -24,6 +25,7 @@ namespace xolner {
 namespace {
 
 constexpr int max_candidates = 500;
+constexpr int diagonal_from_mean = 0;  // LMNDIA; with 1 a new diagonal is the smallest that the factor has
 
 /// An entry of the free list, with the measure of its promise.
 struct Candidate {
@@ -93,7 +95,8 @@ Candidate_List find_candidates(Xolner_Model_Information& XMI, double level) {
         Candidate candidate{k, measure_of(XMI, variable, gain)};
         // A norm costs a solve, so it is computed only for a variable that passes without it.
         if (candidate.measure > level && !is_known_norm(XMI.ANRM(variable))) {
-            XMI.ANRM(variable) = Xoancp(XMI, variable, norms_computed++ > 0);
+            XMI.ANRM(variable) = Xoancp(XMI, variable, /*work_is_clear=*/norms_computed > 0);
+            ++norms_computed;
             candidate.measure = measure_of(XMI, variable, gain);
         }
         if (!(candidate.measure > level)) continue;
@@ -150,7 +153,7 @@ Candidate_List find_weak_superbasics(const Xolner_Model_Information& XMI, int co
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
         const int variable = XMI.RGFR(k);
         // A fixed variable would leave the free list, and so move a candidate whose position has been recorded.
-        if (XMI.XMIN(variable) == XMI.XMAX(variable)) continue;
+        if (is_fixed(XMI, variable)) continue;
         const Candidate candidate{k, measure_of(XMI, variable, std::abs(XMI.RGRA(k)))};
         if (!(candidate.measure < level)) continue;
 
@@ -233,7 +236,7 @@ double diagonal_scale(Xolner_Model_Information& XMI) {
     if (XMI.LSNOHS || is_first_order(XMI.LMSMOD)) {
         XMI.RVHSSM = XMI.RVHSGM = XMI.RVHSSC = 1.0;
     }
-    const double scale = XMI.LMNDIA == 0 ? XMI.RVHSGM : XMI.RVHSSM;
+    const double scale = XMI.LMNDIA == diagonal_from_mean ? XMI.RVHSGM : XMI.RVHSSM;
     if (XMI.LORHES > 0) to_document(XMI, Spacing::line, "Adding new diagonal=", std::sqrt(scale), ", squared=", scale);
     return scale;
 }
@@ -243,7 +246,8 @@ void add_superbasic(Xolner_Model_Information& XMI, int position, double scale) {
     const int last = ++XMI.LKNSUP;
     swap_free_entries(XMI, position, last);
     const int variable = XMI.RGFR(last);
-    XMI.LKCFNM = std::max(XMI.LKCFNM, ++XMI.CFNB(variable));
+    ++XMI.CFNB(variable);
+    XMI.LKCFNM = std::max(XMI.LKCFNM, XMI.CFNB(variable));
 
     const double gradient = XMI.RGRA(last);
     const double norm = std::sqrt(XMI.ANRM(variable));
@@ -265,7 +269,7 @@ void add_superbasic(Xolner_Model_Information& XMI, int position, double scale) {
             XMI.LKRHLN = packed_index(last, last);
         }
     }
-    if (XMI.LSDEGI) Xotsdg(XMI, variable, true, true);
+    if (XMI.LSDEGI) Xotsdg(XMI, variable, /*lookup=*/true, /*exact=*/true);
 }
 
 /// Keeps a damping factor in CFNV for every count in CFNB, or clears LSSPAC.

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/free_list.hpp"
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/superbasic_removal.hpp"
 
@@ -31,7 +32,7 @@ void drop_blocked_superbasics(Xolner_Model_Information& XMI) {
 
         const int last = XMI.LKNSUP--;
         swap_free_entries(XMI, k, last);
-        const bool fixed = XMI.XMIN(variable) == XMI.XMAX(variable);
+        const bool fixed = is_fixed(XMI, variable);
         if (fixed) Xosbrm(XMI, last);
         if (XMI.LORHES > 0) {
             to_document(XMI, Spacing::line, " Superbasic", I(5, fixed ? last : k), " (=column", I(6, variable),

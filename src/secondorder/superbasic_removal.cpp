@@ -4,10 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/kernel_timer.hpp"
 #include "secondorder/reduced_hessian.hpp"
 
@@ -51,7 +52,7 @@ int remove_with_latest_additions(Xolner_Model_Information& XMI, int position) {
 }
 
 void report_not_superbasic(Xolner_Model_Information& XMI, int variable) {
-    if (XMI.BASC(variable) > status::nonbasic) {
+    if (is_basic(XMI, variable)) {
         to_document(XMI, Spacing::line, "Xodlc1: Critical variable=", variable, " is basic.");
     }
     if (XMI.LORHES > 0) to_document(XMI, Spacing::line, "Xodlc1: Critical variable=", variable, " is not superbasic.");
@@ -93,7 +94,7 @@ int Xodlcl(Xolner_Model_Information& XMI, int position) {
     XMI.LKNSUP = n - 1;
 
     const int variable = XMI.RGFR(n);
-    if (XMI.XMIN(variable) != XMI.XMAX(variable)) return n;
+    if (!is_fixed(XMI, variable)) return n;
     Xosbrm(XMI, n);
     return XMI.LKNNFX + 1;
 }

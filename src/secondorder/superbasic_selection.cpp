@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "basis/column_norms.hpp"
+#include "basis/free_list.hpp"
 #include "core/vector_printers.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
-#include "secondorder/free_list.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/superbasic_direction.hpp"
 #include "secondorder/superbasic_removal.hpp"
@@ -17,7 +18,7 @@ namespace xolner {
 namespace {
 
 constexpr int max_selection_passes = 100;
-constexpr int error_selection_unsettled = 1010;
+constexpr int selection_unsettled = 1010;  // system error
 
 void give_up_hessian_mode(Xolner_Model_Information& XMI) {
     if (XMI.LORHES > 0 || XMI.LOXLNR > 0) {
@@ -39,13 +40,13 @@ void give_up_hessian_mode(Xolner_Model_Information& XMI) {
 void dissolve_superbasic_set(Xolner_Model_Information& XMI) {
     for (int k = XMI.LKNSUP; k >= 1; --k) {
         const int variable = XMI.RGFR(k);
-        if (XMI.XMIN(variable) == XMI.XMAX(variable)) Xosbrm(XMI, k);
+        if (is_fixed(XMI, variable)) Xosbrm(XMI, k);
     }
     XMI.LKNSUP = 0;
 }
 
 bool is_relaxed_slack(const Xolner_Model_Information& XMI, int variable) {
-    return XMI.LKNINF > 0 && variable > XMI.LJNSTR && XMI.IFSL(variable - XMI.LJNSTR) != 0;
+    return XMI.LKNINF > 0 && is_slack(XMI, variable) && XMI.IFSL(variable - XMI.LJNSTR) != 0;
 }
 
 /// Puts the variable at `position` on a bound that lies within its tolerance, if there is one.
@@ -76,7 +77,10 @@ int snap_and_weigh(Xolner_Model_Information& XMI) {
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const int variable = XMI.RGFR(k);
         if (is_relaxed_slack(XMI, variable) || is_on_bound(XMI, variable) || snap_to_bound(XMI, k)) continue;
-        if (!is_known_norm(XMI.ANRM(variable))) XMI.ANRM(variable) = Xoancp(XMI, variable, norms_computed++ > 0);
+        if (!is_known_norm(XMI.ANRM(variable))) {
+            XMI.ANRM(variable) = Xoancp(XMI, variable, /*work_is_clear=*/norms_computed > 0);
+            ++norms_computed;
+        }
         XMI.RVRGWM = std::max(XMI.RVRGWM, std::abs(XMI.RGRA(k)) / std::sqrt(XMI.ANRM(variable)));
     }
     return norms_computed;
@@ -129,7 +133,7 @@ void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
         }
     }
     to_document(XMI, Spacing::line, "Count=", max_selection_passes + 1, " is too large.");
-    Xosyse(XMI, error_selection_unsettled);
+    Xosyse(XMI, selection_unsettled);
 }
 
 void trace_initial_set(Xolner_Model_Information& XMI, int norms_computed) {

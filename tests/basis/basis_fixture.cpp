@@ -225,8 +225,9 @@ std::string Basis_Fixture::fault_in_u() const {
     }
     if (by_rows != by_columns) return "The two copies of U differ";
     // LKUFIL still counts what an update has eliminated, and what was stripped from singular columns.
-    if (XMI.LKUFIL < std::ssize(by_rows))
+    if (XMI.LKUFIL < std::ssize(by_rows)) {
         return format_text("LKUFIL=", XMI.LKUFIL, " for", by_rows.size(), " elements");
+    }
     return {};
 }
 

@@ -27,7 +27,7 @@ struct Matrix_Pattern {
     int columns;                    // at least as many as rows
     int per_column = 3;             // entries drawn for each column, besides its diagonal
     Fixed_Parts fixed = {};         // the first rows and columns are triangular in the way of these parts
-    bool lower_triangular = false;  // the first `rows` columns are
+    bool lower_triangular = false;  // the first `rows` columns form a lower triangle
     bool unit_entries = false;      // all entries are 1 or -1, so that sums cancel exactly
 };
 

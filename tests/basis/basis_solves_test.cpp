@@ -14,7 +14,7 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::Pointwise;
 
-TEST(Basis_Solves, RightHandSideByRowIsSolvedAndScattered) {
+TEST(BasisSolves, RightHandSideByRowIsSolvedAndScattered) {
     constexpr Fixed_Parts fixed{.pre = 4, .post = 5};
     for (const bool all_rows : {false, true}) {
         SCOPED_TRACE(all_rows);
@@ -40,7 +40,7 @@ TEST(Basis_Solves, RightHandSideByRowIsSolvedAndScattered) {
     }
 }
 
-TEST(Basis_Solves, SparseTransposedSolveAgreesWithTheDenseOne) {
+TEST(BasisSolves, SparseTransposedSolveAgreesWithTheDenseOne) {
     constexpr int m = 200;
     Basis_Fixture basis(random_model({.rows = m, .columns = m, .per_column = 1}, 2));
     auto& XMI = basis.XMI;
@@ -62,14 +62,14 @@ TEST(Basis_Solves, SparseTransposedSolveAgreesWithTheDenseOne) {
                 Xobtr1(XMI, XMI.NWK2, XMI.NWK1, sparse ? -count : 0);
                 return elements_of(XMI.NWK2);
             };
-            const std::vector<double> dense = solve(false);
-            ASSERT_THAT(solve(true), Pointwise(DoubleNear(1e-12), dense)) << count << " from " << offset;
+            const std::vector<double> dense = solve(/*sparse=*/false);
+            ASSERT_THAT(solve(/*sparse=*/true), Pointwise(DoubleNear(1e-12), dense)) << count << " from " << offset;
             ASSERT_THAT(elements_of(XMI.HLPZ), Each(0));
         }
     }
 }
 
-TEST(Basis_Solves, EmptyLastColumnOfLIsPassedOver) {
+TEST(BasisSolves, EmptyLastColumnOfLIsPassedOver) {
     Basis_Fixture basis(random_model({.rows = 12, .columns = 16, .per_column = 30}, 3));
     auto& XMI = basis.XMI;
     basis.set_basis(variables_from(1, 12));
@@ -84,7 +84,7 @@ TEST(Basis_Solves, EmptyLastColumnOfLIsPassedOver) {
     EXPECT_GE(Xospup(XMI, XMI.NWKZ, XMI.HLP1, XMI.HLPZ, 1), 1);
 }
 
-TEST(Basis_Solves, RowOfANonbasicVariableIsFatal) {
+TEST(BasisSolves, RowOfANonbasicVariableIsFatal) {
     Basis_Fixture basis(linear_model({{1, 2}, {3, 4}}));
     auto& XMI = basis.XMI;
     ASSERT_TRUE(basis.factorize());

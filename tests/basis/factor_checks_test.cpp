@@ -19,14 +19,14 @@ public:
     }
 };
 
-TEST(Factor_Checks, SoundFactorsPassAfterInversionReinversionAndUpdate) {
+TEST(FactorChecks, SoundFactorsPassAfterInversionReinversionAndUpdate) {
     Checked_Basis basis;
     EXPECT_TRUE(basis.factorize(Reason::refactorize));
     EXPECT_TRUE(basis.exchange(basis.n + 9, 9));
     EXPECT_EQ(basis.XMI.LKNTSL, 4);  // the inversion is followed by a trial reinversion
 }
 
-TEST(Factor_Checks, DamageIsFoundAndLocated) {
+TEST(FactorChecks, DamageIsFoundAndLocated) {
     struct Case {
         void (*damage)(Record&);
         void (*check)(Record&);

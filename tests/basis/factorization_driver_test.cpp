@@ -33,7 +33,7 @@ public:
     }
 };
 
-TEST(Factorization_Driver, ChoosesTheColumnThatReplacesTheCriticalVariable) {
+TEST(FactorizationDriver, ChoosesTheColumnThatReplacesTheCriticalVariable) {
     struct Case {
         const char* name;
         Reason reason;
@@ -48,43 +48,82 @@ TEST(Factorization_Driver, ChoosesTheColumnThatReplacesTheCriticalVariable) {
     constexpr Reason update = Reason::replace_critical;
 
     const Case cases[] = {
-        {"largest of small pivots", update, {0.5, -0.9, 0.7}, as_it_is, 4,
+        {"largest of small pivots",
+         update,
+         {0.5, -0.9, 0.7},
+         as_it_is,
+         4,
          [](const Record& XMI) { return XMI.LJNIRG == 2 && XMI.RVFPIV == 0.9 && XMI.LKNUPD == 1 && XMI.LSX2WG; }},
         {"farthest of large pivots", update, {9.0, 2.0, 0.7}, as_it_is, 4},
         {"a tenth is large when degenerate", update, {9.0, 2.0, 0.2}, [](Record& XMI) { XMI.LSDEGI = true; }, 5},
-        {"tightening passes over a column at its bound", update, {0.5, 0.9, 0.7},
+        {"tightening passes over a column at its bound",
+         update,
+         {0.5, 0.9, 0.7},
          [](Record& XMI) {
              XMI.LSTGRN = true;
              XMI.XMIN(4) = 0.0;
          },
          5},
         {"disagreement after a step", update, {0.5, 0.9, 0.7}, wrong_tangent, 0},
-        {"disagreement without a step", update, {0.5, 0.9, 0.7},
+        {"disagreement without a step",
+         update,
+         {0.5, 0.9, 0.7},
          [&](Record& XMI) {
              wrong_tangent(XMI);
              XMI.RVTHOP = 0.0;
          },
          4},
-        {"disagreement when degenerate", update, {0.5, 0.9, 0.7},
+        {"disagreement when degenerate",
+         update,
+         {0.5, 0.9, 0.7},
          [&](Record& XMI) {
              wrong_tangent(XMI);
              XMI.LSDEGI = true;
          },
-         0, [](const Record& XMI) { return XMI.RTPIVM == 8.0; }},
-        {"the tangent is not asked", Reason::replace_and_invert, {0.5, 0.9, 0.7}, wrong_tangent, 4,
+         0,
+         [](const Record& XMI) { return XMI.RTPIVM == 8.0; }},
+        {"the tangent is not asked",
+         Reason::replace_and_invert,
+         {0.5, 0.9, 0.7},
+         wrong_tangent,
+         4,
          [](const Record& XMI) { return XMI.LKNUPD == 0 && !XMI.LSX2WG; }},
-        {"a slack when no pivot will do", update, {1e-12, 0.0, 0.0}, as_it_is, 6,
+        {"a slack when no pivot will do",
+         update,
+         {1e-12, 0.0, 0.0},
+         as_it_is,
+         6,
          [](const Record& XMI) { return XMI.LSNEWB; }},
-        {"no slack either", update, {1e-12, 0.0, 0.0}, frozen_slack, 0,
+        {"no slack either",
+         update,
+         {1e-12, 0.0, 0.0},
+         frozen_slack,
+         0,
          [](const Record& XMI) { return XMI.LSDEGI && XMI.RTPIVM == 2e-12; }},
-        {"no slack, so tighten", Reason::replace_by_update, {1e-12, 0.0, 0.0}, frozen_slack, 0,
+        {"no slack, so tighten",
+         Reason::replace_by_update,
+         {1e-12, 0.0, 0.0},
+         frozen_slack,
+         0,
          [](const Record& XMI) { return XMI.LSDOTI; }},
-        {"Newton pivot raised", Reason::replace_newton_pivot, {1e-12, 0.0, 0.0}, [](Record& XMI) { XMI.RTPIVB = 2.0; },
-         0, [](const Record& XMI) { return XMI.RTPIVN == 2.2; }},
+        {"Newton pivot raised",
+         Reason::replace_newton_pivot,
+         {1e-12, 0.0, 0.0},
+         [](Record& XMI) { XMI.RTPIVB = 2.0; },
+         0,
+         [](const Record& XMI) { return XMI.RTPIVN == 2.2; }},
         {"a weak pivot that the proposal backs", Reason::replace_or_propose, {0.2, 0.5, 0.3}, as_it_is, 4},
-        {"a weak pivot that it does not", Reason::replace_or_propose, {0.02, 0.05, 0.03}, as_it_is, 0,
+        {"a weak pivot that it does not",
+         Reason::replace_or_propose,
+         {0.02, 0.05, 0.03},
+         as_it_is,
+         0,
          [](const Record& XMI) { return XMI.LSI15F && XMI.LSDOTI; }},
-        {"critical variable not basic", update, {2.0, 2.0, 2.0}, [](Record& XMI) { XMI.LJCLCR = 3; }, 0,
+        {"critical variable not basic",
+         update,
+         {2.0, 2.0, 2.0},
+         [](Record& XMI) { XMI.LJCLCR = 3; },
+         0,
          [](const Record& XMI) { return XMI.LSI15F; }},
         {"no superbasics", update, {2.0, 2.0, 2.0}, [](Record& XMI) { XMI.LKNSUP = 0; }, 0},
     };
@@ -103,7 +142,7 @@ TEST(Factorization_Driver, ChoosesTheColumnThatReplacesTheCriticalVariable) {
     }
 }
 
-TEST(Factorization_Driver, ProposalIsTakenOnlyWhenItImprovesTheBasis) {
+TEST(FactorizationDriver, ProposalIsTakenOnlyWhenItImprovesTheBasis) {
     for (const bool repaired_first : {false, true}) {
         Critical_Row basis({1.5, 8.0, 3.0});
         auto& XMI = basis.XMI;
@@ -122,7 +161,7 @@ TEST(Factorization_Driver, ProposalIsTakenOnlyWhenItImprovesTheBasis) {
     }
 }
 
-TEST(Factorization_Driver, StrongProposalEndsTheScanAndTheNextGoesOnFromThere) {
+TEST(FactorizationDriver, StrongProposalEndsTheScanAndTheNextGoesOnFromThere) {
     Critical_Row basis({5000.0, 2000.0, 3.0});
     auto& XMI = basis.XMI;
     for (const int expected : {3, 4, 3}) {
@@ -132,7 +171,7 @@ TEST(Factorization_Driver, StrongProposalEndsTheScanAndTheNextGoesOnFromThere) {
     }
 }
 
-TEST(Factorization_Driver, GivenColumnDisplacesAStructuralVariable) {
+TEST(FactorizationDriver, GivenColumnDisplacesAStructuralVariable) {
     Basis_Fixture basis(linear_model({{1, 0, 2, 0}, {0, 1, 3, 0}, {0, 0, 9, 1}}));
     basis.set_basis({1, 2, 7});
     ASSERT_TRUE(basis.factorize());
@@ -144,7 +183,7 @@ TEST(Factorization_Driver, GivenColumnDisplacesAStructuralVariable) {
     EXPECT_TRUE(basis.factors_are_right());
 }
 
-TEST(Factorization_Driver, UpdatesUntilARefactorizationIsDue) {
+TEST(FactorizationDriver, UpdatesUntilARefactorizationIsDue) {
     Basis_Fixture basis(random_model({.rows = 20, .columns = 30, .per_column = 6}, 4));
     auto& XMI = basis.XMI;
     ASSERT_TRUE(basis.factorize());
@@ -177,7 +216,7 @@ Model curved_model() {
     return model;
 }
 
-TEST(Factorization_Driver, RescalesWhenDueUnlessTheCallerHoldsScaledValues) {
+TEST(FactorizationDriver, RescalesWhenDueUnlessTheCallerHoldsScaledValues) {
     for (bool Record::*const busy : {&Record::LSTGRN, &Record::LSINSL, &Record::LSISQP, &Record::LSONDI}) {
         Basis_Fixture basis(curved_model());
         auto& XMI = basis.XMI;
@@ -193,7 +232,7 @@ TEST(Factorization_Driver, RescalesWhenDueUnlessTheCallerHoldsScaledValues) {
     }
 }
 
-TEST(Factorization_Driver, UndefinedDerivativesStopTheSolve) {
+TEST(FactorizationDriver, UndefinedDerivativesStopTheSolve) {
     Basis_Fixture basis(curved_model());
     auto& XMI = basis.XMI;
     XMI.XSOL(1) = -1.0;

@@ -234,7 +234,7 @@ TEST(Inversion, GrowsVectorsThatTheEstimatesThinkLongEnough) {
     EXPECT_TRUE(basis.factors_are_right());
 }
 
-TEST(Pivot_Tolerance, RisesAtOnceAndFallsSlowly) {
+TEST(PivotTolerance, RisesAtOnceAndFallsSlowly) {
     struct Case {
         const char* name;
         double growth, smallest_pivot, tolerance;

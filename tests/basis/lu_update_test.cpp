@@ -64,7 +64,7 @@ private:
     std::mt19937 random_;
 };
 
-TEST(Lu_Update, FactorsStayRightOnLongWalks) {
+TEST(LuUpdate, FactorsStayRightOnLongWalks) {
     const Matrix_Pattern patterns[] = {
         {.rows = 60, .columns = 150, .per_column = 2},
         {.rows = 30, .columns = 70, .fixed = {.pre = 3, .post = 4}},
@@ -80,7 +80,7 @@ TEST(Lu_Update, FactorsStayRightOnLongWalks) {
     }
 }
 
-TEST(Lu_Update, WalksMeetEveryWayOfRestoringTheTriangleAndOfMakingRoom) {
+TEST(LuUpdate, WalksMeetEveryWayOfRestoringTheTriangleAndOfMakingRoom) {
     Exchange_Walk basis({.rows = 12, .columns = 40, .per_column = 4, .unit_entries = true}, 8);
     auto& XMI = basis.XMI;
     XMI.LOUPDT = 3;
@@ -98,7 +98,7 @@ TEST(Lu_Update, WalksMeetEveryWayOfRestoringTheTriangleAndOfMakingRoom) {
     }
 }
 
-TEST(Lu_Update, UnsoundExchangeFailsAndLeavesTheWorkVectorsClear) {
+TEST(LuUpdate, UnsoundExchangeFailsAndLeavesTheWorkVectorsClear) {
     struct Case {
         const char* reason;
         std::vector<std::vector<double>> matrix;  // the last column replaces the one before it, or the first
@@ -128,7 +128,7 @@ TEST(Lu_Update, UnsoundExchangeFailsAndLeavesTheWorkVectorsClear) {
     }
 }
 
-TEST(Lu_Update, DriverInvertsAfterAFailureAndTellsTheCaller) {
+TEST(LuUpdate, DriverInvertsAfterAFailureAndTellsTheCaller) {
     Basis_Fixture basis(random_model({.rows = 8, .columns = 12}, 9));
     auto& XMI = basis.XMI;
     ASSERT_TRUE(basis.factorize());

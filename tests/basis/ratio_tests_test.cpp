@@ -52,9 +52,8 @@ public:
     }
 
     void find_step() {
-        Xomxss(XMI, false);
-        if (XMI.LSDEGI) return Xodegn(XMI);
-        Xomxsb(XMI, false);
+        Xomxss(XMI, /*max_one=*/false);
+        run_basic_ratio_test(XMI, /*unit_step=*/false);
     }
 };
 
@@ -108,13 +107,13 @@ TEST(RatioTests, TheFirstStepComesFromTheExpectedChangeUntilTheHessianHasMatured
     XMI.LMSMOD = Mode::quasi_newton;
     XMI.LS2NDI = false;
     XMI.XMAX(1) = 100.0;
-    Xomxss(XMI, false);
+    Xomxss(XMI, /*max_one=*/false);
     XMI.LKNSUP = 4;
     for (const auto& [age, change, step] :
          {std::tuple(1, 0.125, 0.125), {1, 3.0, 1.0}, {2, 0.125, 1.0}, {1, 1e3, 100.0}}) {
         XMI.LJRAGE = age;
         XMI.RVDOBM = change;
-        Xomxsb(XMI, false);
+        Xomxsb(XMI, /*unit_step=*/false);
         EXPECT_EQ(XMI.RVTHE3, step);
         EXPECT_EQ(XMI.LJCLCR, step == 100.0 ? 1 : 0);
     }
@@ -142,11 +141,12 @@ public:
         for (int iteration = 0; iteration < 500 && !XMI.failed(); ++iteration) {
             const auto& costs = tableau_.back();
             const int entering = static_cast<int>(std::min_element(costs.begin(), costs.end()) - costs.begin());
-            if (costs[entering] > -1e-9)
+            if (costs[entering] > -1e-9) {
                 return *std::min_element(XMI.XSOL.view().begin(), XMI.XSOL.view().end()) > -1e-8;
+            }
 
             XMI.RGFR(1) = entering;
-            if (XMI.LSDEGI) Xotsdg(XMI, entering, true, true);
+            if (XMI.LSDEGI) Xotsdg(XMI, entering, /*lookup=*/true, /*exact=*/true);
             XMI.X2.fill(0.0);
             XMI.X2(entering) = 1.0;
             for (int row = 1; row <= XMI.LJNROW; ++row) XMI.X2(XMI.RWCL(row)) = -tableau_[row - 1][entering];
@@ -169,7 +169,8 @@ private:
         while (XMI.RWCL(pivot_row) != leaving) ++pivot_row;
         const std::vector<double> pivots = tableau_[pivot_row - 1];
         for (auto& row : tableau_) {
-            const double multiple = (row[entering] - (&row == &tableau_[pivot_row - 1])) / pivots[entering];
+            const double target = &row == &tableau_[pivot_row - 1] ? 1.0 : 0.0;
+            const double multiple = (row[entering] - target) / pivots[entering];
             for (int j = 1; j <= XMI.LJNCOL; ++j) row[j] -= multiple * pivots[j];
         }
         XMI.BASC(leaving) = status::nonbasic;
@@ -196,8 +197,9 @@ TEST(Degeneracy, DegenerateProgramsAreSolvedThroughDeeperLevels) {
     int deepest_level = 0;
     for (int trial = 0; trial < 60; ++trial) {
         std::vector rows(12, std::vector(11, 0.0));
-        for (auto& row : rows)
+        for (auto& row : rows) {
             std::generate_n(row.begin(), 10, [&] { return static_cast<double>(random() % 7) - 3.0; });
+        }
         rows[0].assign(11, 1.0);  // bounds the program
 
         Simplex simplex(rows);
@@ -212,9 +214,9 @@ TEST(Degeneracy, DegenerateProgramsAreSolvedThroughDeeperLevels) {
 TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
     Vertex vertex(1, 5);
     auto& XMI = vertex.XMI;
-    for (int j = 1; j <= 6; ++j) Xotsdg(XMI, j, true, true);
+    for (int j = 1; j <= 6; ++j) Xotsdg(XMI, j, /*lookup=*/true, /*exact=*/true);
     XMI.XMAX(1) = 0.0;
-    Xotsdg(XMI, 1, false, true);  // would take two more entries
+    Xotsdg(XMI, 1, /*lookup=*/false, /*exact=*/true);  // would take two more entries
     EXPECT_EQ(XMI.LJDEGI, 6);
 
     XMI.LKDGLV = 3;
@@ -222,7 +224,7 @@ TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
     XMI.DSTK(2) = 4;
     XMI.DSTK(3) = XMI.LKDGFR = 6;
     XMI.XSOL(2) = 1.0;
-    Xotsdg(XMI, 2, true, true);
+    Xotsdg(XMI, 2, /*lookup=*/true, /*exact=*/true);
     EXPECT_EQ(std::vector(&XMI.DCOL(1), &XMI.DCOL(1) + XMI.LJDEGI), (std::vector{-1, -3, -5, -4, -6}));
     EXPECT_EQ(XMI.DSTK(2), 3);
     EXPECT_EQ(XMI.LKDGFR, 5);
@@ -244,7 +246,7 @@ TEST(Degeneracy, ASquareSystemTakesOrdinarySteps) {
     XMI.LFDEGI = 0;
     XMI.X2(2) = -1.0;
     Xodegn(XMI);
-    Xotsdg(XMI, 1, true, true);
+    Xotsdg(XMI, 1, /*lookup=*/true, /*exact=*/true);
     EXPECT_EQ(XMI.LJCLCR, 2);
     EXPECT_EQ(XMI.LJDEGI, 0);
 }

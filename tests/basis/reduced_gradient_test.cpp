@@ -75,7 +75,7 @@ public:
     void expect_right_norms() {
         std::vector<double> column(m);
         for (int k = 1; k <= (XMI.LSANFL ? XMI.LKNNFX : XMI.LKNSUP); ++k) {
-            Xosolj(XMI, XMI.RGFR(k), {column.data(), m}, false);
+            Xosolj(XMI, XMI.RGFR(k), {column.data(), m}, /*x_is_clear=*/false);
             double weight = 1.0;
             for (const double element : column) weight += xolner::square(element);
             ASSERT_NEAR(XMI.ANRM(XMI.RGFR(k)) / weight, 1.0, 1e-5);

@@ -10,7 +10,7 @@
 namespace xolner::test {
 namespace {
 
-// Sparse rows of all types and sizes through a random point. A convex model has no nonlinear equations.
+/// Sparse rows of all types and sizes through a random point. A convex model has no nonlinear equations.
 Model planted_model(Random& random, bool convex) {
     const int n = 1 + random.below(25);
     const int m = 1 + random.below(n + 3);
@@ -56,7 +56,7 @@ void choose_options(Model& model, Random& random) {
     model.base = random.below(2);
 }
 
-// The basis is complete, and IFSL tells the truth about every row.
+/// The basis is complete, and IFSL tells the truth about every row.
 void expect_sound_handover(Phase_Zero& phase) {
     auto& XMI = phase.XMI;
     ASSERT_FALSE(XMI.evaluation_failed()) << phase.log().text();
@@ -82,7 +82,7 @@ void expect_sound_handover(Phase_Zero& phase) {
     }
 }
 
-// A nonlinear pre-triangular equation is solved from one start only, and may be given up.
+/// A nonlinear pre-triangular equation is solved from one start only, and may be given up.
 bool presolve_gave_up(const Phase_Zero& phase) {
     return phase.XMI.LJSTAT == State::presolve_infeasible && !phase.XMI.LSPRLN;
 }
@@ -91,7 +91,7 @@ TEST(FeasiblePoint, HandsOverWhatTheRowsThemselvesSay) {
     for (unsigned seed = 1; seed <= 400 && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         Random random(seed);
-        Model model = planted_model(random, false);
+        Model model = planted_model(random, /*convex=*/false);
         choose_options(model, random);
         Phase_Zero phase(model);
         phase.run();
@@ -103,7 +103,7 @@ TEST(FeasiblePoint, HandsOverWhatTheRowsThemselvesSay) {
 TEST(FeasiblePoint, IsFoundInEveryConvexModel) {
     for (unsigned seed = 1; seed <= 600 && !HasFailure(); ++seed) {
         Random random(seed);
-        Model model = planted_model(random, true);
+        Model model = planted_model(random, /*convex=*/true);
         choose_options(model, random);
         model.options.emplace_back("RTNWMA", 1e-6);
         EXPECT_TRUE(is_feasible(model, solve(model), 2e-6)) << "seed " << seed;
@@ -115,7 +115,7 @@ TEST(FeasiblePoint, StoppingAfterEachIterationChangesNothing) {
     for (unsigned seed = 1; seed <= 60 && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         Random random(seed);
-        Model model = planted_model(random, false);
+        Model model = planted_model(random, /*convex=*/false);
         const Formula first = Formula::variable(0);
         const int defining_row = 1 + model.add_row(model.add_variable() == 100.0 * square(first) + sin(first));
 
@@ -141,12 +141,14 @@ TEST(FeasiblePoint, StoppingAfterEachIterationChangesNothing) {
 TEST(FeasiblePoint, TracesChangeNothing) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Random random(seed);
-        Model model = planted_model(random, false);
+        Model model = planted_model(random, /*convex=*/false);
         choose_options(model, random);
         Phase_Zero silent(model);
         silent.run();
 
-        for (const char* level : {"LOFFS", "LOSTPM", "LOINIB", "LOTRIA", "LOBDTG"}) model.options.emplace_back(level, 3);
+        for (const char* level : {"LOFFS", "LOSTPM", "LOINIB", "LOTRIA", "LOBDTG"}) {
+            model.options.emplace_back(level, 3);
+        }
         Phase_Zero traced(model);
         traced.run();
         EXPECT_FALSE(traced.XMI.failed()) << "seed " << seed;

@@ -15,7 +15,7 @@ namespace {
 constexpr int square_system = 1;
 constexpr int recursive_model = 2;
 
-// The longest line of a message that has no parameters.
+/// The longest line of a message that has no parameters.
 std::string line_of(Message message) {
     Test_Record record;
     Xonmsg(record.XMI, message, Delivery::document);
@@ -23,7 +23,7 @@ std::string line_of(Message message) {
     return *std::max_element(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
 }
 
-// x itself, as a nonlinear term that cannot be evaluated above `limit`.
+/// x itself, as a nonlinear term that cannot be evaluated above `limit`.
 Formula defined_up_to(double limit, const Formula& x) {
     return compose([=](double t) { return Curve_Point{t <= limit ? t : std::nan(""), 1.0, 0.0}; }, x);
 }

@@ -17,7 +17,9 @@ void record_order(Model& model, std::vector<Order_Call>& calls) {
 }
 
 TEST(Presolve, FindsAShuffledBlockStructure) {
-    constexpr int pre = 8, core = 4, post = 5;
+    constexpr int pre = 8;
+    constexpr int core = 4;
+    constexpr int post = 5;
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
         Random random(seed);

@@ -90,7 +90,7 @@ TEST(EnteringColumn, WeighsPivotAgainstRoom) {
         ASSERT_EQ(XMI.RWCL(1), 3);
         Xoclmx(XMI);
         XMI.LJCLCR = 3;
-        Xobsch(XMI, test.fast, true, -1.0);
+        Xobsch(XMI, test.fast, /*fallback=*/true, -1.0);
         const int slack = 4;
         EXPECT_EQ(XMI.LJCOLI, test.winner == 0 ? slack : test.winner);
         EXPECT_EQ(XMI.IFSL(1), test.winner == 0 ? 1 : 0);

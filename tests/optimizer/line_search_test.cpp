@@ -75,7 +75,7 @@ TEST_P(CurvedModels, StayFeasibleAndDescendToAnOptimum) {
         model.options.insert(model.options.end(), {{"LSSCAL", false}, {"LOONED", 1}, {"LONEWT", 1}});
         double last_objective = infinity;
         model.on_progress = [&](const Progress_Call& call) {
-            if (call.integers[1] < 3) return 0;
+            if (call.integers[1] < 3) return 0;  // not feasible yet
             EXPECT_LE(violation(model, call.x), 1e-3);
             const double objective = model.rows[model.objective_row].function(call.x);
             EXPECT_LE(objective, last_objective + 1e-2);
@@ -105,7 +105,7 @@ TEST(LineSearch, RebuildsTheBestPointFaithfully) {
         Model model = curved_model(seed);
         model.options = {{"RTNWMA", 1e-7}};
         model.on_progress = [&](const Progress_Call& call) {
-            if (call.integers[1] < 3) return 0;
+            if (call.integers[1] < 3) return 0;  // not feasible yet
             EXPECT_NEAR(call.reals[1], model.rows[model.objective_row].function(call.x), 1e-4) << seed;
             EXPECT_LE(violation(model, call.x), 1e-4) << seed;
             return 0;
@@ -135,7 +135,8 @@ private:
     static Model make_model() {
         Model line;
         // Neither range lies within the other, so the presolve cannot take the row away.
-        const Formula x = line.add_variable(-1e4, 0.0, 2e4), y = line.add_variable(-2e4, 0.0, 1e4);
+        const Formula x = line.add_variable(-1e4, 0.0, 2e4);
+        const Formula y = line.add_variable(-2e4, 0.0, 1e4);
         line.add_row(x - y == 0.0);
         line.minimize(square(x - 3.5) + square(y - 3.5));
         line.options = {{"LSESLP", false}, {"LSSCAL", false}};
@@ -167,15 +168,17 @@ TEST(LineSearch, TracesDoNotChangeTheCourseOfASolve) {
         Model model = curved_model(seed);
         model.options = {{"LMMXST", seed % 2}};
         const Report quiet = solve(model);
-        for (const char* level : {"LOONED", "LONEWT", "LOSTPM", "LOTIGH", "LOXLNR"})
+        for (const char* level : {"LOONED", "LONEWT", "LOSTPM", "LOTIGH", "LOXLNR"}) {
             model.options.push_back({level, 6});
+        }
         EXPECT_TRUE(quiet == solve(model)) << seed;
     }
 }
 
 TEST(LineSearch, RetreatsFromTrialPointsOutsideTheDomain) {
     Model model;
-    const Formula x = model.add_variable(-infinity, 40.0), y = model.add_variable(-infinity, 30.0);
+    const Formula x = model.add_variable(-infinity, 40.0);
+    const Formula y = model.add_variable(-infinity, 30.0);
     model.add_row(log(x) + log(y) >= 0.0);
     model.minimize(x + 4.0 * y);
     model.set(XOIDEF_ERRLIM, 1000);
@@ -193,7 +196,8 @@ TEST(LineSearch, SurvivesABasisThatTurnsSingularAtATrialPoint) {
         return t < 1.0 ? Curve_Point{(1 - t) * (1 - t), 2.0 * (t - 1), 2.0} : Curve_Point{0.0, 0.0, 0.0};
     };
     Model model;
-    const Formula x = model.add_variable(-5.0, 0.0, 5.0), y = model.add_variable(-5.0, 0.0, 5.0);
+    const Formula x = model.add_variable(-5.0, 0.0, 5.0);
+    const Formula y = model.add_variable(-5.0, 0.0, 5.0);
     model.add_row(compose(fading, x) * (10.0 * y - x) == 0.0);
     model.minimize(square(x - 2.0) + square(y - 1.0));
     model.options = {{"LSESLP", false}, {"LOONED", 1}};
@@ -211,7 +215,8 @@ TEST(LineSearch, SurvivesABasisThatTurnsSingularAtATrialPoint) {
 /// Needs phase 1, and has a post-triangular objective.
 Model infeasible_start() {
     Model model;
-    const Formula x = model.add_variable(-3.0, 0.0, 3.0), y = model.add_variable(-3.0, 0.1, 3.0);
+    const Formula x = model.add_variable(-3.0, 0.0, 3.0);
+    const Formula y = model.add_variable(-3.0, 0.1, 3.0);
     const Formula z = model.add_variable(0.0, 0.0, 1.0);
     model.add_row(x * x + y * y + z * z == 4.0);
     model.add_row(x * y + z >= 1.5);
@@ -246,7 +251,8 @@ TEST(LineSearch, NoShortageOfMemoryLeadsToAFalseOptimum) {
     for (Model model : {infeasible_start(), curved_model(3)}) {
         model.options = {{"LMMXST", 1}};
         const int ample = solve(model).words_used;
-        int shortages = 0, optima = 0;
+        int shortages = 0;
+        int optima = 0;
         for (int words = ample / 8; words <= 2 * ample && optima < 20; words += 3) {
             Model cramped = model;
             cramped.set(XOIDEF_WORKSPACE, words);
@@ -265,8 +271,9 @@ public:
     Disturbed_Point(const Model& test_model, double shift) : Loaded_Model(test_model) {
         XMI.LFITER = 4;
         Xolner(XMI);
-        for (int j = 1; j <= XMI.LJNSTR; ++j)
+        for (int j = 1; j <= XMI.LJNSTR; ++j) {
             XMI.XSOL(j) = std::clamp(XMI.XSOL(j) + (j % 2 ? shift : -shift), XMI.XMIN(j), XMI.XMAX(j));
+        }
         XMI.RTNEW = 1e-8;
         XMI.LSMINT = XMI.LSREDG = false;
     }
@@ -275,7 +282,8 @@ public:
 
 TEST(Tightening, RestoresFeasibilityOrAsksForPhaseZero) {
     for (const int long_steps : {0, 1}) {
-        int restored = 0, attempts = 0;
+        int restored = 0;
+        int attempts = 0;
         std::string log;
         for (unsigned seed = 1; seed <= 120; ++seed) {
             const double shift = seed % 4 == 0 ? 1e-4 : 0.3 * (seed % 4);
@@ -303,8 +311,9 @@ TEST(Tightening, RestoresFeasibilityOrAsksForPhaseZero) {
             EXPECT_NEAR(XMI.RVOBJO, model.rows[model.objective_row].function(solver.point()), 1e-4) << seed;
         }
         EXPECT_GT(restored, attempts / 2);
-        for (const char* remedy : {"Swapping Xsol and X1", "LSBDPT set to .true.", "Cuting. Ncut=", "LJCOLI="})
+        for (const char* remedy : {"Swapping Xsol and X1", "LSBDPT set to .true.", "Cuting. Ncut=", "LJCOLI="}) {
             EXPECT_NE(log.find(remedy), std::string::npos) << remedy;
+        }
     }
 }
 

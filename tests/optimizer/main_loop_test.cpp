@@ -46,8 +46,14 @@ const Setting settings[] = {
     {"Lagrangian", [](Model& model) { model.second_derivatives = Second_Derivatives::lagrangian; }},
     {"Directional", [](Model& model) { model.second_derivatives = Second_Derivatives::directional; }},
     {"ObjectiveVariable", use_objective_variable},
-    {"Unscaled", [](Model& model) { model.options = {{"LSSCAL", false}}; }},
-    {"NoSlp", [](Model& model) { model.options = {{"LSESLP", false}}; }},
+    {"Unscaled",
+     [](Model& model) {
+         model.options = {{"LSSCAL", false}};
+     }},
+    {"NoSlp",
+     [](Model& model) {
+         model.options = {{"LSESLP", false}};
+     }},
     {"ScaledAfterInput",
      [](Model& model) { model.options_file = "LSSCAL F\nINPUT\nSET LSSCAL T\nOPTIMIZE\nOUTPUT\nEXIT\n"; }},
     {"FewSuperbasicsInTheHessian",
@@ -65,7 +71,10 @@ TEST(MainLoop, TheClassicProblemsPassThroughEveryMode) {
     for (Classic_Problem& problem : classic_problems()) {
         problem.model.second_derivatives = Second_Derivatives::lagrangian;
         problem.model.options = {{"LOSTAT", 1}};
-        problem.model.on_progress = [&phases](const Progress_Call& call) { return phases.insert(call.integers[1]), 0; };
+        problem.model.on_progress = [&phases](const Progress_Call& call) {
+            phases.insert(call.integers[1]);
+            return 0;
+        };
         log += solve(problem.model).log.text();
     }
     for (const char* mode : {" - SLP\n", " - Steepest Descend\n", " - Quasi Newton\n", " - SQP\n"}) {

@@ -15,12 +15,8 @@ TEST(StepBudgets, FollowTheSuccessOfThePrediction) {
         double change_limit;
     };
     const Case cases[] = {
-        {0.125, false, 0, 10, 10, 2, 2.0 * 0.1f},
-        {0.125, true, 0, 15, 15, 2, 1.0},
-        {0.5, false, 0, 15, 15, 2, 1.0},
-        {0.5, true, 0, 20, 20, 0, 2.0},
-        {0.875, false, 0, 23, 25, 0, 4.0},
-        {1.0, false, 0, 25, 30, 0, 10.0},
+        {0.125, false, 0, 10, 10, 2, 2.0 * 0.1f}, {0.125, true, 0, 15, 15, 2, 1.0},  {0.5, false, 0, 15, 15, 2, 1.0},
+        {0.5, true, 0, 20, 20, 0, 2.0},           {0.875, false, 0, 23, 25, 0, 4.0}, {1.0, false, 0, 25, 30, 0, 10.0},
         {1.0, false, 3, 10, 12, 0, 2.5},
     };
     for (const Case& step : cases) {
@@ -37,7 +33,11 @@ TEST(StepBudgets, FollowTheSuccessOfThePrediction) {
             XMI.RVOBJO = -step.success;
             XMI.LSMXST = step.at_bound;
             XMI.LKRINV = step.refactorizations;
-            sqp ? update_sqp_budget(XMI) : update_slp_budget(XMI);
+            if (sqp) {
+                update_sqp_budget(XMI);
+            } else {
+                update_slp_budget(XMI);
+            }
 
             SCOPED_TRACE(testing::Message() << "success " << step.success << ", SQP " << sqp);
             EXPECT_EQ(sqp ? XMI.LFSQPI : XMI.LFSLPI, sqp ? step.sqp_budget : step.slp_budget);

@@ -83,7 +83,8 @@ TEST(CurvedStepLimit, AgreesWithBisectionOnMonotonePaths) {
         sample_paths(XMI, paths, data);
         Xomxst(XMI, data);
 
-        double inside = 1.0, outside = 3.03;
+        double inside = 1.0;
+        double outside = 3.03;
         for (int halving = 0; halving < 50; ++halving) {
             const double step = (inside + outside) / 2;
             const bool within = std::ranges::all_of(paths, [&](Path path) { return std::abs(path(step)) <= bound; });
@@ -157,7 +158,7 @@ TEST(NewtonBounds, SmallViolationsAreProjectedAndTheLargerMoveWinsATie) {
     XMI.CLMX.fill(0.25);
     bool linear = false;
     XMI.GRES(1) = -1.25;
-    EXPECT_EQ(Xonwtb(XMI, false, linear).column, 0);
+    EXPECT_EQ(Xonwtb(XMI, /*corrected=*/false, linear).column, 0);
     EXPECT_EQ(XMI.XSOL(1), 1.0);
     EXPECT_FALSE(linear);
 
@@ -166,7 +167,7 @@ TEST(NewtonBounds, SmallViolationsAreProjectedAndTheLargerMoveWinsATie) {
     XMI.X1(3) = 0.25;
     XMI.XSOL(3) = -2.75;
     XMI.XSOL(4) = -2.5;
-    const Blocking_Variable blocking = Xonwtb(XMI, true, linear);
+    const Blocking_Variable blocking = Xonwtb(XMI, /*corrected=*/true, linear);
     EXPECT_EQ(std::tuple(blocking.column, blocking.Thetaf, XMI.RVBDCR, linear), std::tuple(3, 0.5, -1.0, true));
     EXPECT_EQ(XMI.XSOL(1), 1.0);
 }
@@ -200,8 +201,9 @@ public:
         double sum = 0.0;
         for (int row = 1; row <= m; ++row) {
             double residual = XMI.GRES(row);
-            for (int j = 1; j <= m; ++j)
+            for (int j = 1; j <= m; ++j) {
                 residual += matrix_[(j - 1) * m + row - 1] * (std::clamp(value(j, step), -1.0, 1.0) - XMI.XSOL(j));
+            }
             sum += std::abs(residual);
         }
         return sum;
@@ -214,7 +216,9 @@ private:
 
 TEST(BreakpointStep, GoesAsFarAsTheSampledMeritFalls) {
     Random random;
-    int zero_steps = 0, partial_steps = 0, full_steps = 0;
+    int zero_steps = 0;
+    int partial_steps = 0;
+    int full_steps = 0;
     for (int trial = 0; trial < 300; ++trial) {
         SCOPED_TRACE(trial);
         Linear_System system(random);

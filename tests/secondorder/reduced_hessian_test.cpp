@@ -48,8 +48,9 @@ protected:
         define(XMI.RHES, random_values(packed_size(size)));
         for (int j = 1; j <= size; ++j) XMI.RHES(packed_index(j, j)) += j % 2 ? 2.0 : -2.0;
         define(XMI.RGFR, {1, 2, 3, 4, 5, 6, 7, 8, 9});
-        for (Real_Vector* vector : {&XMI.RGRA, &XMI.RGLD, &XMI.DIR, &XMI.ANRM})
+        for (Real_Vector* vector : {&XMI.RGRA, &XMI.RGLD, &XMI.DIR, &XMI.ANRM}) {
             define(*vector, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+        }
         define(XMI.BASC, std::vector(size, status::nonbasic));
         define(XMI.XMIN, Values(size, 0.0));
         define(XMI.XSOL, Values(size, 0.0));
@@ -114,7 +115,8 @@ TEST_F(ReducedHessian, FollowsADenseMatrixThroughUpdatesAndDeletions) {
     };
     for (const int position : {1, 7, 3, 2, 4, 1, 1, 1}) {
         const int n = XMI.LKNSUP;
-        const Values kept = random_values(n), passing = random_values(n);
+        const Values kept = random_values(n);
+        const Values passing = random_values(n);
         Values work;
         Xoradd(XMI, XMI.RHES, view_of(work = passing), n);
         Xoradd(XMI, XMI.RHES, view_of(work = kept), n);

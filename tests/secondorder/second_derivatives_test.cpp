@@ -34,7 +34,7 @@ Model curved_model(int base) {
 class Curved_Subspace : public Subspace {
 public:
     explicit Curved_Subspace(int base = 1) : Subspace(curved_model(base)) {
-        enter_sqp(true);
+        enter_sqp(/*with_factor=*/true);
         Xordef(XMI, XMI.UBAS, XMI.LJNROW);
         Xordef(XMI, XMI.DHES, XMI.LJNSTR);
         refresh_callback_point(XMI);
@@ -45,7 +45,7 @@ public:
 
     /// DHES := Z'HZ DIR.
     bool multiply() {
-        Xotang(XMI, true);
+        Xotang(XMI, /*all_rows=*/true);
         const std::vector<double> tangent = elements_of(XMI.X2);
         const bool formed = Xodrgr(XMI, XMI.UBAS, XMI.X2, XMI.DHES, XMI.LKNSUP, Stored_Hessian::current);
         EXPECT_TRUE(XMI.failed() || elements_of(XMI.X2) == tangent);
@@ -110,7 +110,7 @@ TEST(Preconditioner, TheDiagonalIsThatOfTheDenseReducedHessian) {
     Curved_Subspace subspace;
     const Matrix hessian = subspace.reduced_hessian();
     for (int k = 1; k <= subspace.XMI.LKNSUP; ++k) {
-        expect_near({{Xohdia(subspace.XMI, subspace.XMI.RGFR(k), k > 1)}}, {{hessian[k - 1][k - 1]}});
+        expect_near({{Xohdia(subspace.XMI, subspace.XMI.RGFR(k), /*work_is_clear=*/k > 1)}}, {{hessian[k - 1][k - 1]}});
     }
 }
 
@@ -135,7 +135,7 @@ TEST(Preconditioner, BothUpdatesSatisfyTheSecantEquationOrLeaveTheFactorAlone) {
 TEST(SecondOrderColumn, ColumnByColumnItFactorizesTheReducedHessian) {
     Subspace subspace(curved_model(1));
     auto& XMI = subspace.XMI;
-    subspace.enter_sqp(true);
+    subspace.enter_sqp(/*with_factor=*/true);
     const Matrix hessian = subspace.reduced_hessian();
     XMI.RVHSSM = 1e-6;
     for (const int count = std::exchange(XMI.LKNSUP, 0); XMI.LKNSUP < count;) {
@@ -156,7 +156,7 @@ TEST(SecondOrderColumn, WithoutUsableCurvatureTheColumnIsDiagonal) {
     };
     for (const auto& [prepare, diagonal] : cases) {
         Subspace subspace(curved_model(1));
-        subspace.enter_sqp(true);
+        subspace.enter_sqp(/*with_factor=*/true);
         subspace.XMI.LKNSUP = 2;
         prepare(subspace);
         Xo2nd(subspace.XMI, 9.0);
@@ -205,7 +205,7 @@ TEST(HessianDebugger, FindsEachKindOfError) {
             SCOPED_TRACE(&test - cases);
             Subspace subspace(dyadic_model(base));
             auto& XMI = subspace.XMI;
-            subspace.enter_sqp(true);
+            subspace.enter_sqp(/*with_factor=*/true);
             const auto state = [&] {
                 return std::tuple(elements_of(XMI.XSOL), elements_of(XMI.HSRW), elements_of(XMI.HLPZ));
             };

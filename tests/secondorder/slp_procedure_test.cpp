@@ -196,7 +196,7 @@ TEST(Slp, TakingOutAComponentEqualsANewTangent) {
 
     for (const int moving : {3, XMI.LKNSUP}) {
         for (int k = 1; k <= XMI.LKNSUP; ++k) XMI.DIR(k) = k <= moving ? k : 0.0;
-        Xotang(XMI, false);
+        Xotang(XMI, /*all_rows=*/false);
         XMI.LJCLCR = XMI.RGFR(2);
         Xoslpr(XMI, 2);
         const std::vector<double> updated = elements_of(XMI.X2);
@@ -204,7 +204,7 @@ TEST(Slp, TakingOutAComponentEqualsANewTangent) {
         EXPECT_EQ(static_cast<int>(listed.size()), XMI.LKNSOL);
         EXPECT_THAT(elements_of(XMI.HLPZ), testing::Each(0));
 
-        Xotang(XMI, false);
+        Xotang(XMI, /*all_rows=*/false);
         for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
             const int row = XMI.RNTO(position);
             const double expected = XMI.X2(XMI.RWCL(row));

@@ -152,7 +152,7 @@ Model concave_model(double bound) {
 TEST(Sqp, NegativeCurvatureGivesAModerateStepThatRespectsTheBounds) {
     for (const double bound : {1000.0, 1.01}) {
         Subspace subspace(concave_model(bound));
-        subspace.enter_sqp(true);
+        subspace.enter_sqp(/*with_factor=*/true);
         subspace.XMI.RVDOBM = 10.0;  // the target is a tenth of it
         subspace.XMI.RVLMDO = 0.0;
         ASSERT_EQ(checked_sqp(subspace), Sqp_Outcome::Direction);
@@ -165,13 +165,13 @@ TEST(Sqp, NegativeCurvatureGivesAModerateStepThatRespectsTheBounds) {
 
 TEST(Sqp, NoPositiveDiagonalAsksForSlp) {
     Subspace subspace(concave_model(10.0));
-    subspace.enter_sqp(false);
+    subspace.enter_sqp(/*with_factor=*/false);
     EXPECT_EQ(checked_sqp(subspace), Sqp_Outcome::Toslp);
 }
 
 TEST(Sqp, SmallGradientIsOptimalWithoutAMove) {
     Subspace subspace(with_source(Random_Program{}.draw(1), Second_Derivatives::both));
-    subspace.enter_sqp(true);
+    subspace.enter_sqp(/*with_factor=*/true);
     subspace.XMI.RTREDI = subspace.XMI.RVRGRM;
     EXPECT_EQ(checked_sqp(subspace), Sqp_Outcome::Optimal);
 }
@@ -192,7 +192,7 @@ TEST(Sqp, EachLimitEndsTheSubproblem) {
     const Random_Program program{.variables = 40, .equations = 3, .inequalities = 0, .box = 500.0};
     for (const auto& [prepare, reason] : cases) {
         Subspace subspace(with_source(program.draw(1), Second_Derivatives::both));
-        subspace.enter_sqp(false);
+        subspace.enter_sqp(/*with_factor=*/false);
         subspace.XMI.LOSQP = 1;
         subspace.XMI.RVLIDO = 0.0;
         prepare(subspace.XMI);
@@ -204,10 +204,10 @@ TEST(Sqp, EachLimitEndsTheSubproblem) {
 TEST(Sqp, ProgressCanStopALongSubproblem) {
     const Random_Program program{.variables = 510, .equations = 1, .inequalities = 0, .box = 500.0};
     Model model = with_source(program.draw(1), Second_Derivatives::directional);
-    model.on_progress = [](const Progress_Call& call) { return call.integers[1] == 5; };
+    model.on_progress = [](const Progress_Call& call) { return call.integers[1] == static_cast<int>(Mode::sqp); };
     Subspace subspace(model);
     auto& XMI = subspace.XMI;
-    subspace.enter_sqp(false);
+    subspace.enter_sqp(/*with_factor=*/false);
     // Skips to the iteration before the thousandth, which with so many superbasics is not yet too many.
     XMI.LFSQPI = 2000;
     subspace.model.after_directional = [&](auto&) { XMI.LKSQPI = std::max(XMI.LKSQPI, 999); };
@@ -249,7 +249,7 @@ TEST(Sqp, MissingSecondDerivativesNeverGiveAWrongStep) {
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
         Subspace subspace(with_source(Random_Program{}.draw(2), test.source));
-        subspace.enter_sqp(true);
+        subspace.enter_sqp(/*with_factor=*/true);
         subspace.XMI.TESTLG = true;  // must not compare with values that were never delivered
         test.spoil(subspace.model);
         EXPECT_EQ(checked_sqp(subspace), test.outcome);
@@ -269,7 +269,7 @@ TEST(Sqp, AFailingCallbackEndsTheSolveAtTheStartingPoint) {
     };
     for (const auto& [source, callback, first_call, message] : cases) {
         Subspace subspace(with_source(Random_Program{}.draw(2), source));
-        subspace.enter_sqp(true);
+        subspace.enter_sqp(/*with_factor=*/true);
         subspace.model.fail(callback, 77, first_call);
         checked_sqp(subspace);
         EXPECT_EQ(subspace.XMI.Callback_Error, 77);
@@ -283,7 +283,7 @@ TEST(Sqp, AnyShortageOfMemoryLeavesTheStartingPoint) {
     for (int words = 0; words < 140; words += 4) {
         SCOPED_TRACE(words);
         Subspace subspace(model);
-        subspace.enter_sqp(true);
+        subspace.enter_sqp(/*with_factor=*/true);
         subspace.leave_words(words);
         ++outcomes[checked_sqp(subspace)];
         EXPECT_FALSE(subspace.XMI.failed());

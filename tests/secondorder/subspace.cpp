@@ -93,8 +93,9 @@ void Subspace::leave_words(int words) {
 
 std::vector<double> Subspace::point(double step) const {
     std::vector<double> x;
-    for (int j = 1; j <= XMI.LJNSTR; ++j)
+    for (int j = 1; j <= XMI.LJNSTR; ++j) {
         x.push_back((XMI.XSOL(j) + (step == 0.0 ? 0.0 : step * XMI.X2(j))) * scale(j));
+    }
     return x;
 }
 
@@ -109,7 +110,7 @@ Matrix Subspace::reduced_hessian() {
     for (int k = 1; k <= count; ++k) {
         XMI.DIR.fill(0.0);
         XMI.DIR(k) = 1.0;
-        Xotang(XMI, true);
+        Xotang(XMI, /*all_rows=*/true);
         tangents.push_back(elements_of(XMI.X2));
     }
     std::copy(direction.begin(), direction.end(), XMI.DIR.data());
@@ -178,7 +179,7 @@ testing::AssertionResult Subspace::is_free_list_intact() {
     }
     Temporary_Vectors temporaries(XMI);
     temporaries.define(XMI.RGRE, XMI.LJNCOL);
-    Xordgc(XMI, true);
+    Xordgc(XMI, /*price=*/true);
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const double price = XMI.RGRE(XMI.RGFR(k));
         if (!(std::abs(XMI.RGRA(k) - price) <= 1e-8 * std::max(1.0, std::abs(price)))) {

@@ -50,7 +50,7 @@ void expect_consistent_direction(Subspace& subspace) {
 TEST(SuperbasicSelection, TakesTheInteriorVariablesAndSnapsThoseNearABound) {
     Subspace subspace(separable_model({5, 5, 5, 0, 10, 5}, {1, 2, 3, 4, 5, 6}));
     auto& XMI = subspace.XMI;
-    subspace.enter_sqp(true);
+    subspace.enter_sqp(/*with_factor=*/true);
     XMI.LORHES = 2;
     XMI.CLMX(1) = 5.0;  // near both bounds
     XMI.XSOL(2) = 9.5;
@@ -138,7 +138,7 @@ TEST(SuperbasicAddition, GrowsTheFactorAndTheDampingTableOrReportsTheShortage) {
     for (const bool has_room : {true, false}) {
         Subspace subspace(model);
         auto& XMI = subspace.XMI;
-        subspace.enter_sqp(true);
+        subspace.enter_sqp(/*with_factor=*/true);
         XMI.LS2NDI = true;
         XMI.CFNB(7) = XMI.LKCFNM = 99;
         if (!has_room) subspace.leave_words(0);
@@ -176,7 +176,7 @@ TEST(SuperbasicDirection, WithAFactorItIsTheNewtonDirection) {
     model.second_derivatives = Second_Derivatives::lagrangian;
     Subspace subspace(model);
     auto& XMI = subspace.XMI;
-    subspace.enter_sqp(true);
+    subspace.enter_sqp(/*with_factor=*/true);
     XMI.RHES(packed_index(1, 1)) = -2.0;
     XMI.RHES(packed_index(1, 2)) = 1.0;
     XMI.RHES(packed_index(2, 2)) = 0.5;

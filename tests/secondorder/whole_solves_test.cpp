@@ -58,8 +58,9 @@ double enumerated_minimum(const Model& model) {
         }
         for (const auto& [j, value] : at_origin.gradient) system[j][size] = -value;
         for (std::size_t i = 0; i < active.size(); ++i) {
-            for (const auto& [j, value] : active[i]->function.linear_terms())
+            for (const auto& [j, value] : active[i]->function.linear_terms()) {
                 system[n + i][j] = system[j][n + i] = value;
+            }
             system[n + i][size] = active[i]->rhs;
         }
         const auto x = solve_dense(system);
@@ -88,8 +89,9 @@ Model chain_model(int links) {
     Model model;
     const auto x = model.add_variables(links, -2.0, 0.1, 0.9);
     Formula objective;
-    for (int j = 0; j < links; ++j)
+    for (int j = 0; j < links; ++j) {
         objective += (1.0 + j % 7) * square(x[j] - std::sin(j)) + exp(x[j] - x[(j + 1) % links]);
+    }
     for (int j = 0; j + 2 < links; j += 4) model.add_row(square(x[j]) + square(x[j + 1]) + x[j + 2] <= 0.6);
     model.minimize(objective);
     return model;
@@ -120,7 +122,7 @@ TEST(WholeSolve, UnusableSecondDerivativesOnlyCostTime) {
             Model model = chain_model(10);
             model.second_derivatives = source;
             model.after_lagrangian = [=](Lagrangian_Call& call) {
-                if (call.mode != 3) return;
+                if (call.mode != XOI_HESSIAN_VALUES) return;
                 call.not_available = declines;
                 std::fill_n(call.values, call.count, NAN);
             };

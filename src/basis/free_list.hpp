@@ -1,4 +1,4 @@
-// Small operations on the free list RGFR (basis/reduced_gradient.hpp) and its variables.
+// Small operations on the free list RGFR (basis/reduced_gradient.hpp).
 #pragma once
 
 #include <cmath>
@@ -20,11 +20,6 @@ inline int find_in_free_list(const Xolner_Model_Information& XMI, int variable, 
         if (XMI.RGFR(k) == variable) return k;
     }
     return 0;
-}
-
-/// The test is exact: a nonbasic variable that reaches a bound is put on it.
-inline bool is_on_bound(const Xolner_Model_Information& XMI, int variable) {
-    return XMI.XSOL(variable) == XMI.XMIN(variable) || XMI.XSOL(variable) == XMI.XMAX(variable);
 }
 
 /// How fast the objective falls when the variable at `position` of the free list moves the best way that its bounds

@@ -1,0 +1,69 @@
+// Small questions about one variable, and the ranges for loops over the Jacobian.
+//
+// The variables 1..LJNSTR are the structural ones, and LJNSTR + i is the slack of row i.
+#pragma once
+
+#include <algorithm>
+
+#include "record/index_range.hpp"
+#include "record/solver_record.hpp"
+
+namespace xolner {
+
+inline bool is_slack(const Xolner_Model_Information& XMI, int variable) {
+    return variable > XMI.LJNSTR;
+}
+
+/// The basic variables of the pre- and post-triangular rows count too.
+inline bool is_basic(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.BASC(variable) > status::nonbasic;
+}
+
+/// Searches the superbasic set, so it is not for inner loops.
+inline bool is_superbasic(const Xolner_Model_Information& XMI, int variable) {
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        if (XMI.RGFR(k) == variable) return true;
+    }
+    return false;
+}
+
+/// Whether the two bounds are equal, whatever BASC says.
+inline bool is_fixed(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.XMIN(variable) == XMI.XMAX(variable);
+}
+
+/// The test is exact: a nonbasic variable that reaches a bound is put on it.
+inline bool is_on_bound(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.XSOL(variable) == XMI.XMIN(variable) || XMI.XSOL(variable) == XMI.XMAX(variable);
+}
+
+/// The distance to the nearer bound. It is negative outside the bounds.
+inline double distance_to_bound(const Xolner_Model_Information& XMI, int variable) {
+    return std::min(XMI.XMAX(variable) - XMI.XSOL(variable), XMI.XSOL(variable) - XMI.XMIN(variable));
+}
+
+/// Whether an element of the Jacobian depends on the point. A linear model has no JACT.
+inline bool is_nonlinear_element(const Xolner_Model_Information& XMI, int element) {
+    return !XMI.Linear_Model && XMI.JACT(element) != 0;
+}
+
+/// The positions of a variable's column in JACE, RNUM and CNUM.
+inline Index_Range column_elements(const Xolner_Model_Information& XMI, int variable) {
+    return {XMI.STCL(variable), XMI.STCL(variable + 1) - 1};
+}
+
+inline int column_length(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.STCL(variable + 1) - XMI.STCL(variable);
+}
+
+/// The positions of a row in RJAC, RCNU and LJNR. Its slack is not among them.
+inline Index_Range row_elements(const Xolner_Model_Information& XMI, int row) {
+    return {XMI.STLR(row), XMI.STLR(row + 1) - 1};
+}
+
+/// The number of elements of the Jacobian without those of the slacks, which come last.
+inline int structural_element_count(const Xolner_Model_Information& XMI) {
+    return XMI.CNUM.length() - XMI.LJNROW;
+}
+
+}  // namespace xolner
