@@ -3,6 +3,7 @@
 #   make example    build the library, and build and run the first example
 #   make test       run all tests, on the release build and on the checked one
 #   make bench      run the benchmarks, which takes some minutes; BENCH="--family grid" passes arguments
+#   make glossary   renew the table of routines in docs/glossary.md
 #   make release    build build/release/libxolner.so
 #   make checked    build build/checked/libxolner.so, with sanitizers and tested indices
 #   make fuzz       fuzz the options file, the matrix and the save file, for FUZZ_SECONDS each
@@ -13,7 +14,8 @@ FUZZ_SECONDS ?= 600
 SOURCES = $(shell find $(wildcard include src tests examples bench) -name '*.[ch]' -o -name '*.[ch]pp')
 CTEST = ctest --output-on-failure --progress --parallel $(JOBS) --test-dir
 
-.PHONY: example test bench release checked fuzz windows check-install check-format format clean
+.PHONY: example test bench release checked fuzz windows check-install check-format check-glossary
+.PHONY: format glossary clean
 
 example: release
 	cmake --build build/release --target first_model
@@ -62,6 +64,14 @@ check-format:
 format:
 	@tools/require-packages clang-format
 	@clang-format -i $(SOURCES)
+
+check-glossary:
+	@tools/require-packages python3
+	@tools/write-glossary --check
+
+glossary:
+	@tools/require-packages python3
+	@tools/write-glossary
 
 clean:
 	rm -rf build

@@ -15,22 +15,22 @@ void Xoplay(Xolner_Model_Information& XMI);
 // They never read beyond the elements passed. The letter before the final l tells the type: r for reals, j for integers
 // and k for texts.
 
-// The whole vector.
+// Prints a whole vector of reals (rl), integers (jl) or texts (kl).
 void Xopvrl(Xolner_Model_Information& XMI, int number, View<const double> elements);
 void Xopvjl(Xolner_Model_Information& XMI, int number, View<const int> elements);
 void Xopvkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements);
 
-// Elements 1 to `count`.
+// Prints elements 1 to `count` of a vector.
 void Xopsrl(Xolner_Model_Information& XMI, int number, View<const double> elements, int count);
 void Xopsjl(Xolner_Model_Information& XMI, int number, View<const int> elements, int count);
 void Xopskl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements, int count);
 
-// Elements `base` + 1 to `base` + `count`.
+// Prints elements `base` + 1 to `base` + `count` of a vector.
 void Xopprl(Xolner_Model_Information& XMI, int number, View<const double> elements, int base, int count);
 void Xoppjl(Xolner_Model_Information& XMI, int number, View<const int> elements, int base, int count);
 void Xoppkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> elements, int base, int count);
 
-/// `count` elements from `start` on, element k paired with `indices`(k).
+/// Prints `count` elements from `start` on, element k paired with `indices`(k).
 void Xopvrip(Xolner_Model_Information& XMI, int number, View<const double> elements, View<const int> indices, int start,
              int count);
 

@@ -130,6 +130,7 @@ void Write_Record_State(const Xolner_Model_Information& XMI, Record_Writer& file
     write_record(file, tables.reals);
 }
 
+/// Writes one vector to the save file.
 void Xorsav(Xolner_Model_Information& XMI, Record_Writer& file, int number) {
     if (!is_vector_number(number)) {
         to_document(XMI, Spacing::blank_before, " ** Systems Error **  The argument of Xorsav was out of range.");
