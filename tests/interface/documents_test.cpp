@@ -59,7 +59,7 @@ double figure(const Xolner_Model_Information& XMI, const std::string& text) {
 /// What the start of an optimization makes of a value far out on one side.
 double clamped(Xolner_Model_Information& XMI, const Control_Cell& cell, int side) {
     std::vector<std::pair<Cell_Address, Cell_Value>> before;  // of all, since some options bound others
-    for (const Control_Cell& each : cell_directory()) before.emplace_back(each.address, cell_value(XMI, each.address));
+    for (const Control_Cell& each : Cell_Directory()) before.emplace_back(each.address, cell_value(XMI, each.address));
     Xosetc(XMI, cell.address, cell.address.type == Cell_Type::real ? Cell_Value(side * 1e300) : side * INT_MAX);
     clamp_options(XMI);
     const double after = number(cell_value(XMI, cell.address));
@@ -73,11 +73,11 @@ TEST(Documents, TheOptionReferenceHasEveryOptionWithItsTypeDefaultAndRange) {
     Loaded_Model loaded(model);
     auto& XMI = loaded.XMI;
     const auto options = documented_options();
-    EXPECT_EQ(options.size(), cell_directory().size());
+    EXPECT_EQ(options.size(), Cell_Directory().size());
 
-    for (const Control_Cell& cell : cell_directory()) {
-        SCOPED_TRACE(cell.name);
-        const auto entry = options.find(std::string(cell.name));
+    for (const Control_Cell& cell : Cell_Directory()) {
+        SCOPED_TRACE(cell.Cell_Name);
+        const auto entry = options.find(std::string(cell.Cell_Name));
         ASSERT_NE(entry, options.end());
         const Cell_Type type = cell.address.type;
         EXPECT_EQ(entry->second.type, type == Cell_Type::real      ? "real"
