@@ -11,7 +11,6 @@
 #include "basis/scaling.hpp"
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
-#include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
@@ -19,8 +18,6 @@
 
 namespace xolner {
 namespace {
-
-constexpr int reinversion_test_failed = 140;  // system error
 
 bool affects_column_norms(Reason reason) {
     return reason != Reason::refactorize && reason != Reason::rescale && reason != Reason::invert &&
@@ -209,7 +206,9 @@ private:
         if (XMI.failed() || !XMI.LSSPAC) return;
         if (reinverted) return Xotslu(XMI);
         trace("Failure of Reinversion immediately after inversion.");
-        Xosyse(XMI, reinversion_test_failed);
+        // That is no inconsistency: a reinversion also judges the triangular pivots, which an inversion takes as they
+        // are.
+        Xoinv2(XMI);
     }
 
     template <class... Items>

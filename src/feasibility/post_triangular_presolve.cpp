@@ -125,6 +125,7 @@ int Post_Triangular_Search::remaining_element(int column) {
 void Post_Triangular_Search::try_singleton(int column) {
     const int element = remaining_element(column);
     if (element == 0 || is_nonlinear_element(XMI, element)) return;
+    if (element == XMI.Dual_Objective_Position) return;  // this weight changes, and may end at 0
     if (std::abs(XMI.JACE(element)) >= XMI.RTPIVA && XMI.JPIV(element) == 1) set_row_aside(element);
 }
 

@@ -115,6 +115,8 @@ void Line_Searcher::choose_first_step() {
         XMI.RVTHE3 = std::min(shortest, XMI.RVTHMX);
     }
     if (XMI.RVTHE3 < XMI.RVTHMX) XMI.LJCLCR = 0;
+    // A step that only an infinite bound has limited has no critical variable, so it must not count as maximal.
+    if (XMI.LJCLCR == 0 && XMI.RVTHE3 == XMI.RVTHMX) XMI.RVTHMX *= 1.01f;
 }
 
 Line_Searcher::Stage Line_Searcher::try_along_tangent() {
@@ -223,7 +225,9 @@ std::optional<Line_Searcher::Stage> Line_Searcher::settle_critical(Critical_Erro
 std::optional<Line_Searcher::Stage> Line_Searcher::confirm_critical(Critical_Errors errors) {
     const int j = XMI.LJCLCR;
     if (j == 0) {
-        Xosyse(XMI, errors.missing, Severity::warning);
+        // After SQP no distant bound is known, and RVTHMA is merely the step that takes a superbasic past infinity.
+        const bool past_infinity = XMI.LJCLSB == 0 && is_maximal(XMI.RVTHMA);
+        if (!past_infinity) Xosyse(XMI, errors.missing, Severity::warning);
         Maxopt = false;
         return XMI.failed() ? Stage::aborted : Stage::finished;
     }

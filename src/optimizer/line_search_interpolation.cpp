@@ -45,6 +45,7 @@ Line_Searcher::Stage Line_Searcher::recover_second() {
 
     const double step = std::max(std::sqrt(XMI.RVTHOP * XMI.RVTHE3),
                                  XMI.RVTHIN + 0.24f * (XMI.RVTHE3 - XMI.RVTHIN) / std::max(XMI.RVMRAT, 0.5));
+    if (!(step > 0.0)) return end_badly();  // nothing has improved on the origin, and the factors are older still
     XMI.RVTHE3 = step;
     XMI.RVTHMX = 0.9f * step;
     Expfac = std::max(std::sqrt(std::sqrt(initial_expansion())), step / XMI.RVTHE1);

@@ -148,6 +148,7 @@ Optimizer::Stage Optimizer::start_optimizing() {
     if (XMI.LOOPTC > 0) log_time_ = Xoclel(XMI);
     trace_work_array(XMI, Spacing::blank_around, "The content of core after exit from Ffs:");
     adapt_bound_tolerances();
+    XMI.LSGRES = true;  // unless a relaxed slack is put back on its bound below
 
     if (XMI.LKNINF > 0) {
         XMI.LJPHAS = Phase::infeasible;
@@ -164,7 +165,6 @@ Optimizer::Stage Optimizer::start_optimizing() {
     reset_objective_tolerances(XMI);
     reset_progress_counters(XMI);
     XMI.main_loop.N15 = 0;
-    XMI.LSGRES = true;
 
     const bool first_start = XMI.LKFFRE == 0;
     if (XMI.LSESLP && first_start) {

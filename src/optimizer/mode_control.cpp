@@ -77,7 +77,8 @@ Optimizer::Detour Optimizer::find_sqp_direction() {
         case Sqp_Outcome::Optimal:
             trace_sqp(XMI, "Optimal from Xosqp. Add superbasics.");
             Xosudi(XMI);
-            return Stage::add_superbasics;
+            // No iteration is counted on this way round, so it must not go on beyond the time limit.
+            return Xotlim(XMI) ? Stage::choose_superbasics : Stage::add_superbasics;
         case Sqp_Outcome::Toslp:
             trace_sqp(XMI, "ToSLP from Xosqp.");
             Xosdsl(XMI);

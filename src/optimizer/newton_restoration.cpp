@@ -30,6 +30,7 @@ constexpr double impatient_rate = 0.1;  // the least that is allowed otherwise
 constexpr double hopeless_rate = 10.0;  // tells the line search that only a tightening will help
 
 constexpr int max_cut_backs = 2;
+constexpr int max_rescans = 10;
 constexpr int max_extensions = 5;
 constexpr int blocked_failures_before_tightening = 3;
 
@@ -107,6 +108,7 @@ private:
     double error_ = 0.0;  // the effect of the residuals on the objective
     double previous_residual_ = 0.0;
     double previous_error_ = 0.0;
+    int rescans_ = 0;  // for a blocking variable, within one Newton iteration
     int cut_backs_ = 0;
     int extensions_ = 0;  // changes of the step after convergence
     Objective_Estimate objective_;
@@ -269,11 +271,14 @@ Newton_Restoration::Stage Newton_Restoration::check_bounds() {
     blocking_ = Xonwtb(XMI, Updatd, Linear);
     Updatd = true;
     if (blocking_.column == 0) return Stage::test_convergence;
+    // Where a tolerance is below the rounding error of its bound, the two scans can disagree for ever on what blocks.
+    if (++rescans_ > max_rescans) return fail_on_count();
     Atbnd = true;
     return Stage::find_blocking_variable;
 }
 
 Newton_Restoration::Stage Newton_Restoration::test_convergence() {
+    rescans_ = 0;
     if (XMI.LONEWT >= 5) Xopvrl(XMI, XMI.XSOL);
     if (XMI.LONEWT >= 4) Xorcop(XMI, XMI.GRES, XMI.GRSL);
     if (const auto end = evaluate(blocking_.column, "Current")) return *end;

@@ -47,7 +47,6 @@ namespace xolner {
 namespace {
 
 // System errors.
-constexpr int old_point_lost = 18;
 constexpr int no_critical_variable = 19;
 constexpr int fixed_slack_not_listed = 155;
 
@@ -244,10 +243,10 @@ private:
     double Errest = 0.0;  // that effect, at the last evaluation
 
     // The point before the step.
-    double Glmold = 0.0;  // RVGMAX
-    double Glsold = 0.0;  // RVGLCM
-    double Ferold = 0.0;  // RTOBJE
-    bool X1valid = false;
+    double Glmold = 0.0;   // RVGMAX
+    double Glsold = 0.0;   // RVGLCM
+    double Ferold = 0.0;   // RTOBJE
+    bool X1valid = false;  // X1 still holds it: a search for an entering column overwrites it
 
     // The cutting of steps.
     bool Cutmod = false;  // it is allowed
@@ -588,11 +587,7 @@ bool Tightening::previous_cut_was_better() const {
 /// The step was slow although the factors are fresh, so the basis itself is to blame.
 Tightening::Stage Tightening::improve_basis() {
     trace(1, "Slow with LSREDG .true. GLMOLD=", Glmold);
-    if (!X1valid) {
-        Xosyse(XMI, old_point_lost);
-        return Stage::aborted;
-    }
-    if (step_did_harm()) {
+    if (X1valid && step_did_harm()) {
         if (const auto end = return_to_old_point()) return *end;
         Errest = Ferold;
         assess_point();
@@ -690,6 +685,7 @@ Tightening::Stage Tightening::change_basis() {
     if (!Updok && ++Nlog > unlogged_inversions) {
         log_iteration(XMI);
         Nlog = 0;
+        if (Xotlim(XMI)) return fail_slowly();  // the caller then meets the time limit
     }
     if (proposal) review_proposed_exchange();
     return Stage::test_point;

@@ -13,6 +13,7 @@
 #include "core/vector_stack.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
+#include "messages/wall_clock.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/superbasic_removal.hpp"
@@ -162,6 +163,7 @@ bool Small_Pivot_Scan::propose_exchange() {
         const double best = Xoslps(XMI, row);
         if (XMI.failed()) return false;
         if (best >= XMI.RVPLIM) {
+            if (Xotlim(XMI)) return false;  // an inversion may undo the same exchange again and again
             XMI.LBINVR = Reason::exchange;
             XMI.RVFPIV = best;
             return true;

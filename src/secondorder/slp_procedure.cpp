@@ -14,7 +14,6 @@
 #include "basis/tangent.hpp"
 #include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"
-#include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/model_measures.hpp"
@@ -32,7 +31,6 @@ namespace {
 
 constexpr int max_failed_exchanges = 4;  // in a row, without a move between them
 constexpr int max_repeated_passes = 3;
-constexpr int basis_unusable = 199;  // system error
 
 /// One call of the SLP procedure. A pass moves XSOL away from XSLP along the linearized constraints, one bound at a
 /// time, and adds up the predicted change of the objective in RVEXDO.
@@ -122,9 +120,12 @@ private:
 
 /// Carries out the request in LBINVR. Returns whether the basis can be used.
 bool Slp_Subproblem::update_basis() {
+    // A pass keeps to the Jacobian that it began with: the functions need not even be defined at its trial points.
+    const bool jacobian_is_current = XMI.LSINVN;
+    if (away_from_start_) XMI.LSINVN = true;
     Xordgr(XMI);
-    if (!XMI.failed() && XMI.LSFERR) Xosyse(XMI, basis_unusable);
-    return !XMI.failed() && XMI.LSSPAC;
+    if (away_from_start_) XMI.LSINVN = jacobian_is_current;
+    return !XMI.failed() && !XMI.LSFERR && XMI.LSSPAC;
 }
 
 /// Recomputes the reduced gradient with the present factors.
@@ -296,6 +297,7 @@ Slp_Subproblem::Stage Slp_Subproblem::leave_bound() {
 /// Late in the budget, a pass stops rather than pay for a factorization that the line search would soon repeat.
 Slp_Subproblem::Stage Slp_Subproblem::continue_or_stop() {
     if (!has_room_for_update(XMI) && XMI.LKSLPI > std::max(XMI.LFSLPI - 10, XMI.LFSLPI / 2)) stop_ = true;
+    if (!has_room_for_update(XMI) && Xotlim(XMI)) stop_ = true;  // degenerate exchanges use up no budget
     return stop_ ? Stage::end_pass : Stage::new_direction;
 }
 

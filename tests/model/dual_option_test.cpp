@@ -2,6 +2,7 @@
 
 #include "model/constraint_evaluation.hpp"
 #include "model/sample_model.hpp"
+#include "optimizer/main_loop.hpp"
 #include "support/loaded_model.hpp"
 #include "support/message_checks.hpp"
 #include "support/solution_checks.hpp"
@@ -144,6 +145,22 @@ TEST(Dual_Option, BoundsThatCannotBeReachedAreInfeasible) {
     model.bound_updates = {{.variable = 0, .lower = 5.0}};
     const Result result = solve(model);
     EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE) << result.log.text();
+}
+
+TEST(Dual_Option, TheWeightOfTheObjectiveIsNeverAFixedPivot) {
+    // The free variable takes the objective's own row, which leaves Z with the weight as its only element.
+    Model model;
+    const Formula x = model.add_variable(0.0, 1.0, 9.0), y = model.add_variable(0.0, 1.0, 9.0);
+    model.add_row(x * x + y * y <= 4.0);
+    model.add_row(x * y >= 8.0);
+    model.minimize(x + model.add_variable());
+    model = with_updates(model, {{.variable = 0, .lower = 5.0}});
+    Loaded_Model loaded(model);
+    auto& XMI = loaded.XMI;
+    Xolner(XMI);
+    EXPECT_FALSE(XMI.failed());
+    for (int step = XMI.LKNPRE + 1; step <= XMI.LKPPTR; ++step)
+        EXPECT_FALSE(XMI.RNTO(step) == XMI.LJOBJR && XMI.CBTO(step) != XMI.LJOBJC);
 }
 
 }  // namespace

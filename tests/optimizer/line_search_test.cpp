@@ -11,6 +11,7 @@
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/line_search.hpp"
 #include "optimizer/main_loop.hpp"
+#include "optimizer/newton_restoration.hpp"
 #include "support/classic_problems.hpp"
 #include "support/loaded_model.hpp"
 #include "support/solution_checks.hpp"
@@ -315,6 +316,45 @@ TEST(Tightening, RestoresFeasibilityOrAsksForPhaseZero) {
             EXPECT_NE(log.find(remedy), std::string::npos) << remedy;
         }
     }
+}
+
+TEST(LineSearch, ASearchToInfinityIsNoSystemError) {
+    for (int slope = 1; slope <= 40; ++slope) {
+        Model model;
+        const auto x = model.add_variables(12, -infinity, 1.0);
+        model.minimize(square(x[0] - 2.0) + 10.0 * square(x[1] - x[0]) + square(x[2] - x[3]) - 0.1 * slope * x[3]);
+        model.second_derivatives = Second_Derivatives::lagrangian;
+        EXPECT_FALSE(solve(model).log.contains("System Error")) << slope;
+    }
+}
+
+TEST(NewtonRestoration, EndsWhenRoundingHidesTheBlockingVariable) {
+    Model model;
+    const auto x = model.add_variables(4);
+    model.variables[0].start = model.variables[2].start = 1.0;
+    model.add_row(x[0] - x[1] == 0.0);
+    model.add_row(x[2] - x[3] == 0.0);
+    model.options = {{"LSSCAL", false}, {"LSPRET", false}, {"LSPOST", false}};
+    Loaded_Model solver(model);
+    auto& XMI = solver.XMI;
+    Xolner(XMI);
+
+    // Both basic variables fall from one rounding unit above their bounds: the first past it, the second onto it.
+    for (const int step : {1, 2}) {
+        const double bound = step == 1 ? 0.1 : 2.5;
+        const int basic = XMI.CBTO(step), partner = basic % 2 == 1 ? basic + 1 : basic - 1;
+        ASSERT_LE(basic, XMI.LJNSTR);
+        XMI.XMIN(basic) = bound;
+        XMI.CLMX(basic) = 0.0;
+        XMI.X1(basic) = std::nextafter(bound, 3.0);
+        XMI.XSOL(basic) = step == 1 ? std::nextafter(bound, 0.0) : bound;
+        XMI.XSOL(partner) = XMI.XSOL(basic);
+    }
+    XMI.LKNSUP = XMI.LJCLCR = XMI.LJCLSB = 0;
+    XMI.RTPIVN = XMI.RVTHE1 = 0.0;
+    XMI.RVTHE3 = 1.0;
+    XMI.RVTHMA = XMI.RVTHMX = 2.0;
+    EXPECT_FALSE(Xonwtn(XMI, /*Force=*/true).has_value());
 }
 
 }  // namespace

@@ -232,5 +232,30 @@ TEST(MainLoop, RefusesToRunAgainOrWithInconsistentTolerances) {
     }
 }
 
+TEST(MainLoop, ARelaxedSlackPutBackOnItsBoundLeavesAResidual) {
+    // Phase 0 ends with two slacks just outside their bounds, in rows with large scale factors.
+    Model model;
+    const Formula x = model.add_variable(-infinity, -2.49, infinity), y = model.add_variable(-infinity, 2.22, infinity);
+    const Formula z = model.add_variable(-infinity, -9.7, infinity);
+    model.add_row(z + x * exp(y) == 0.032);
+    model.add_row(z + x * exp(2.0 * y) == 0.056);
+    model.add_row(z + x * exp(3.0 * y) == 0.099);
+    model.options = {{"LSTCRS", true}};
+    const Result result = solve(model);
+    EXPECT_TRUE(result.model_status != XOI_MODEL_LOCALLY_OPTIMAL || is_feasible(model, result, 1e-3));
+}
+
+TEST(MainLoop, TheSelfTestsAcceptATriangularBasisThatAReinversionRefuses) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+    model.add_row(1e9 * x + y * y <= 2e9);
+    model.add_row(x * x * x == 2.0);
+    model.minimize(square(y - 3.0));
+    model.options = {{"LSTSLU", true}, {"LSSCAL", false}, {"LSPRET", false}, {"LSFCZE", true}, {"LOINVL", 1}};
+    const Result result = solve(model);
+    EXPECT_TRUE(result.log.contains("Failure of Reinversion immediately after inversion."));
+    EXPECT_EQ(result.code, 0);
+}
+
 }  // namespace
 }  // namespace xolner::test

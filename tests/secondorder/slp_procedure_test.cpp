@@ -53,6 +53,18 @@ TEST(Slp, OneCallSolvesALinearProgram) {
     }
 }
 
+TEST(Slp, ARefactorizationAsksForNoDerivativesAtATrialPoint) {
+    Subspace subspace(Random_Program{.variables = 12}.draw(1));
+    auto& XMI = subspace.XMI;
+    subspace.enter_slp();
+    XMI.LSINVN = false;  // as at the start of phase 2
+    XMI.LKNUPD = XMI.LFNUPD;
+    subspace.model.after_fdeval = [](Evaluation_Call& call) { ++call.error_count; };
+    checked_slp(subspace);
+    EXPECT_LT(XMI.LKNUPD, XMI.LFNUPD);
+    EXPECT_FALSE(XMI.LSFERR || XMI.LSINVN);
+}
+
 TEST(Slp, ADegenerateStartLeadsToTheSameOptimumWithAndWithoutPerturbation) {
     for (unsigned seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE(seed);
