@@ -499,7 +499,7 @@ void Gather::merge_row(int i, bool count_dropped) {
 }
 
 /// `count_dropped` lets an element that is dropped raise the column maximum.
-void Gather::merge_element(int position, int i, int j, bool count_dropped) {
+inline void Gather::merge_element(int position, int i, int j, bool count_dropped) {
     const double value = XMI.BMAT(position) + block_(i, j);
     XMI.BMAT(position) = value;
     block_(i, j) = XMI.Jacobian_Unset;

@@ -134,28 +134,6 @@ void Work_Files::Delete_Element(int column_position) {
     rows_.delete_entry(row, row_position);
 }
 
-void Work_Files::Add_Fill_Element(int row, int column, double value) {
-    const bool joins_tails = rows_.is_dense(row) && columns_.is_dense(column);
-    const auto open_slot = [joins_tails](const Line_File& file, int line) {
-        const int end = file.end(line);
-        ++file.count(line);
-        if (joins_tails) {
-            ++file.tail(line);
-            return end;
-        }
-        const int tail_start = end - file.tail_length(line);
-        file.move_entry(tail_start, end);
-        return tail_start;
-    };
-    const int column_position = open_slot(columns_, column);
-    const int row_position = open_slot(rows_, row);
-    XMI.IR(column_position) = row;
-    XMI.BMAT(column_position) = value;
-    XMI.C2RP(column_position) = row_position;
-    XMI.IC(row_position) = column;
-    XMI.R2CP(row_position) = column_position;
-}
-
 // Making room
 
 void Work_Files::make_room(Line_File& file, int line, int extra) {

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "lu/index_ranges.hpp"
+#include "record/arithmetic.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -65,11 +65,6 @@ inline int factor_elements(const Xolner_Model_Information& XMI) {
 /// The entries in each work file.
 inline int active_elements(const Xolner_Model_Information& XMI) {
     return XMI.LKBMPE + XMI.LKRFIL - factor_elements(XMI);
-}
-
-/// Adds to a counter of work, which stops at the largest integer.
-inline void add_to_counter(int& counter, int amount) {
-    counter += std::min(amount, std::numeric_limits<int>::max() - counter);
 }
 
 /// Writes a line for each nonzero among the first LJNROW `markers`, and tells whether there was one.
@@ -187,6 +182,28 @@ private:
     Line_File columns_;
     bool Compressing = false;  // a compression is making room, so extents can end in empty slots
 };
+
+inline void Work_Files::Add_Fill_Element(int row, int column, double value) {
+    const bool joins_tails = rows_.is_dense(row) && columns_.is_dense(column);
+    const auto open_slot = [joins_tails](const Line_File& file, int line) {
+        const int end = file.end(line);
+        ++file.count(line);
+        if (joins_tails) {
+            ++file.tail(line);
+            return end;
+        }
+        const int tail_start = end - file.tail_length(line);
+        file.move_entry(tail_start, end);
+        return tail_start;
+    };
+    const int column_position = open_slot(columns_, column);
+    const int row_position = open_slot(rows_, row);
+    XMI.IR(column_position) = row;
+    XMI.BMAT(column_position) = value;
+    XMI.C2RP(column_position) = row_position;
+    XMI.IC(row_position) = column;
+    XMI.R2CP(row_position) = column_position;
+}
 
 }  // namespace lu
 }  // namespace xolner

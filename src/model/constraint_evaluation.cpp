@@ -12,12 +12,37 @@
 #include "messages/wall_clock.hpp"
 #include "model/fdeval_calls.hpp"
 #include "model/findings.hpp"
+#include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
 
 /// The column list of a value call.
 constexpr int no_columns[1] = {0};
+
+/// Adds the time of an evaluation to the total of its kind. The presolve of a large model evaluates single rows by the
+/// million, each in about the time that it takes to read the clock. So after the first thousands only a sample of them
+/// is timed, which stands for the rest.
+class Evaluation_Timer {
+public:
+    Evaluation_Timer(Xolner_Model_Information& XMI, bool single_row, int calls_so_far)
+        : weight_(weight_of(single_row, calls_so_far)), stopwatch_(XMI, weight_ > 0) {}
+
+    void add_to(double& total) const {
+        if (weight_ > 0) total += weight_ * stopwatch_.seconds();
+    }
+
+private:
+    static int weight_of(bool single_row, int calls_so_far) {
+        constexpr int always_timed = 10'000;
+        constexpr int period = 17;  // a prime, so as not to fall in step with the rows
+        if (!single_row || calls_so_far < always_timed) return 1;
+        return calls_so_far % period == 0 ? period : 0;
+    }
+
+    int weight_;
+    Stopwatch stopwatch_;
+};
 
 /// Sets Function_Error, and ends the optimization when the caller's limit on errors is passed. Returns whether an
 /// error was counted against that limit.
@@ -40,7 +65,7 @@ void evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int fro
             XMI.GRES(row) = 0.0;
             continue;
         }
-        ++XMI.FDEval_Fnc_Calls;
+        add_to_counter(XMI.FDEval_Fnc_Calls, 1);
         calls.value(row, XMI.GRES(row), XMI.JCNM.data(), 1);
         calls.new_point = false;
     }
@@ -50,7 +75,7 @@ void evaluate_derivatives(Xolner_Model_Information& XMI, FDEval_Calls& calls, in
     for (int k = from; k <= to && !calls.stopped(); ++k) {
         const int row = XMI.RNTO(k);
         if (XMI.FUNC(row) == 0) continue;
-        ++XMI.FDEval_Drv_Calls;
+        add_to_counter(XMI.FDEval_Drv_Calls, 1);
         const Nonlinear_Entries entries = Xojcol(XMI, row);
         // A derivative that FDEval leaves out is zero, not what another row left behind.
         for (int p = entries.first; p <= entries.last; ++p) XMI.JACR(XMI.RCNU(p)) = 0.0;
@@ -193,14 +218,14 @@ void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
         XMI.GRES(row) = 0.0;
         return;
     }
-    const Stopwatch stopwatch(XMI, true);
+    const Evaluation_Timer timer(XMI, /*single_row=*/true, XMI.FDEval_Fnc_Calls);
     Xomflu(XMI);
     if (XMI.failed()) return;
     FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
     calls.value(row, XMI.GRES(row), no_columns, 1);
     if (XMI.failed()) return;
-    ++XMI.FDEval_Fnc_Calls;
-    XMI.FDEval_Fnc_Time += stopwatch.seconds();
+    add_to_counter(XMI.FDEval_Fnc_Calls, 1);
+    timer.add_to(XMI.FDEval_Fnc_Time);
 
     if (count_function_error(XMI, calls.error_count) && XMI.LOXON3 > 0) {
         to_document(XMI, Spacing::blank_before, "Function error in XONST2. Irow=", row, " Unscaled Xsol=");
@@ -214,7 +239,7 @@ void Xofdev(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& 
         Xopvrl(XMI, XMI.XSOL.number(), x);
     }
     if (to > from) ++XMI.Range_Evaluations;
-    const Stopwatch stopwatch(XMI, true);
+    const Evaluation_Timer timer(XMI, from == to, XMI.Derivative_Mode ? XMI.FDEval_Drv_Calls : XMI.FDEval_Fnc_Calls);
 
     Temporary_Vectors buffers(XMI);
     buffers.define(XMI.JACR, XMI.LJNSTR);
@@ -234,7 +259,7 @@ void Xofdev(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& 
     }
     if (XMI.failed()) return;
     buffers.remove();
-    (XMI.Derivative_Mode ? XMI.FDEval_Drv_Time : XMI.FDEval_Fnc_Time) += stopwatch.seconds();
+    timer.add_to(XMI.Derivative_Mode ? XMI.FDEval_Drv_Time : XMI.FDEval_Fnc_Time);
 
     const bool tolerated = count_function_error(XMI, calls.error_count) && XMI.Function_Error_Tally <= XMI.LFEERR;
     if (tolerated && XMI.LONEWT + XMI.LOXON3 + XMI.LOFFS > 0) {

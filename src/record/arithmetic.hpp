@@ -1,6 +1,7 @@
 // Small arithmetic that has to be done in exactly one way throughout the library.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 
 namespace xolner {
@@ -22,6 +23,13 @@ constexpr int to_integer(double x) {
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
     return x != x ? 0 : static_cast<int>(project(x, lowest, highest));
+}
+
+/// Adds to a counter of work, which stops at the largest integer.
+constexpr void add_to_counter(int& counter, int amount) {
+    constexpr std::int64_t highest = std::numeric_limits<int>::max();
+    const std::int64_t sum = std::int64_t{counter} + amount;
+    counter = static_cast<int>(sum < highest ? sum : highest);
 }
 
 }  // namespace xolner

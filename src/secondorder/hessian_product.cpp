@@ -13,6 +13,7 @@
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
@@ -60,7 +61,7 @@ bool sum_row_products(Xolner_Model_Information& XMI, const Real_Vector& weights,
         const double weight = weights(row);
         if (XMI.FUNC(row) == 0 || weight == 0.0) continue;
 
-        ++XMI.LK2DDR;
+        add_to_counter(XMI.LK2DDR, 1);
         const Nonlinear_Entries entries = Xojcol(XMI, row);
         for (int k = entries.first; k <= entries.last; ++k) XMI.JC2R(XMI.RCNU(k)) = 0.0;
         int declined = 0;
