@@ -9,12 +9,12 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/random_numbers.hpp"
+#include "model/model_vectors.hpp"
 #include "model/variables.hpp"
 
 namespace xolner {
 namespace {
 
-constexpr int level_limit = 10;      // the length of DSTK
 constexpr int too_many_levels = 15;  // system error
 
 double random_distance(Xolner_Model_Information& XMI) {
@@ -28,7 +28,7 @@ void trace_level(Xolner_Model_Information& XMI) {
     Xopprl(XMI, XMI.DBND, before, XMI.LJDEGI - before);
 }
 
-// ---- The list -------------------------------------------------------------------------------------------------------
+// The list
 
 /// Appends an entry, if there is room: a variable whose bounds are close together takes two.
 void Xoaddg(Xolner_Model_Information& XMI, int variable, bool at_lower, bool exact) {
@@ -64,7 +64,7 @@ void remove_entry(Xolner_Model_Information& XMI, int hole) {
     if (XMI.LKDGLV >= 1) XMI.LKDGFR = XMI.DSTK(XMI.LKDGLV);
 }
 
-// ---- The levels -----------------------------------------------------------------------------------------------------
+// The levels
 
 void start_breaking(Xolner_Model_Information& XMI) {
     if (XMI.LODEGI > 0) to_document(XMI, Spacing::line, "Xodegn. Starting degeneracy breaking.");
@@ -88,7 +88,7 @@ void open_level(Xolner_Model_Information& XMI) {
         XMI.DBND(entry) = XMI.DBND(back);
         XMI.DBND(back--) = random_distance(XMI);
     }
-    if (XMI.LKDGLV >= level_limit) {
+    if (XMI.LKDGLV >= degeneracy_levels) {
         Xosyse(XMI, too_many_levels);
         XMI.LKDEGI = 0;
         return;
@@ -108,7 +108,7 @@ void close_level(Xolner_Model_Information& XMI) {
     XMI.LKDGFR = XMI.DSTK(--XMI.LKDGLV);
 }
 
-// ---- The ratio test -------------------------------------------------------------------------------------------------
+// The ratio test
 
 void take_ordinary_step(Xolner_Model_Information& XMI) {
     Xomxsb(XMI, /*unit_step=*/false);

@@ -116,7 +116,7 @@ bool Lu_Updater::growth_is_tolerable(const char* label, double largest, double p
     return fail(Failure::growth);
 }
 
-// ---- Replacing the column -------------------------------------------------------------------------------------------
+// Replacing the column
 
 bool Lu_Updater::find_leaving_step(int leaving) {
     const int step = find_pivot_step(XMI, leaving);
@@ -256,7 +256,7 @@ bool Lu_Updater::take_spike_as_it_is() {
     return true;
 }
 
-// ---- The bump -------------------------------------------------------------------------------------------------------
+// The bump
 
 bool Lu_Updater::restore_triangular_form() {
     Bump_Col_Singletons();

@@ -26,7 +26,7 @@ inline Bound_Ahead bound_ahead(const Xolner_Model_Information& XMI, int variable
     return {rising ? upper : lower, distances[rising] + XMI.CLMX(variable)};
 }
 
-// ---- Traces ---------------------------------------------------------------------------------------------------------
+// Traces
 
 void trace_point(Xolner_Model_Information& XMI) {
     if (XMI.LOSTPM <= 1) return;
@@ -63,7 +63,7 @@ void trace_final_step(Xolner_Model_Information& XMI) {
     if (XMI.LOSTPM > 0) to_document(XMI, Spacing::line, "Steplength adjusted to final value of", E(18, 8, XMI.RVTHMX));
 }
 
-// ---- The basic ratio test -------------------------------------------------------------------------------------------
+// The basic ratio test
 
 /// A step within a factor RVSTLM of the natural step of a Newton-like direction is replaced by that.
 double prefer_unit_step(const Xolner_Model_Information& XMI, double step) {

@@ -30,7 +30,7 @@ double limited_factor(const Xolner_Model_Information& XMI, double factor) {
     return project(factor, XMI.RTMINS, XMI.RTMAXS);
 }
 
-// ---- The unscaled model ---------------------------------------------------------------------------------------------
+// The unscaled model
 
 /// Puts the sizes of the Jacobian's elements, in the caller's units, into AMAT.
 void load_element_sizes(Xolner_Model_Information& XMI) {
@@ -84,7 +84,7 @@ void choose_participants(Xolner_Model_Information& XMI) {
     if (XMI.LOSCAL > 1) Xojdst(XMI, XMI.AMAT);
 }
 
-// ---- The geometric-mean method --------------------------------------------------------------------------------------
+// The geometric-mean method
 
 struct Range {
     double lowest;
@@ -219,7 +219,7 @@ private:
     Range row_factors_{};
 };
 
-// ---- The largest-terms methods --------------------------------------------------------------------------------------
+// The largest-terms methods
 
 /// Scales each variable by its own size, and each row by its largest term, right-hand side or slack.
 void Xosclt(Xolner_Model_Information& XMI) {
@@ -264,7 +264,7 @@ void round_down_to_powers_of_two(Xolner_Model_Information& XMI) {
     trace_factors(XMI, "The rounded scale factors:");
 }
 
-// ---- Conversion to the new factors; `ratio` is the new factor of each variable over the old ------------------------
+// Conversion to the new factors; `ratio` is the new factor of each variable over the old
 
 void convert_point(Xolner_Model_Information& XMI, const Real_Vector& ratio) {
     const auto convert_bounds = [infinity = XMI.RTMAXV](double& lower, double& upper, double divisor) {

@@ -7,6 +7,8 @@
 namespace xolner {
 namespace {
 
+constexpr int no_solver_status = 13;  // Solver_Status until the first OUTPUT
+
 void set_integer_cells(Xolner_Model_Information& XMI) {
     XMI.LFBLCK = 8;
     XMI.LFBSLP = 2;
@@ -146,7 +148,7 @@ void set_constants(Xolner_Model_Information& XMI) {
 
 void set_starting_state(Xolner_Model_Information& XMI) {
     XMI.LJSTAT = State::no_model;
-    XMI.Solver_Status = 13;  // none yet
+    XMI.Solver_Status = no_solver_status;
     XMI.Random_Seed = 12345;
     XMI.LSSPAC = true;
     XMI.Large_Rtmaxj_Warning = true;

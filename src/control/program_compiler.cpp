@@ -200,10 +200,7 @@ bool Compiler::make_room(Any_Vector& vector, int needed, int step) {
 }
 
 bool Compiler::check_memory() {
-    if (!XMI.failed() && !XMI.LSSPAC) {
-        Xonmsg(XMI, Message::no_memory_for_control_program, Delivery::screen);
-        Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
-    }
+    if (!XMI.failed() && !XMI.LSSPAC) report_lack_of_memory(XMI, Message::no_memory_for_control_program);
     return !stopped();
 }
 

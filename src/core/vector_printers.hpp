@@ -12,8 +12,7 @@ namespace xolner {
 void Xoplay(Xolner_Model_Information& XMI);
 
 // The printers take a vector's number and, apart from it, the elements to show, which need not be that vector's own.
-// They never read beyond the elements passed. The letter before the final l tells the type: r for reals, j for integers
-// and k for texts.
+// They never read beyond the elements passed.
 
 // Prints a whole vector of reals (rl), integers (jl) or texts (kl).
 void Xopvrl(Xolner_Model_Information& XMI, int number, View<const double> elements);

@@ -84,15 +84,6 @@ const char* type_name(Item_Type type) {
     return type == Item_Type::Real ? "LNG.REAL" : type == Item_Type::Integer ? "INTEGER " : "CHARACTR";
 }
 
-void print_contents(Xolner_Model_Information& XMI, const Any_Vector& vector) {
-    switch (vector.type()) {
-        case Item_Type::Real: return Xopvrl(XMI, static_cast<const Real_Vector&>(vector));
-        case Item_Type::Integer: return Xopvjl(XMI, static_cast<const Integer_Vector&>(vector));
-        case Item_Type::Text: return Xopvkl(XMI, static_cast<const Text_Vector&>(vector));
-    }
-    refuse(XMI, bad_type, " ** Systems Error **  Illegal vector type for vector", vector.name());
-}
-
 }  // namespace
 
 void Xorcop(Xolner_Model_Information& XMI, int from, int to) {
@@ -123,6 +114,15 @@ int Xorlft(Xolner_Model_Information& XMI, Type_Counts vectors, Type_Counts set_a
         to_document(XMI, Spacing::line, "Available memory =", I(9, available), " and Numele=", I(9, length));
     }
     return length;
+}
+
+void print_contents(Xolner_Model_Information& XMI, const Any_Vector& vector) {
+    switch (vector.type()) {
+        case Item_Type::Real: return Xopvrl(XMI, static_cast<const Real_Vector&>(vector));
+        case Item_Type::Integer: return Xopvjl(XMI, static_cast<const Integer_Vector&>(vector));
+        case Item_Type::Text: return Xopvkl(XMI, static_cast<const Text_Vector&>(vector));
+    }
+    refuse(XMI, bad_type, " ** Systems Error **  Illegal vector type for vector", vector.name());
 }
 
 void Xordmp(Xolner_Model_Information& XMI, Dump what) {

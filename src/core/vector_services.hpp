@@ -30,6 +30,9 @@ struct Type_Counts {
 /// It is zero or negative when the free words do not suffice.
 int Xorlft(Xolner_Model_Information& XMI, Type_Counts vectors, Type_Counts set_aside = {});
 
+/// Writes the elements of a vector of any type to the document.
+void print_contents(Xolner_Model_Information& XMI, const Any_Vector& vector);
+
 enum class Dump { table, contents };
 
 /// Writes the table of the stack to the document, and with Dump::contents every vector's elements too.

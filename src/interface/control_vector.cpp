@@ -18,11 +18,13 @@ void initialize_control_vector(int* control) {
     MAXSUP.write(control, 500);
     EMPTYROW.write(control, 1);
     EMPTYCOL.write(control, 1);
-    for (const auto setting : {NUMVAR, NUMCON, NUMNZ, NUMNLNZ, NUM2D, BASE, objective_index})
+    for (const auto setting : {NUMVAR, NUMCON, NUMNZ, NUMNLNZ, NUM2D, BASE, objective_index}) {
         setting.write(control, not_set);
+    }
     for (const auto setting : {OPTDIR, objective_kind, ERRLIM, INISTAT, FVINCLIN, FVFORALL, DEBUGFV, SQUARE, DEBUG2D,
-                               DISCONT, STDOUT, CLEARM, NDUAL, work_area_words, most_words_used, words_in_use})
+                               DISCONT, STDOUT, CLEARM, NDUAL, work_area_words, most_words_used, words_in_use}) {
         setting.write(control, 0);
+    }
 
     // The address slots, both words of each.
     std::fill(control + READMATRIX.word - 1, control + last_mark.word - 1, 0);

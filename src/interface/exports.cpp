@@ -1,6 +1,6 @@
 // The functions that the library exports; xolner.h documents them.
 #include <algorithm>
-#include <climits>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -22,7 +22,8 @@ int store(int* control, Control_Field<T> place, T value, bool acceptable = true)
     return XOI_OK;
 }
 
-int store_in_range(int* control, Control_Field<int> place, int value, int least, int most = INT_MAX) {
+int store_in_range(int* control, Control_Field<int> place, int value, int least,
+                   int most = std::numeric_limits<int>::max()) {
     return store(control, place, value, least <= value && value <= most);
 }
 
@@ -43,8 +44,8 @@ void write_identification(std::string_view text, char* buffer, int buffer_size) 
     std::copy_n(text.begin(), std::min(size, text.size()), buffer);
 }
 
-// No exception may reach a C caller. The library raises none of its own, but the heap can run out, and a callback
-// written in C++ can break the rule not to throw.
+/// No exception may reach a C caller. The library raises none of its own, but the heap can run out, and a callback
+/// written in C++ can break the rule not to throw.
 template <class Work>
 int without_exceptions(Work work) {
     try {
@@ -89,10 +90,10 @@ int XOI_CALL XOIDEF_NDUAL(int* control, const int* count) {
     return store_in_range(control, field::NDUAL, *count, 0);
 }
 int XOI_CALL XOIDEF_OPTDIR(int* control, const int* direction) {
-    return store_in_range(control, field::OPTDIR, *direction, -1, 1);
+    return store_in_range(control, field::OPTDIR, *direction, XOI_MINIMIZE, XOI_MAXIMIZE);
 }
 int XOI_CALL XOIDEF_SQUARE(int* control, const int* kind) {
-    return store_in_range(control, field::SQUARE, *kind, 0, 2);
+    return store_in_range(control, field::SQUARE, *kind, 0, triangular_system);
 }
 int XOI_CALL XOIDEF_INISTAT(int* control, const int* kind) {
     return store_in_range(control, field::INISTAT, *kind, 0, 2);

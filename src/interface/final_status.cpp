@@ -52,7 +52,9 @@ bool lacks_marginals(const Xolner_Model_Information& XMI) {
 
 /// LSTA: one number for the cases that basic_statuses tells apart, as the trace shows it.
 int case_number(const Xolner_Model_Information& XMI) {
-    constexpr int feasible_offset = 22, restarted = 32, not_started = 33;
+    constexpr int feasible_offset = 22;
+    constexpr int restarted = 32;
+    constexpr int not_started = 33;
     const State state = XMI.LJSTAT;
     if (state == State::model_read) return XMI.LKITER != 0 ? restarted : not_started;
     const bool by_phase = state >= State::optimizing && state <= State::no_progress;

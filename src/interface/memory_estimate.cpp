@@ -11,12 +11,12 @@
 namespace xolner {
 namespace {
 
-// The control cells on which the size depends.
+/// The control cells on which the size depends.
 struct Sizing_Options {
     int LFNSUP;
     bool LSSQRS;
     bool LSTRIA;
-    bool DOHESS;
+    bool DOHESS = false;
     double RVHESS = 10.0;
 
     bool is_square() const { return LSSQRS || LSTRIA; }
@@ -30,7 +30,7 @@ struct Sizing_Options {
     }
 };
 
-// In double precision, so that no product overflows.
+/// In double precision, so that no product overflows.
 struct Model_Size {
     double columns;
     double rows;
@@ -44,12 +44,14 @@ struct Factor_Size {
 
 Sizing_Options options_in_control_vector(const int* control) {
     const int square = field::SQUARE.read(control);
-    Sizing_Options options{field::MAXSUP.read(control), square == square_system, square == triangular_system, false};
+    Sizing_Options options{.LFNSUP = field::MAXSUP.read(control),
+                           .LSSQRS = square == square_system,
+                           .LSTRIA = square == triangular_system};
     options.DOHESS = !options.is_square() && field::LAGRANGIAN_HESSIAN.read(control) != nullptr;
     return options;
 }
 
-// Takes every unlabelled assignment of a constant, wherever it stands in the program.
+/// Takes every unlabelled assignment of a constant, wherever it stands in the program.
 void scan_options_file(const std::string& name, Sizing_Options& options) {
     Text_File file;
     if (!file.open(name)) return;
@@ -66,13 +68,14 @@ void scan_options_file(const std::string& name, Sizing_Options& options) {
 }
 
 // Each of these two is false when its callback fails.
+
 bool read_options_file(const int* control, Sizing_Options& options) {
     const XOI_Optfile_Callback optfile = field::OPTFILE.read(control);
     if (!optfile) return true;
     File_Name_Answer answer;
-    if (optfile(&answer.length, field::USRMEM.read(control), answer.text.data(),
-                static_cast<int>(answer.text.size())) != 0)
-        return false;
+    const int error =
+        optfile(&answer.length, field::USRMEM.read(control), answer.text.data(), static_cast<int>(answer.text.size()));
+    if (error != 0) return false;
     if (answer.length > 0) scan_options_file(answer.name(), options);
     return true;
 }
@@ -81,23 +84,25 @@ bool read_option_callback(const int* control, Sizing_Options& options) {
     const XOI_Option_Callback option = field::OPTION.read(control);
     const int base = field::BASE.read(control);
     if (!option || base == not_set) return true;
-    for (int call = base, refusals = 0; refusals < most_option_refusals; ++call) {
+    int refusals = 0;
+    for (int call = base; refusals < most_option_refusals; ++call) {
         Option_Answer answer;
         int call_number = call;
-        if (option(&call_number, &answer.real, &answer.integer, &answer.logical, field::USRMEM.read(control),
-                   answer.text.data(), static_cast<int>(answer.text.size())) != 0)
-            return false;
+        const int error = option(&call_number, &answer.real, &answer.integer, &answer.logical,
+                                 field::USRMEM.read(control), answer.text.data(), static_cast<int>(answer.text.size()));
+        if (error != 0) return false;
         if (answer.name().empty()) break;
         const Control_Cell* cell = Xofndc(answer.name());
-        if (cell && cell->settable)
+        if (cell && cell->settable) {
             options.set(*cell, answer.value(cell->address.type));
-        else
+        } else {
             ++refusals;
+        }
     }
     return true;
 }
 
-// With room for what the dual option adds.
+/// With room for what the dual option adds.
 Model_Size model_size(const int* control) {
     Model_Size size{1.0 * field::NUMVAR.read(control), 1.0 * field::NUMCON.read(control),
                     1.0 * field::NUMNZ.read(control)};
@@ -121,7 +126,7 @@ double hessian_elements(const int* control, const Sizing_Options& options) {
     return options_in_control_vector(control).DOHESS ? std::max(declared, 0) : 0;
 }
 
-// A guess at the LU factors, from the average length of a column.
+/// A guess at the LU factors, from the average length of a column.
 Factor_Size factor_size(const Model_Size& size) {
     const auto [n, m, structural_elements] = size;
     const double elements = structural_elements + m;
@@ -132,6 +137,8 @@ Factor_Size factor_size(const Model_Size& size) {
             std::max(filled_length * basic_structurals + (m - basic_structurals) + 2 * m, elements)};
 }
 
+/// Adds up the vectors of a solve, for n variables, m rows and z Jacobian entries, at the three moments when the most
+/// are in use. Two integers share a word.
 Memory_Estimate words_needed(const Model_Size& size, const Sizing_Options& options, double hessian) {
     const auto [n, m, z] = size;
     const auto [lower, upper] = options.LSTRIA ? Factor_Size{1, 1} : factor_size(size);

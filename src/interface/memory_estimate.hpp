@@ -3,14 +3,14 @@
 
 namespace xolner {
 
-// Sizes in 8-byte words, with their fractions.
+/// Sizes in 8-byte words, with their fractions.
 struct Memory_Estimate {
     int result;  // XOI_OK, or an XOI_ESTIMATE_ constant and both sizes -1
     double minimum = -1.0;
     double estimate = -1.0;
 };
 
-// Reads the options that bear on memory from the options file and the Option callback on its own, and prints nothing.
+/// Reads the options that bear on memory from the options file and the Option callback on its own, and prints nothing.
 Memory_Estimate estimate_memory(const int* control);
 
 }  // namespace xolner

@@ -14,15 +14,17 @@
 #include "optimizer/main_loop.hpp"
 
 namespace xolner {
-
 namespace {
 
 constexpr std::size_t deepest_perform = 10;
 
-// The branch code that TEST leaves. Logicals are only equal or different.
+/// The branch code that TEST leaves. Logicals are only equal or different.
 int compare(const Cell_Value& value, const Cell_Value& other) {
-    if (std::holds_alternative<bool>(value)) return value == other ? 1 : 2;
-    return value < other ? 1 : value == other ? 2 : 3;
+    enum Number_Code { less = 1, equal, greater };
+    enum Logical_Code { same = 1, different };
+    if (std::holds_alternative<bool>(value)) return value == other ? same : different;
+    if (value < other) return less;
+    return value == other ? equal : greater;
 }
 
 bool has_scale_factors(const Xolner_Model_Information& XMI) {
@@ -30,7 +32,7 @@ bool has_scale_factors(const Xolner_Model_Information& XMI) {
     return std::any_of(factors.begin(), factors.end(), [](double factor) { return factor != 1.0; });
 }
 
-// Whether changing this cell would contradict the vectors that have been set up for the model.
+/// Whether changing this cell would contradict the vectors that have been set up for the model.
 bool is_fixed_by_model(const Xolner_Model_Information& XMI, std::string_view name) {
     if (!XMI.Model_Read_In) return false;
     if (name == "LSSQRS") return XMI.LSSQRS && !XMI.RGFR.defined();
@@ -140,7 +142,7 @@ void Executor::next() {
     return_addresses_.pop_back();
 }
 
-// The last label also takes every code beyond it.
+/// The last label also takes every code beyond it.
 void Executor::take_target() {
     const int position = std::clamp(XMI.LBRANCH, 1, static_cast<int>(current_.parameters.size()));
     if (const int target = current_.parameters[position - 1]; target != no_target) next_address_ = target;
@@ -156,8 +158,9 @@ Cell_Value Executor::second_operand() const {
 void Executor::assign() {
     const Cell_Value old_value = cell_value(XMI, cell());
     const Cell_Value value = current_.verb == Verb::step ? stepped(old_value, second_operand()) : second_operand();
-    if (value != old_value && is_fixed_by_model(XMI, cell_name()))
+    if (value != old_value && is_fixed_by_model(XMI, cell_name())) {
         return diagnose(XMI, not_settable_warning(cell_name()));
+    }
     Xosetc(XMI, cell(), value);
     Xoeclg(XMI, current_.line_number, verb_name(current_.verb), cell_name(), value);
 }
@@ -168,8 +171,9 @@ void Executor::test() {
 }
 
 void Executor::print_cells() {
-    for (std::size_t first = 0; first < current_.parameters.size(); first += cell_words)
+    for (std::size_t first = 0; first < current_.parameters.size(); first += cell_words) {
         Xoeclg(XMI, current_.line_number, verb_name(current_.verb), cell_name(first), cell_value(XMI, cell(first)));
+    }
 }
 
 void Executor::message() {
@@ -178,10 +182,11 @@ void Executor::message() {
 
 void Executor::input() {
     trace_verb();
-    if (XMI.Model_Read_In)
+    if (XMI.Model_Read_In) {
         remark("  ***             Problem already read in - INPUT skipped.");
-    else if (!XMI.failed())
+    } else if (!XMI.failed()) {
         Xoiin(XMI);
+    }
 }
 
 void Executor::optimize() {

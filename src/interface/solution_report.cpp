@@ -8,6 +8,7 @@
 #include "messages/callback_calls.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -31,15 +32,14 @@ void recover_memory(Xolner_Model_Information& XMI) {
 bool has_room(Xolner_Model_Information& XMI) {
     if (XMI.failed()) return false;
     if (XMI.LSSPAC) return true;
-    Xonmsg(XMI, Message::no_memory_for_output, Delivery::screen);
-    Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
+    report_lack_of_memory(XMI, Message::no_memory_for_output);
     return false;
 }
 
 /// The slack of an objective row has the opposite sign of the objective.
 double objective_value(const Xolner_Model_Information& XMI) {
     if (XMI.RPSOBJ == 0.0) return 0.0;
-    return XMI.LJOBJC <= XMI.LJNSTR ? XMI.XSOL(XMI.LJOBJC) : -XMI.XSOL(XMI.LJOBJC);
+    return is_slack(XMI, XMI.LJOBJC) ? -XMI.XSOL(XMI.LJOBJC) : XMI.XSOL(XMI.LJOBJC);
 }
 
 void send_status(Xolner_Model_Information& XMI, const Final_Status& status, double objective) {

@@ -12,6 +12,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "model/dual_bound_extension.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -32,6 +33,12 @@ double zero_marginal(const Xolner_Model_Information& XMI, bool stationary) {
 /// The feasibility phase has left its own evidence of the failure in UM and X1.
 bool stopped_by_structure(const Xolner_Model_Information& XMI) {
     return XMI.LJSTAT == State::presolve_infeasible || XMI.LJSTAT == State::structural_error;
+}
+
+/// The basis code of a nonbasic variable. The lower bound wins when it is at both.
+int nonbasic_code(bool at_lower, bool at_upper) {
+    if (at_lower) return XOI_BASIS_AT_LOWER;
+    return at_upper ? XOI_BASIS_AT_UPPER : XOI_BASIS_SUPERBASIC;
 }
 
 void print_vectors(Xolner_Model_Information& XMI, std::initializer_list<const Real_Vector*> vectors) {
@@ -90,14 +97,14 @@ void Solution_Values::restore() {
 void Solution_Values::price() {
     const int n = XMI.LJNSTR;
     if (XMI.LSRGOD) {
-        XMI.LKNBAS = 0;
+        XMI.LKNBAS = basis_change::none;
         Xoirgr(XMI);
     }
     if (XMI.LKNINF > 0) {
         XMI.X1.fill(0.0, n);
         for (int row = 1; row <= XMI.LJNROW; ++row) XMI.X1(n + row) = XMI.IFSL(row);
         Xoprc2(XMI, XMI.X1, XMI.UM, XMI.RGFR, 1, XMI.LKNNFX);
-    } else if (XMI.LJPHAS >= Phase::feasible && !is_basic(XMI.LJOBJC)) {
+    } else if (XMI.LJPHAS >= Phase::feasible && !is_basic(XMI, XMI.LJOBJC)) {
         XMI.X1.fill(0.0);
         XMI.X1(XMI.LJOBJC) = -(XMI.RPSOBJ * XMI.RVSOBJ);
     } else {
@@ -145,7 +152,7 @@ void Solution_Values::compute_row_values() {
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         XMI.ESTA(slack) = XOI_STATUS_NORMAL;
-        XMI.BSTA(slack) = is_basic(slack) ? XOI_BASIS_BASIC : XOI_BASIS_AT_LOWER;
+        XMI.BSTA(slack) = is_basic(XMI, slack) ? XOI_BASIS_BASIC : XOI_BASIS_AT_LOWER;
         if (residuals_remain) {
             classify_unsatisfied_row(row);
         } else if (XMI.LJPHAS == Phase::infeasible && XMI.IFSL(row) != 0 &&
@@ -172,13 +179,12 @@ void Solution_Values::classify_unsatisfied_row(int row) {
     const bool above = needed > XMI.XMAX(slack) + row_tolerance_;
     const bool below = needed < XMI.XMIN(slack) - row_tolerance_;
     if (above || below) XMI.ESTA(slack) = XOI_STATUS_INFEASIBLE;
-    if (!is_basic(slack))
-        XMI.BSTA(slack) = above ? XOI_BASIS_AT_UPPER : below ? XOI_BASIS_AT_LOWER : XOI_BASIS_SUPERBASIC;
+    if (!is_basic(XMI, slack)) XMI.BSTA(slack) = nonbasic_code(below && !above, above);
 }
 
 void Solution_Values::report_fixed_basics() {
     for (int column = 1; column <= XMI.LJNCOL && !XMI.failed(); ++column) {
-        if (!is_basic(column) || !is_fixed(column)) continue;
+        if (!is_basic(XMI, column) || !is_fixed(XMI, column)) continue;
         if (column <= XMI.LJNSTR) {
             Xoercl(XMI, column, "Fixed Basic Variable.");
         } else {
@@ -201,13 +207,10 @@ void Solution_Values::report_superbasics() {
 /// Decides at which bound, if any, each nonbasic slack lies, and marks those whose multiplier does not fit.
 void Solution_Values::place_nonbasic_slacks() {
     const int n = XMI.LJNSTR;
-    const auto code = [](bool at_lower, bool at_upper) {
-        return at_lower ? XOI_BASIS_AT_LOWER : at_upper ? XOI_BASIS_AT_UPPER : XOI_BASIS_SUPERBASIC;
-    };
     if (XMI.LJPHAS <= Phase::newton) {
         for (int slack = n + 1; slack <= XMI.LJNCOL; ++slack) {
-            if (is_basic(slack)) continue;
-            XMI.BSTA(slack) = code(XMI.XSOL(slack) == XMI.XMIN(slack), XMI.XSOL(slack) == XMI.XMAX(slack));
+            if (is_basic(XMI, slack)) continue;
+            XMI.BSTA(slack) = nonbasic_code(XMI.XSOL(slack) == XMI.XMIN(slack), XMI.XSOL(slack) == XMI.XMAX(slack));
         }
         return;
     }
@@ -222,8 +225,9 @@ void Solution_Values::place_nonbasic_slacks() {
         if (XMI.BSTA(slack) != XOI_BASIS_AT_LOWER) continue;
         const double value = XMI.XSOL(slack);
         const double tolerance = bound_tolerance(slack, value);
-        const bool at_upper = is_fixed(slack) ? XMI.UM(slack - n) > 0.0 : value >= XMI.XMAX(slack) - tolerance;
-        XMI.BSTA(slack) = code(!at_upper && (is_fixed(slack) || value <= XMI.XMIN(slack) + tolerance), at_upper);
+        const bool at_upper = is_fixed(XMI, slack) ? XMI.UM(slack - n) > 0.0 : value >= XMI.XMAX(slack) - tolerance;
+        const bool at_lower = !at_upper && (is_fixed(XMI, slack) || value <= XMI.XMIN(slack) + tolerance);
+        XMI.BSTA(slack) = nonbasic_code(at_lower, at_upper);
     }
     for (int p = superbasics() + 1; p <= priced_; ++p) {
         const int slack = XMI.RGFR(p);
@@ -269,7 +273,8 @@ void Solution_Values::describe_row_in_phase_zero(int row) {
     } else if (XMI.LJSTAT == State::recursive_infeasible) {
         const bool violated = XMI.IFSL(row) > 0;
         XMI.ESTA(slack) = violated ? XOI_STATUS_INFEASIBLE : XOI_STATUS_NORMAL;
-        XMI.BSTA(slack) = violated ? XOI_BASIS_SUPERBASIC : is_basic(slack) ? XOI_BASIS_BASIC : XOI_BASIS_AT_LOWER;
+        const int code = is_basic(XMI, slack) ? XOI_BASIS_BASIC : XOI_BASIS_AT_LOWER;
+        XMI.BSTA(slack) = violated ? XOI_BASIS_SUPERBASIC : code;
     }
 }
 
@@ -283,7 +288,7 @@ void Solution_Values::describe_columns() {
         XMI.X1.fill(0.0, n);
         for (int column = 1; column <= n; ++column) {
             const bool at_upper = XMI.LJPHAS == Phase::newton && is_off_lower_bound(column);
-            XMI.BSTA(column) = is_basic(column) ? XOI_BASIS_BASIC : at_upper ? XOI_BASIS_AT_UPPER : XOI_BASIS_AT_LOWER;
+            XMI.BSTA(column) = is_basic(XMI, column) ? XOI_BASIS_BASIC : nonbasic_code(!at_upper, at_upper);
         }
         if (XMI.LOVRKO >= 1 && priced_ > 0) {
             to_document(XMI, Spacing::line, "Checking nonbasics. Lknsup=", XMI.LKNSUP);

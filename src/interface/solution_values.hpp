@@ -43,8 +43,6 @@ private:
     void override_for_square_system();
     void mark_if_unbounded(int column);
 
-    bool is_basic(int column) const { return XMI.BASC(column) > 0; }
-    bool is_fixed(int column) const { return XMI.XMIN(column) == XMI.XMAX(column); }
     bool is_off_lower_bound(int column) const;
     bool is_off_upper_bound(int column) const;
     double bound_tolerance(int column, double size) const;

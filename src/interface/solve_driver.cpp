@@ -1,8 +1,8 @@
 #include "interface/solve_driver.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -21,10 +21,12 @@
 namespace xolner {
 namespace {
 
+constexpr int largest_int = std::numeric_limits<int>::max();
+constexpr int first_m_list_count = 100;  // LKMARK until the first factorization raises it
 constexpr double most_allocated_words = 249'036'800;
-constexpr int most_usable_words = INT_MAX / 2;  // a word holds two integers, whose places must fit an int
+constexpr int most_usable_words = largest_int / 2;  // a word holds two integers, whose places must fit an int
 
-// For errors that cannot reach the Message callback.
+/// For errors that cannot reach the Message callback.
 void report_on_standard_output(const int* control, std::string_view line) {
     if (field::STDOUT.read(control) == 1) write_to_standard_output(format_text(X(1), line));
 }
@@ -65,7 +67,8 @@ int Solve_Driver::finish() {
 
     if (XMI.Termination_Code != 0) return XMI.Termination_Code;
     if (XMI.Callback_Error != 0) return XMI.Callback_Error < 0 ? XMI.Callback_Error : -XMI.Callback_Error;
-    return XMI.Output_Done ? 0 : XOI_ERROR_NO_OUTPUT;
+    if (!XMI.Output_Done) return XOI_ERROR_NO_OUTPUT;
+    return XOI_OK;
 }
 
 void Solve_Driver::start() {
@@ -105,7 +108,7 @@ void Solve_Driver::copy_callbacks() {
     };
 }
 
-// Everything that is missing is reported; the last gives the code.
+/// Everything that is missing is reported; the last gives the code.
 void Solve_Driver::check_callbacks() {
     if (!XMI.slots.ReadMatrix) stop(XOI_ERROR_NO_READMATRIX, Message::read_matrix_missing);
     if (!XMI.slots.ErrMsg) stop(XOI_ERROR_NO_ERRMSG, Message::errmsg_missing);
@@ -148,12 +151,12 @@ void Solve_Driver::copy_settings() {
     XMI.LFEERR = field::ERRLIM.read(control_);
     XMI.RVTIME = field::RESLIM.read(control_);
     XMI.LFNSUP = field::MAXSUP.read(control_);
-    XMI.LKMARK = 100;
+    XMI.LKMARK = first_m_list_count;
     derive_limits();
     Xoplay(XMI);
 }
 
-// A larger model logs more often; a smaller or linear one is allowed larger values and derivatives.
+/// A larger model logs more often; a smaller or linear one is allowed larger values and derivatives.
 void Solve_Driver::derive_limits() {
     const int n = XMI.LJNSTR;
     const int m = XMI.LJNROW;
@@ -178,14 +181,15 @@ void Solve_Driver::check_sizes() {
     const std::int64_t elements = field::NUMNZ.read(control_) + rows;
     if (rows > limit) return stop(XOI_ERROR_TOO_MANY_ROWS, Message::too_many_rows, {.P3 = limit});
     if (XMI.LJNSTR > limit) return stop(XOI_ERROR_TOO_MANY_COLUMNS, Message::too_many_columns, {.P3 = limit});
-    if (columns > limit)
+    if (columns > limit) {
         return stop(XOI_ERROR_TOO_MANY_ROWS_AND_COLUMNS, Message::too_many_rows_and_columns, {.P3 = limit});
+    }
     if (elements > limit) return stop(XOI_ERROR_TOO_MANY_NONZEROS, Message::too_many_nonzeros, {.P3 = limit});
     XMI.LJNCOL = static_cast<int>(columns);
     XMI.LKJACE = static_cast<int>(elements);
 }
 
-// An objective row is optimized through its slack, which moves the other way.
+/// An objective row is optimized through its slack, which moves the other way.
 void Solve_Driver::choose_objective() {
     std::int64_t index = XMI.LSSQRS || XMI.LSTRIA ? not_set : field::objective_index.read(control_);
     if (index != not_set && XMI.Base_Zero) ++index;
@@ -196,9 +200,10 @@ void Solve_Driver::choose_objective() {
     }
 
     const bool is_variable = field::objective_kind.read(control_) == objective_is_variable;
-    const int number = static_cast<int>(std::min<std::int64_t>(index, INT_MAX));
-    if (number == 0 || number > (is_variable ? XMI.LJNSTR : XMI.LJNROW))
+    const int number = static_cast<int>(std::min<std::int64_t>(index, largest_int));
+    if (number == 0 || number > (is_variable ? XMI.LJNSTR : XMI.LJNROW)) {
         return stop(XOI_ERROR_OBJECTIVE_INDEX, Message::objective_index_out_of_range, {.P3 = number});
+    }
     const int direction = field::OPTDIR.read(control_);
     XMI.LJOBJC = is_variable ? number : XMI.LJNSTR + number;
     XMI.LJOBJR = is_variable ? 0 : number;
@@ -207,9 +212,10 @@ void Solve_Driver::choose_objective() {
 }
 
 void Solve_Driver::size_work_array() {
-    if (const int nonzeros = field::NUMNZ.read(control_); XMI.Nonlinear_Nonzeros > nonzeros)
+    if (const int nonzeros = field::NUMNZ.read(control_); XMI.Nonlinear_Nonzeros > nonzeros) {
         return stop(XOI_ERROR_NONLINEAR_NONZEROS, Message::too_many_nonlinear_nonzeros,
                     {.P3 = XMI.Nonlinear_Nonzeros, .P4 = nonzeros});
+    }
 
     const double factor = field::WORKFACTOR.read(control_);
     int error = has_sizes(control_) ? 0 : XOI_ESTIMATE_NO_SIZES;
@@ -231,10 +237,11 @@ void Solve_Driver::size_work_array() {
 void Solve_Driver::read_head_of_options_file() {
     const bool has_file = open_options_file();
     if (XMI.failed()) return;
-    if (has_file)
+    if (has_file) {
         Parse_Crcell_Assignments(XMI, options_);
-    else
+    } else {
         Xonmst(XMI, Text_Message::using_default_options, Delivery::screen_flushed);
+    }
 }
 
 bool Solve_Driver::open_options_file() {
@@ -270,8 +277,7 @@ void Solve_Driver::provide_work_array() {
     if (XMI.work_array) return;
 
     XMI.LSSPAC = false;
-    Xonmsg(XMI, Message::no_memory_to_start, Delivery::screen);
-    Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
+    report_lack_of_memory(XMI, Message::no_memory_to_start);
     XMI.Termination_Code = XOI_ERROR_WORK_ALLOCATION;
 }
 

@@ -7,23 +7,23 @@
 
 namespace xolner {
 
-// Runs a whole solve on an initialised control vector and returns its code.
+/// Runs a whole solve on an initialised control vector and returns its code.
 int solve(int* control);
 
-// The three stages of solve(). The driver owns the record, the work array and the options file.
+/// The three stages of solve(). The driver owns the record, the work array and the options file.
 class Solve_Driver {
 public:
-    // `control` is an initialised control vector that outlives the driver.
+    /// `control` is an initialised control vector that outlives the driver.
     explicit Solve_Driver(int* control) : control_(control) {}
 
-    // Fills the record from the defaults, the control vector and the head of the options file, and provides an empty
-    // work array. After true the record is ready for any verb of the control program, such as INPUT.
+    /// Fills the record from the defaults, the control vector and the head of the options file, and provides an empty
+    /// work array. After true the record is ready for any verb of the control program, such as INPUT.
     bool set_up();
 
-    // Compiles the rest of the options file, followed by the main program, and runs it.
+    /// Compiles the rest of the options file, followed by the main program, and runs it.
     void run();
 
-    // Delivers the pending lines, stores the memory figures in the control vector, and returns the solve's code.
+    /// Delivers the pending lines, stores the memory figures in the control vector, and returns the solve's code.
     int finish();
 
     Xolner_Model_Information& record() { return XMI; }

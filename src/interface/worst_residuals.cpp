@@ -40,8 +40,9 @@ template <class Make_Field>
 void print_list(Xolner_Model_Information& XMI, const char* label, int count, int per_line, Make_Field field) {
     for (int first = 1; first <= count; first += per_line) {
         std::string line = label;
-        for (int place = first; place <= std::min(count, first + per_line - 1); ++place)
+        for (int place = first; place <= std::min(count, first + per_line - 1); ++place) {
             line += format_text(field(place));
+        }
         to_document(XMI, Spacing::line, line);
     }
 }
@@ -65,9 +66,9 @@ void report_worst_residuals(Xolner_Model_Information& XMI) {
 
     to_document(XMI, Spacing::line, "The worst", I(3, count), " constraints. Sum=", E(14, 5, sum),
                 " %=", F(7, 3, count > 0 ? 100.0 : 0.0));
-    print_list(XMI, "Indx=", count, 10, [&](int place) { return I(7, XMI.GIND(place)); });
-    print_list(XMI, "Gres=", count, 5, [&](int place) { return E(14, 5, XMI.GMAX(place)); });
-    print_list(XMI, "Gr% =", count, 5,
+    print_list(XMI, "Indx=", count, /*per_line=*/10, [&](int place) { return I(7, XMI.GIND(place)); });
+    print_list(XMI, "Gres=", count, /*per_line=*/5, [&](int place) { return E(14, 5, XMI.GMAX(place)); });
+    print_list(XMI, "Gr% =", count, /*per_line=*/5,
                [&](int place) { return F(place % 5 == 1 ? 10 : 14, 3, XMI.GMAX(place) / sum * 100.0); });
 }
 

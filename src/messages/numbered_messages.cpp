@@ -109,6 +109,11 @@ void Xonmsg(Xolner_Model_Information& XMI, Message message, Delivery delivery, c
     end_message(XMI, is_flushed(delivery));
 }
 
+void report_lack_of_memory(Xolner_Model_Information& XMI, Message headline) {
+    Xonmsg(XMI, headline, Delivery::screen);
+    Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
+}
+
 void report_unknown_message(Xolner_Model_Information& XMI, int number, Delivery delivery, const char* place) {
     begin_message(XMI, goes_to_screen(delivery));
     write_message_line(XMI, format_text(" ** Unknown message number ", Xoitxt(number), place));

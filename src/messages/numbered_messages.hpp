@@ -239,4 +239,7 @@ enum class Message {
 void Xonmsg(Xolner_Model_Information& XMI, Message message, Delivery delivery,
             const Message_Parameters& parameters = {});
 
+/// Writes `headline`, which tells what the memory did not suffice for, and then the request for more.
+void report_lack_of_memory(Xolner_Model_Information& XMI, Message headline);
+
 }  // namespace xolner

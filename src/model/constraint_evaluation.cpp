@@ -12,6 +12,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/fdeval_calls.hpp"
 #include "model/findings.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -66,7 +67,7 @@ void evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int fro
             continue;
         }
         add_to_counter(XMI.FDEval_Fnc_Calls, 1);
-        calls.value(row, XMI.GRES(row), XMI.JCNM.data(), 1);
+        calls.value(row, XMI.GRES(row), XMI.JCNM.data(), /*column_count=*/1);
         calls.new_point = false;
     }
 }
@@ -135,7 +136,7 @@ double form_residuals(Xolner_Model_Information& XMI, bool full, int from, int to
     const auto form_and_measure = [&](int row) {
         const int slack = XMI.LJNSTR + row;
         double residual = residual_of(XMI, row);
-        const bool slack_moves = XMI.BASC(slack) > 0 && slack != keep && std::isfinite(residual);
+        const bool slack_moves = is_basic(XMI, slack) && slack != keep && std::isfinite(residual);
         if (slack_moves) residual = absorb_in_slack(XMI, slack, residual);
         XMI.RVGMAX = std::max(XMI.RVGMAX, std::abs(residual));
         XMI.RVGLCM += std::abs(residual);
@@ -168,7 +169,7 @@ bool full_evaluation_due(Xolner_Model_Information& XMI, bool requested) {
 }
 
 void trace_residuals(Xolner_Model_Information& XMI, const Stopwatch& stopwatch) {
-    to_document(XMI, Spacing::line, " Time in Xonst3:", F(8, 3, stopwatch.seconds()), " Seconds");
+    stopwatch.report(" Time in Xonst3:");
     if (XMI.LOXON3 > 3) {
         to_document(XMI, Spacing::line, " Nonlinear terms + rhs + constant Jacobian terms:");
         Xopvrl(XMI, XMI.GRES);
@@ -193,6 +194,7 @@ double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int ke
     const bool scaled = point_needs_unscaling(XMI);
     if (scaled) unscale_point(XMI);
 
+    // A partial evaluation does not ask for the values of linear rows.
     const bool for_all = std::exchange(XMI.FV_For_All, XMI.FV_For_All && full);
     Xofdev(XMI, from, to, scaled ? XMI.XUNS : XMI.XSOL);
     XMI.FV_For_All = for_all;
@@ -222,7 +224,7 @@ void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
     Xomflu(XMI);
     if (XMI.failed()) return;
     FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
-    calls.value(row, XMI.GRES(row), no_columns, 1);
+    calls.value(row, XMI.GRES(row), no_columns, /*column_count=*/1);
     if (XMI.failed()) return;
     add_to_counter(XMI.FDEval_Fnc_Calls, 1);
     timer.add_to(XMI.FDEval_Fnc_Time);
@@ -267,7 +269,7 @@ void Xofdev(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& 
     }
     if (!XMI.Evaluation_Trace) return;
     if (XMI.Derivative_Mode) {
-        Xopsrl(XMI, XMI.JACE, XMI.CNUM.length() - XMI.LJNROW);
+        Xopsrl(XMI, XMI.JACE, structural_element_count(XMI));
     } else {
         Xopvrl(XMI, XMI.GRES);
     }

@@ -15,6 +15,12 @@ namespace {
 
 constexpr int intervals = 10;
 
+// How many standard deviations of the other differences a jump of the function, or of its derivative, must exceed.
+constexpr double jump_significance = 100.0;
+constexpr double kink_significance = 1000.0;
+/// A jump of the function must also be this many times the feasibility tolerance.
+constexpr double least_jump_in_tolerances = 10.0;
+
 /// The row's values g at equally spaced values t of the variable. Interval k runs from t[k - 1] to t[k].
 struct Samples {
     std::array<double, intervals + 1> t{};
@@ -85,7 +91,8 @@ std::optional<Discontinuity> find_jump(const Samples& samples, double feasibilit
         }
     }
     const double sigma = std::sqrt(least_spread / (intervals - 2));
-    if (best && std::abs(best->size) > std::max(100.0 * sigma, 10.0 * feasibility_tolerance)) return best;
+    const double threshold = std::max(jump_significance * sigma, least_jump_in_tolerances * feasibility_tolerance);
+    if (best && std::abs(best->size) > threshold) return best;
     return std::nullopt;
 }
 
@@ -106,8 +113,9 @@ std::optional<Discontinuity> find_kink(const Samples& samples) {
             best = {k, left - right};
         }
     }
-    if (best && std::abs(best->size) > 1000.0 * best_sigma)
+    if (best && std::abs(best->size) > kink_significance * best_sigma) {
         return Discontinuity{best->interval, best->size / samples.step};
+    }
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@ namespace xolner {
 namespace {
 
 constexpr int no_position = 0;
+constexpr double undeclared_move = 0.01;  // the most that an undeclared variable moves, relative to its size
 
 /// The checks of a row return false when the run has to end: FDEval has failed, or there are errors enough.
 class Derivative_Debugger {
@@ -182,7 +183,7 @@ bool Derivative_Debugger::check_dependencies() {
 void Derivative_Debugger::move_undeclared_variables() {
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
         const double value = XMI.XSOL(column);
-        const double reach = 0.01 * std::max(std::abs(value), 1.0);
+        const double reach = undeclared_move * std::max(std::abs(value), 1.0);
         const double low = std::max(value - reach, XMI.XMIN(column));
         const double high = std::min(value + reach, XMI.XMAX(column));
         run_.x(column) = low + Xorand(XMI) * (high - low);
@@ -241,9 +242,9 @@ void Derivative_Debugger::report_wrong_derivative(int column, int position, doub
                 " Gold=", E(18, 10, value_), " Deriv=", E(16, 8, derivative));
     to_document(XMI, Spacing::line, X(15), "Dx=", E(17, 8, move.step), " Gnew=", E(18, 10, moved_value),
                 " Approx=", E(15, 8, approximation));
-    Xoerel(
-        XMI, column, run_.row, position,
-        "Derivative Error: Computed = " + Xogtxt(derivative, 15, 7) + " and Approx = " + Xogtxt(approximation, 15, 7));
+    const std::string text =
+        "Derivative Error: Computed = " + Xogtxt(derivative, 15, 7) + " and Approx = " + Xogtxt(approximation, 15, 7);
+    Xoerel(XMI, column, run_.row, position, text);
     faulty_ = true;
 }
 

@@ -15,6 +15,11 @@
 namespace xolner {
 namespace {
 
+// The range of the first weight, in which both the objective and the penalty count.
+constexpr double least_weight = 0.001;
+constexpr double largest_weight = 0.999;
+
+/// Tells why the updates cannot be used, and returns false.
 bool refuse(Xolner_Model_Information& XMI, Message message, int first = 0, int second = 0) {
     if (!XMI.failed()) Xonmsg(XMI, message, Delivery::screen_flushed, {.P3 = first, .P4 = second});
     return false;
@@ -275,7 +280,7 @@ bool prepare_dual_option(Xolner_Model_Information& XMI) {
     XMI.LSMXBS = false;
     XMI.Saved_RTREDG = XMI.RTREDG;
     XMI.RTREDG = std::max(XMI.RTREDD, XMI.RTREDG);
-    XMI.RVWEIG = project(XMI.RVWINI, 0.001, 0.999);
+    XMI.RVWEIG = project(XMI.RVWINI, least_weight, largest_weight);
     XMI.LSDWGT = true;
     return true;
 }

@@ -53,8 +53,8 @@ bool Hessian_Structure::read_count() {
 bool Hessian_Structure::read_entries() {
     XMI.HSRW.fill(undefined_index(XMI));
     XMI.HSCL.fill(undefined_index(XMI));
-    if (!succeeded(XMI, ask_for_pattern(XMI, Hessian_Request::structure, XMI.HSRW.data(), XMI.HSCL.data())))
-        return false;
+    const int result = ask_for_pattern(XMI, Hessian_Request::structure, XMI.HSRW.data(), XMI.HSCL.data());
+    if (!succeeded(XMI, result)) return false;
 
     check_indices(XMI.HSRW, Message::hessian_row_undefined, Message::hessian_row_out_of_range);
     check_indices(XMI.HSCL, Message::hessian_column_undefined, Message::hessian_column_out_of_range);

@@ -9,8 +9,8 @@
 
 namespace xolner {
 
-/// INPUT calls these in the order given, and only while Use_2DLagr is set. Those with a result return
-/// false when the input cannot go on.
+/// INPUT calls these in the order given, and only while Use_2DLagr is set. Those with a result return false when the
+/// input cannot go on.
 class Hessian_Structure {
 public:
     explicit Hessian_Structure(Xolner_Model_Information& record)

@@ -18,7 +18,8 @@
 namespace xolner {
 namespace {
 
-/// The scaling works on running means of squares, so that one odd point does not upset it.
+/// The scaling works on running means of squares, so that one odd point does not upset it: a new value counts for an
+/// eighth.
 void update_mean_square(double& mean, double value) {
     mean = (7.0 * mean + square(value)) * 0.125;
 }
@@ -117,7 +118,7 @@ void Xonst4(Xolner_Model_Information& XMI, int from, int to) {
     store_rows(XMI, from, to, scaled);
     if (XMI.failed()) return;
 
-    if (XMI.LOXON4 > 0) to_document(XMI, Spacing::line, " Time in Xonst4:", F(8, 3, stopwatch.seconds()), " Seconds");
+    stopwatch.report(" Time in Xonst4:");
     if (XMI.LOXON4 > 1 && !XMI.Keep_Point) trace_jacobian_statistics(XMI);
 }
 

@@ -6,6 +6,7 @@
 #include "messages/number_format.hpp"
 #include "messages/numbered_messages.hpp"
 #include "model/findings.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -180,7 +181,7 @@ bool check_duplicates(Xolner_Model_Information& XMI) {
     Findings errors(XMI, Message::duplicate_elements);
     XMI.HLP1.fill(0);
     for (int column = 1; column <= XMI.LJOSTR; ++column) {
-        for (int k = XMI.STCL(column); k < XMI.STCL(column + 1); ++k) {
+        for (const int k : column_elements(XMI, column)) {
             const int row = XMI.RNUM(k);
             if (XMI.HLP1(row) == column) {
                 errors.report(Message::element_duplicated, to_caller_base(XMI, column), to_caller_base(XMI, row));
@@ -239,7 +240,7 @@ Verdict check_linear_entries(Xolner_Model_Information& XMI) {
     };
 
     for (int k = 1; k <= caller_entries(XMI); ++k) {
-        if (!XMI.Linear_Model && XMI.JACT(k) != 0) continue;
+        if (is_nonlinear_element(XMI, k)) continue;
         const double value = XMI.JACE(k);
         if (std::isnan(value)) {
             if (first_of_its_kind(XMI.LSNAND)) Xonmsg(XMI, Message::initial_derivative_is_nan, Delivery::screen);

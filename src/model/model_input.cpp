@@ -11,6 +11,7 @@
 #include "model/hessian_structure.hpp"
 #include "model/matrix_checks.hpp"
 #include "model/model_vectors.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -24,8 +25,8 @@ public:
     explicit Model_Input(Xolner_Model_Information& record) : XMI(record), hessian_(record), scratch_(record) {}
 
     void run() {
-        if (define_vectors() && read_matrix() && check_model() && complete_matrix() && set_up_optimization())
-            conclude();
+        const bool has_matrix = define_vectors() && read_matrix() && check_model() && complete_matrix();
+        if (has_matrix && set_up_optimization()) conclude();
     }
 
 private:
@@ -109,7 +110,7 @@ bool Model_Input::check_model() {
 
 void Model_Input::number_columns() {
     for (int column = 1; column <= XMI.LJOSTR; ++column) {
-        for (int e = XMI.STCL(column); e < XMI.STCL(column + 1); ++e) XMI.CNUM(e) = column;
+        for (const int e : column_elements(XMI, column)) XMI.CNUM(e) = column;
     }
 }
 
@@ -169,8 +170,7 @@ void Model_Input::conclude() {
 bool Model_Input::vectors_fit(Message otherwise) {
     if (XMI.failed()) return false;
     if (XMI.LSSPAC) return true;
-    Xonmsg(XMI, otherwise, Delivery::screen);
-    Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
+    report_lack_of_memory(XMI, otherwise);
     // Room can also run out after the model has been set up, in the evaluation of the starting point.
     XMI.Model_Read_In = false;
     XMI.LJSTAT = State::input_incomplete;

@@ -6,18 +6,24 @@
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
 namespace {
+
+// Jacobian entries, and terms, up to these sizes call for no looser Newton tolerance.
+constexpr double ordinary_entry = 100.0;
+constexpr double ordinary_term = 10000.0;
 
 /// A change of CLMX(j) in column j moves no row by more than a tenth of the accuracy that the rows are held to.
 void set_tolerances_from_rows(Xolner_Model_Information& XMI) {
     const double row_tolerance = 0.1 * std::max(std::min(0.1 * XMI.RVGMAX, XMI.RTNEW), XMI.RTNWMJ);
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
         double largest = 0.1;
-        for (int e = XMI.STCL(column); e < XMI.STCL(column + 1); ++e)
+        for (const int e : column_elements(XMI, column)) {
             largest = std::max(largest, std::abs(XMI.JACE(e)));
+        }
         XMI.CLMX(column) = row_tolerance / largest;
     }
     for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) XMI.CLMX(slack) = row_tolerance;
@@ -34,7 +40,7 @@ void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
 
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
         double largest = least_effect;
-        for (int e = XMI.STCL(column); e < XMI.STCL(column + 1); ++e) {
+        for (const int e : column_elements(XMI, column)) {
             largest = std::max(largest, std::abs(XMI.JACE(e)) * weight(XMI.RNUM(e)));
         }
         XMI.CLMX(column) = tolerance / largest;
@@ -128,7 +134,7 @@ void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags) {
         flags(XMI.LJNSTR + XMI.RNTO(k)) = 0;
     }
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
-        if (XMI.XMIN(column) == XMI.XMAX(column)) flags(column) = 0;
+        if (is_fixed(XMI, column)) flags(column) = 0;
     }
 }
 
@@ -147,7 +153,7 @@ void Xonwtl(Xolner_Model_Information& XMI) {
 
     measure_jacobian(XMI);
     if (XMI.failed()) return;
-    XMI.RTNWAF = std::sqrt(std::max({XMI.RVJACX / 10000.0, XMI.RVJACM / 100.0, 1.0}));
+    XMI.RTNWAF = std::sqrt(std::max({XMI.RVJACX / ordinary_term, XMI.RVJACM / ordinary_entry, 1.0}));
     const bool tracing = XMI.LOFFS + XMI.LOSCAL + XMI.LONEWT > 0;
     if (tracing) trace_jacobian_size(XMI);
 

@@ -12,7 +12,7 @@
 namespace xolner {
 namespace {
 
-// ---- Rows -----------------------------------------------------------------------------------------------------------
+// Rows
 
 bool is_row(const Xolner_Model_Information& XMI, int row) {
     return row >= 1 && row <= XMI.LJNROW;
@@ -58,7 +58,7 @@ void write_worst_rows(Xolner_Model_Information& XMI, bool labelled) {
     if (worst.error_row != worst.residual_row) write_row(worst.error_row);
 }
 
-// ---- Distributions --------------------------------------------------------------------------------------------------
+// Distributions
 
 /// Counts sizes in classes: zero, up to a smallest size of interest, and then one class for each power of ten.
 class Size_Histogram {
@@ -118,7 +118,7 @@ void write_element_sizes(Xolner_Model_Information& XMI, View<const double> jacob
 }
 
 void write_maxima(Xolner_Model_Information& XMI, const char* title, const Real_Vector& maxima, int first, int last) {
-    Size_Histogram histogram(1.0e-6);
+    Size_Histogram histogram(/*smallest=*/1.0e-6);
     for (int j = first; j <= last; ++j) histogram.add(maxima(j));
 
     to_document(XMI, Spacing::blank_before, title);
@@ -215,7 +215,7 @@ void Xorwit(Xolner_Model_Information& XMI, int row, double step_length) {
 
 void Xojdst(Xolner_Model_Information& XMI, View<const double> jacobian) {
     const int n = XMI.LJNSTR;
-    const int elements = XMI.CNUM.length() - XMI.LJNROW;
+    const int elements = structural_element_count(XMI);
     write_element_sizes(XMI, jacobian, elements);
     if (XMI.LSSCAL || XMI.CSCL.length() < XMI.LJNCOL) return;
 

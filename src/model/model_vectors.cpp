@@ -15,6 +15,7 @@ namespace xolner {
 namespace {
 
 constexpr int power_table_size = 100;        // of CFNV
+constexpr int most_rows_to_square = 32000;   // in smaller models a full triangle bounds the L file
 constexpr int first_hessian_dimension = 25;  // RHES grows when there are more superbasics
 
 /// A square or recursive system needs none of the vectors of the search for an optimum.
@@ -22,13 +23,9 @@ bool optimizes(const Xolner_Model_Information& XMI) {
     return !XMI.LSSQRS && !XMI.LSTRIA;
 }
 
-int structural_entries(const Xolner_Model_Information& XMI) {
-    return XMI.CNUM.length() - XMI.LJNROW;
-}
-
 int count_fixed(const Xolner_Model_Information& XMI, int first_column) {
     int count = 0;
-    for (int column = first_column; column <= XMI.LJNCOL; ++column) count += XMI.XMIN(column) == XMI.XMAX(column);
+    for (int column = first_column; column <= XMI.LJNCOL; ++column) count += is_fixed(XMI, column);
     return count;
 }
 
@@ -41,7 +38,7 @@ struct Factor_Lengths {
 
 Factor_Lengths first_factor_lengths(const Xolner_Model_Information& XMI) {
     if (XMI.LSTRIA) return {};
-    const int entries = structural_entries(XMI);
+    const int entries = structural_element_count(XMI);
     const double m = XMI.LJNROW;
     const double density = static_cast<double>(entries) / XMI.LJNSTR;
     const double structurals = std::min(XMI.LJNROW, XMI.LJNSTR);
@@ -50,7 +47,7 @@ Factor_Lengths first_factor_lengths(const Xolner_Model_Information& XMI) {
     Factor_Lengths lengths;
     lengths.u_file = std::max(entries, to_integer(2.0 * m + column_length * structurals + (m - structurals)));
     lengths.l_file = std::max(1, entries);
-    if (XMI.LJNROW < 32000) {
+    if (XMI.LJNROW < most_rows_to_square) {
         lengths.l_file = std::min<std::int64_t>(to_integer(square(m + 1.0) * 1.2 * 0.5), lengths.l_file);
     }
     // LFNUPD has not been brought into its range yet.
@@ -63,7 +60,7 @@ void define_vectors(Xolner_Model_Information& XMI) {
     const auto define = [&XMI](std::int64_t length, auto&... vectors) { (define_zeroed(XMI, vectors, length), ...); };
     const std::int64_t n = XMI.LJNSTR;
     const std::int64_t m = XMI.LJNROW;
-    const int entries = structural_entries(XMI);
+    const int entries = structural_element_count(XMI);
 
     if (XMI.Use_2DLagr) {
         define(XMI.Hessian_Count, XMI.HSVL);
@@ -89,7 +86,7 @@ void define_vectors(Xolner_Model_Information& XMI) {
         define(n, XMI.RGRA, XMI.DIR, XMI.RGLD);
     }
     define(m, XMI.RWCL, XMI.GRES, XMI.GRSL, XMI.OMIN, XMI.OMAX);
-    define(10, XMI.DSTK);
+    define(degeneracy_levels, XMI.DSTK);
     define(n + m, XMI.X1, XMI.X2);
     define(m, XMI.UM, XMI.RNTO, XMI.ROTN, XMI.CNTO, XMI.COTN, XMI.CBTO, XMI.RSTR, XMI.RLEN, XMI.CSTR, XMI.CLEN);
     define(m + 1, XMI.LSOR, XMI.NWK1, XMI.NWKZ);
@@ -111,7 +108,7 @@ void define_vectors(Xolner_Model_Information& XMI) {
 
 /// Also counts the nonlinear entries of each row and column.
 void copy_jacobian_by_rows(Xolner_Model_Information& XMI) {
-    const int entries = structural_entries(XMI);
+    const int entries = structural_element_count(XMI);
     for (int e = 1; e <= entries; ++e) {
         if (is_nonlinear_element(XMI, e)) {
             ++XMI.FUNC(XMI.RNUM(e));
@@ -163,7 +160,7 @@ void initialize_vectors(Xolner_Model_Information& XMI) {
 }
 
 void mark_model_read(Xolner_Model_Information& XMI) {
-    XMI.LJNDGF = XMI.LJNSTR - count_fixed(XMI, 1);
+    XMI.LJNDGF = XMI.LJNSTR - count_fixed(XMI, /*first_column=*/1);
     XMI.LKCFNM = 0;
     XMI.LKLSTR = 0;
     XMI.Unused_L101 = true;
@@ -177,7 +174,7 @@ void mark_model_read(Xolner_Model_Information& XMI) {
 }
 
 void evaluate_starting_point(Xolner_Model_Information& XMI) {
-    Xonst3(XMI, true, 1, XMI.LJNROW);
+    Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
     if (XMI.evaluation_failed()) return;
 
     if (XMI.LSSCAL) XMI.JSQR.fill(1.0);

@@ -12,6 +12,9 @@
 
 namespace xolner {
 
+/// The length of DSTK, and so the most levels that the resolution of degeneracy can nest.
+inline constexpr int degeneracy_levels = 10;
+
 /// Defines the vectors on top of the model that INPUT has read, sets Model_Read_In, and evaluates the rows and the
 /// Jacobian at the starting point. Clears LSSPAC, and does no more, if the vectors do not fit; sets LSFERR if the
 /// starting point cannot be evaluated.

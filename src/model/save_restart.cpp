@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "control/option_readers.hpp"
-#include "core/vector_printers.hpp"
+#include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/callback_calls.hpp"
 #include "messages/error_reports.hpp"
@@ -28,7 +28,7 @@ constexpr int file_too_short = 1302;
 constexpr int bad_vector_number = 1309;
 constexpr int bad_type = 1325;
 
-// ---- The records ----------------------------------------------------------------------------------------------------
+// The records
 
 using Table_Sizes = std::array<std::int32_t, 4>;
 constexpr Table_Sizes table_sizes{integer_table_size, logical_table_size, real_table_size, vector_count};
@@ -82,16 +82,7 @@ bool has_legal_type(Xolner_Model_Information& XMI, const Any_Vector& vector, con
     return false;
 }
 
-void trace_contents(Xolner_Model_Information& XMI, const Any_Vector& vector) {
-    if (XMI.LOXORP < 2) return;
-    switch (vector.type()) {
-        case Item_Type::Real: return Xopvrl(XMI, static_cast<const Real_Vector&>(vector));
-        case Item_Type::Integer: return Xopvjl(XMI, static_cast<const Integer_Vector&>(vector));
-        case Item_Type::Text: return Xopvkl(XMI, static_cast<const Text_Vector&>(vector));
-    }
-}
-
-// ---- The callbacks --------------------------------------------------------------------------------------------------
+// The callbacks
 
 std::optional<std::string> ask_file_name(Xolner_Model_Information& XMI) {
     if (!XMI.slots.SRFile) {
@@ -117,8 +108,9 @@ void lend_to_caller(Xolner_Model_Information& XMI, File& file, int (*call)(Xolne
     if (const int error = call(XMI, XMI.Save_Unit)) Xonmsg(XMI, failure, Delivery::screen_flushed, {.P3 = error});
 }
 
-// ---- Saving ---------------------------------------------------------------------------------------------------------
+// Saving
 
+/// Writes the sizes of the three tables, and then the tables.
 void Write_Record_State(const Xolner_Model_Information& XMI, Record_Writer& file) {
     Tables tables;
     for (int k = 1; k <= integer_table_size; ++k) tables.integers[k - 1] = XMI.integer_at(k);
@@ -146,7 +138,7 @@ void Xorsav(Xolner_Model_Information& XMI, Record_Writer& file, int number) {
         to_document(XMI, Spacing::line, "Vector ", vector.name(), " with length", I(8, vector.length()),
                     " is saved on unit", I(4, XMI.Save_Unit));
     }
-    trace_contents(XMI, vector);
+    if (XMI.LOXORP >= 2) print_contents(XMI, vector);
 }
 
 bool belongs_to_control_program(const Xolner_Model_Information& XMI, int number) {
@@ -163,7 +155,7 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
 
-// ---- Restarting -----------------------------------------------------------------------------------------------------
+// Restarting
 
 /// What the tables hold of the running solve, its memory and its caller, and a restart must leave alone.
 auto running_components(Xolner_Model_Information& XMI) {
@@ -247,7 +239,7 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
         to_document(XMI, Spacing::line, "Vector ", name, " with length", I(7, vector.length()),
                     " is restored from unit", I(4, XMI.Save_Unit));
     }
-    trace_contents(XMI, vector);
+    if (XMI.LOXORP >= 2) print_contents(XMI, vector);
     return !XMI.failed();
 }
 

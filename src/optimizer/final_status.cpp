@@ -224,8 +224,7 @@ void end_on_function_errors(Xolner_Model_Information& XMI) {
 }
 
 void end_out_of_memory(Xolner_Model_Information& XMI) {
-    Xonmsg(XMI, Message::no_memory_to_continue, Delivery::screen);
-    Xonmsg(XMI, Message::request_more_memory, Delivery::document_flushed);
+    report_lack_of_memory(XMI, Message::no_memory_to_continue);
     set_outcome(XMI, State::out_of_memory, branch::aborted);
 }
 

@@ -111,7 +111,7 @@ Optimizer::Stage Optimizer::first_stage() {
     return Stage::find_feasible_point;
 }
 
-// ---- Getting started ------------------------------------------------------------------------------------------------
+// Getting started
 
 Optimizer::Stage Optimizer::find_feasible_point() {
     XMI.LMSMOD = Mode::feasibility;
@@ -198,7 +198,7 @@ Optimizer::Stage Optimizer::choose_superbasics() {
     return Stage::add_superbasics;
 }
 
-// ---- One iteration --------------------------------------------------------------------------------------------------
+// One iteration
 
 Optimizer::Stage Optimizer::add_superbasics() {
     Xosuad(XMI);
@@ -391,7 +391,7 @@ Optimizer::Stage Optimizer::prepare_direction() {
     return Stage::add_superbasics;
 }
 
-// ---- What the stages share ------------------------------------------------------------------------------------------
+// What the stages share
 
 Optimizer::Stage Optimizer::checkpoint(Resume_Point point, Stage next) {
     return Xostop(XMI, point) ? next : Stage::finished;

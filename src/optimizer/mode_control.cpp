@@ -49,7 +49,7 @@ bool gradient_is_current(const Xolner_Model_Information& XMI) {
 
 }  // namespace
 
-// ---- The direction --------------------------------------------------------------------------------------------------
+// The direction
 
 /// Leaves a direction and the limits of its step for the line search, or diverts the loop.
 Optimizer::Detour Optimizer::find_direction() {
@@ -110,7 +110,7 @@ void Optimizer::limit_step() {
     run_basic_ratio_test(XMI, /*unit_step=*/false);
 }
 
-// ---- The basis ------------------------------------------------------------------------------------------------------
+// The basis
 
 /// After a step that moved: revises the expected change of the objective, and sets LBINVR if a bound was reached.
 void Optimizer::request_change_after_step() {
@@ -196,7 +196,7 @@ Optimizer::Detour Optimizer::update_reduced_gradient() {
     return std::nullopt;
 }
 
-// ---- The mode -------------------------------------------------------------------------------------------------------
+// The mode
 
 bool Optimizer::slp_is_exhausted() const {
     return XMI.LKMIDL >= XMI.LFMIDL || (XMI.LKBSLP >= XMI.LFBSLP && XMI.LFSLPI == 0);

@@ -28,7 +28,7 @@ void trace(Xolner_Model_Information& XMI, const Items&... items) {
     if (XMI.LORHES > 0) to_document(XMI, Spacing::line, items...);
 }
 
-// ---- The BFGS update: H + yy'/(step y'd) - gg'/|g'd|, with y in Y and the old gradient g in RGLD -------------------
+// The BFGS update: H + yy'/(step y'd) - gg'/|g'd|, with y in Y and the old gradient g in RGLD
 
 void form_gradient_change(Xolner_Model_Information& XMI) {
     XMI.RVYTP = 0.0;
@@ -126,7 +126,7 @@ void learn_from_step(Xolner_Model_Information& XMI) {
     }
 }
 
-// ---- A basis change -------------------------------------------------------------------------------------------------
+// A basis change
 
 /// Puts into Y, for each superbasic, the rate at which it moves the variable that has entered the basis.
 void form_pivot_row(Xolner_Model_Information& XMI) {

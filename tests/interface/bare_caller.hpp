@@ -69,18 +69,24 @@ private:
 
     static int XOI_CALL read_matrix(double*, double*, double*, int*, int* type, double* rhs, int*, int* start, int* row,
                                     double* value, int* nonlinear, const int*, const int*, const int*, void* user) {
-        type[0] = XOI_ROW_LESS, type[1] = XOI_ROW_FREE;
+        type[0] = XOI_ROW_LESS;
+        type[1] = XOI_ROW_FREE;
         rhs[0] = 2;
         for (int j = 0; j <= 2; ++j) start[j] = 2 * j;
-        for (int k = 0; k < 4; ++k) row[k] = nonlinear[k] = k % 2, value[k] = 1;
+        for (int k = 0; k < 4; ++k) {
+            row[k] = nonlinear[k] = k % 2;
+            value[k] = 1;
+        }
         return answer(user);
     }
     static int XOI_CALL evaluate(const double* x, double* g, double* jacobian, const int*, const int*, const int* mode,
                                  const int*, int*, const int*, const int*, const int*, void* user) {
-        if (*mode == XOI_EVALUATE_FUNCTION)
+        if (*mode == XOI_EVALUATE_FUNCTION) {
             *g = (x[0] - 1) * (x[0] - 1) + (x[1] - 2) * (x[1] - 2);
-        else
-            jacobian[0] = 2 * (x[0] - 1), jacobian[1] = 2 * (x[1] - 2);
+        } else {
+            jacobian[0] = 2 * (x[0] - 1);
+            jacobian[1] = 2 * (x[1] - 2);
+        }
         return answer(user);
     }
     static int XOI_CALL on_status(const int* model_status, const int*, const int*, const double* objective,
@@ -106,7 +112,7 @@ private:
         if (!self(user).file_name.empty()) *length = static_cast<int>(self(user).file_name.size());
         return answer(user);
     }
-    // Past its last option it writes nothing at all.
+    /// Past its last option it writes nothing at all.
     static int XOI_CALL on_option(const int* call, double* real, int* integer, int* logical, void* user, char* name,
                                   int room) {
         const std::vector<Option>& options = self(user).options;

@@ -15,7 +15,7 @@ Words words_of(const int* control) {
     return {control, control + XOI_CONTROL_WORDS};
 }
 
-// Callers may fill the control vector by hand, so the words are checked by number.
+/// Callers may fill the control vector by hand, so the words are checked by number.
 TEST(Exports, IntegerSettersKeepTheirWordDefaultAndRange) {
     const struct {
         decltype(&XOIDEF_BASE) setter;
@@ -66,8 +66,9 @@ TEST(Exports, IntegerSettersKeepTheirWordDefaultAndRange) {
 TEST(Exports, RefusedValuesAndWrongMarksChangeNothing) {
     Bare_Caller caller;
     const Words before = words_of(caller.control);
-    for (const auto setter : {XOIDEF_RESLIM, XOIDEF_WORKSPACE, XOIDEF_WORKFACTOR, XOIDEF_ZERONOISE})
+    for (const auto setter : {XOIDEF_RESLIM, XOIDEF_WORKSPACE, XOIDEF_WORKFACTOR, XOIDEF_ZERONOISE}) {
         for (const double value : {-1.0, std::nan("")}) EXPECT_EQ(caller.set(setter, value), XOI_OUT_OF_RANGE);
+    }
     EXPECT_EQ(caller.set(XOIDEF_WORKFACTOR, 0.0), XOI_OUT_OF_RANGE);
     EXPECT_EQ(caller.set(XOIDEF_OBJVAR, -1), XOI_OUT_OF_RANGE);
     double area[2];

@@ -10,7 +10,7 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
-// The document of a solve with this program, which must end with `code`.
+/// The document of a solve with this program, which must end with `code`.
 std::vector<std::string> document_of(const std::string& program, int code = XOI_ERROR_NO_OUTPUT, int square = 0) {
     Bare_Caller caller(program);
     caller.set(XOIDEF_SQUARE, square);

@@ -123,7 +123,7 @@ TEST_P(Robustness, AnyWorkArrayGivesTheAnswerOrAsksForMore) {
     }
 }
 
-// It is the release build that this tests: the checked one fills every new vector itself.
+/// It is the release build that this tests: the checked one fills every new vector itself.
 TEST_P(Robustness, NeitherTheWorkArrayNorAnEarlierSolveAffectsTheResult) {
     std::vector<double> work_array(50'000, 0.0);
     const Result first = solve_in(model, work_array);

@@ -14,7 +14,7 @@ using testing::DoubleEq;
 using testing::Each;
 using testing::ElementsAre;
 
-TEST(Solution_Report, ShowsTheStartWhenNothingHasBeenOptimized) {
+TEST(SolutionReport, ShowsTheStartWhenNothingHasBeenOptimized) {
     Model model = sample_model();
     model.options_file = "INPUT\nOUTPUT\nEXIT";
     const Result result = solve(model);
@@ -27,7 +27,7 @@ TEST(Solution_Report, ShowsTheStartWhenNothingHasBeenOptimized) {
     EXPECT_THAT(result.rows.status, ElementsAre(XOI_STATUS_INFEASIBLE, 0, 0, 0));
 }
 
-TEST(Solution_Report, SaysNothingWithoutAModel) {
+TEST(SolutionReport, SaysNothingWithoutAModel) {
     Model model = sample_model();
     model.variables[0].lower = 5.0;
     for (const char* program : {"OUTPUT\nEXIT", "INPUT\nBRANCH *\nOUTPUT\nEXIT"}) {
@@ -38,7 +38,7 @@ TEST(Solution_Report, SaysNothingWithoutAModel) {
     }
 }
 
-TEST(Solution_Report, AFailedStatusSkipsSolution) {
+TEST(SolutionReport, AFailedStatusSkipsSolution) {
     Model model = sample_model();
     model.options_file = "INPUT\nOUTPUT\nEXIT";
     model.fail(Callback::solution, 4);
@@ -49,7 +49,7 @@ TEST(Solution_Report, AFailedStatusSkipsSolution) {
     EXPECT_TRUE(result.reports.empty());
 }
 
-TEST(Solution_Report, MapsFinalStatesToStatuses) {
+TEST(SolutionReport, MapsFinalStatesToStatuses) {
     using Record = Xolner_Model_Information;
     using enum State;
     const auto linear = [](Record& XMI) { XMI.LSLINR = XMI.LSPRLN = XMI.LSPRDN = true; };
@@ -94,7 +94,7 @@ TEST(Solution_Report, MapsFinalStatesToStatuses) {
     }
 }
 
-TEST(Solution_Report, ListsTheWorstResiduals) {
+TEST(SolutionReport, ListsTheWorstResiduals) {
     Model model;
     const Formula x = model.add_variable();
     for (const double residual : {0.0, 0.5, 0.9, 0.2, 0.7, 0.8}) model.add_row(x == residual);
@@ -130,18 +130,18 @@ Model mixed_model(bool objective_variable, int direction) {
     return model;
 }
 
-class Reported_Optimum : public testing::TestWithParam<std::tuple<bool, int, bool>> {
+class ReportedOptimum : public testing::TestWithParam<std::tuple<bool, int, bool>> {
 protected:
-    Reported_Optimum() { model.options = {{"LSSCAL", std::get<2>(GetParam())}}; }
+    ReportedOptimum() { model.options = {{"LSSCAL", std::get<2>(GetParam())}}; }
 
     Model model = mixed_model(std::get<0>(GetParam()), std::get<1>(GetParam()));
 };
 
-INSTANTIATE_TEST_SUITE_P(Objectives, Reported_Optimum,
+INSTANTIATE_TEST_SUITE_P(Objectives, ReportedOptimum,
                          testing::Combine(testing::Bool(), testing::Values(XOI_MINIMIZE, XOI_MAXIMIZE),
                                           testing::Bool()));
 
-TEST_P(Reported_Optimum, SatisfiesTheOptimalityConditionsAndCanBeRepeated) {
+TEST_P(ReportedOptimum, SatisfiesTheOptimalityConditionsAndCanBeRepeated) {
     model.options_file = "INPUT\nOPTIMIZE\nOUTPUT\nOUTPUT\nEXIT";
     const Result result = solve(model);
     ASSERT_TRUE(is_optimal(model, result));
@@ -155,7 +155,7 @@ TEST_P(Reported_Optimum, SatisfiesTheOptimalityConditionsAndCanBeRepeated) {
     EXPECT_TRUE(result.reports[0] == result.reports[1]);
 }
 
-TEST_P(Reported_Optimum, IsStillReachedAfterAReportOnTheWay) {
+TEST_P(ReportedOptimum, IsStillReachedAfterAReportOnTheWay) {
     for (int iterations = 1; iterations <= 6; ++iterations) {
         model.options_file = "SET LFITER " + std::to_string(iterations) +
                              "\nINPUT\nOPTIMIZE\nOUTPUT\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
@@ -164,7 +164,7 @@ TEST_P(Reported_Optimum, IsStillReachedAfterAReportOnTheWay) {
     }
 }
 
-TEST(Solution_Report, ANonbasicObjectiveVariableHasTheMarginalOne) {
+TEST(SolutionReport, ANonbasicObjectiveVariableHasTheMarginalOne) {
     for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
         Model model;
         const Formula value = model.add_variable(-4000.0, 1000.0, 4000.0);
@@ -177,7 +177,7 @@ TEST(Solution_Report, ANonbasicObjectiveVariableHasTheMarginalOne) {
     }
 }
 
-TEST(Solution_Report, KeepsRowValuesBelowTheFeasibilityTolerance) {
+TEST(SolutionReport, KeepsRowValuesBelowTheFeasibilityTolerance) {
     Model model;
     const Formula x = model.add_variable(0.0, 6.4e-4, 1.0);
     model.add_row(x <= 1.0);
@@ -191,7 +191,7 @@ TEST(Solution_Report, KeepsRowValuesBelowTheFeasibilityTolerance) {
     EXPECT_THAT(loaded.result().rows.value, ElementsAre(testing::DoubleNear(6.4e-4, 1e-15), 0.0));
 }
 
-TEST(Solution_Report, MarksTheRowsThatStayInfeasible) {
+TEST(SolutionReport, MarksTheRowsThatStayInfeasible) {
     Model model;
     const std::vector<Formula> x = model.add_variables(2, -2.0, 0.5, 2.0);
     model.add_row(square(x[0]) + square(x[1]) <= 100.0);

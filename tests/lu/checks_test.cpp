@@ -65,7 +65,7 @@ TEST(BasisExchange, RecordsALegalExchangeAndRefusesOthers) {
         int entering;
         int leaving;
         int error;
-        int leaving_status;
+        int leaving_status = 0;  // of an exchange that is accepted
     } cases[] = {{4, 1, 0, status::nonbasic}, {5, 2, 0, status::fixed}, {4, 3, 985}, {3, 1, 984}, {6, 1, 987}};
 
     for (const auto& [entering, leaving, error, leaving_status] : cases) {

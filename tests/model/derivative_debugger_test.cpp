@@ -26,7 +26,7 @@ void expect_point_unchanged(const Loaded_Model& loaded) {
     EXPECT_THAT(elements_of(loaded.XMI.XSOL), ElementsAre(1, 2, 3, 0, 0, 0, 0));
 }
 
-TEST(Derivative_Debugger, FindsEachKindOfFault) {
+TEST(DerivativeDebugger, FindsEachKindOfFault) {
     // The faults are all in row 2, y^2 + y + z / 2, at y = 2.
     const struct {
         std::function<void(Evaluation_Call&)> spoil;
@@ -53,7 +53,7 @@ TEST(Derivative_Debugger, FindsEachKindOfFault) {
             model.after_fdeval = [&](Evaluation_Call& call) {
                 if (call.row == 2) fault.spoil(call);
             };
-            Loaded_Model loaded(model, true);
+            Loaded_Model loaded(model, /*may_be_refused=*/true);
             EXPECT_EQ(loaded.XMI.LJSTAT, State::function_errors);
             EXPECT_THAT(loaded.result().error_reports,
                         ElementsAre(Error_Report{2, fault.column, fault.position, fault.text}));
@@ -63,7 +63,7 @@ TEST(Derivative_Debugger, FindsEachKindOfFault) {
     }
 }
 
-TEST(Derivative_Debugger, AnUndeclaredZeroIsOnlyAWarning) {
+TEST(DerivativeDebugger, AnUndeclaredZeroIsOnlyAWarning) {
     Model model = debugged_model();
     model.after_fdeval = [](Evaluation_Call& call) {
         if (call.row == 2) call.jacobian[0] = 0.0;
@@ -74,7 +74,7 @@ TEST(Derivative_Debugger, AnUndeclaredZeroIsOnlyAWarning) {
     EXPECT_EQ(loaded.XMI.LKDEBG, 0);
 }
 
-TEST(Derivative_Debugger, StaysWithinTheBoundsAndAcceptsSmoothRows) {
+TEST(DerivativeDebugger, StaysWithinTheBoundsAndAcceptsSmoothRows) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);
     model.variables[0].upper = 1.0;
@@ -84,17 +84,17 @@ TEST(Derivative_Debugger, StaysWithinTheBoundsAndAcceptsSmoothRows) {
     EXPECT_THAT(loaded.result().error_reports, testing::IsEmpty());
 }
 
-TEST(Derivative_Debugger, ExtraTestsFindAKinkBesideThePoint) {
+TEST(DerivativeDebugger, ExtraTestsFindAKinkBesideThePoint) {
     Model model = debugged_model();
     model.rows[2].function += abs(Formula::variable(1) - 2.0 + 4e-8) * 3.0;
     EXPECT_THAT(Loaded_Model(model).result().error_reports, testing::IsEmpty());
 
     model.options.emplace_back("LMDEBG", 1);
-    EXPECT_THAT(Loaded_Model(model, true).result().error_reports,
+    EXPECT_THAT(Loaded_Model(model, /*may_be_refused=*/true).result().error_reports,
                 ElementsAre(Error_Report{2, 1, 4, "The derivative is not continuous."}));
 }
 
-TEST(Derivative_Debugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
+TEST(DerivativeDebugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);
     constexpr int calls_before_debugger = 6;

@@ -19,7 +19,7 @@ Model with_updates(Model model, std::vector<Bound_Update> updates) {
     return model;
 }
 
-TEST(Dual_Option, TheAddedRowsHoldAtTheStart) {
+TEST(DualOption, TheAddedRowsHoldAtTheStart) {
     Model model = with_updates(sample_model(), {{.variable = 2, .upper = 1.0}, {.variable = 0, .lower = 2.5}});
     model.values_include_linear_terms = model.values_for_all_rows = true;
     model.set(XOIDEF_DEBUGFV, -1);
@@ -31,12 +31,12 @@ TEST(Dual_Option, TheAddedRowsHoldAtTheStart) {
     // The objective row is now an equation in Z, which FDEval knows nothing of.
     const double objective = std::exp(1.0) - 1.0;
     XMI.XSOL(4) = objective;
-    Xonst3(XMI, true, 1, XMI.LJNROW);
+    Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
     EXPECT_NEAR(XMI.GRES(4), 0.0, 1e-14);
     EXPECT_NEAR(XMI.GRES(9), 0.5 * objective + 0.5, 1e-14);
 }
 
-TEST(Dual_Option, ReportsUseTheCallersPositions) {
+TEST(DualOption, ReportsUseTheCallersPositions) {
     Model model = with_updates(sample_model(), {{.variable = 0, .lower = 2.5}});
     model.after_fdeval = [](Evaluation_Call& call) {
         if (call.row == 3) call.jacobian[1] = std::nan("");
@@ -45,7 +45,7 @@ TEST(Dual_Option, ReportsUseTheCallersPositions) {
                 testing::ElementsAre(Error_Report{3, 2, 5, "Jacobian element returned as NaN"}));
 }
 
-TEST(Dual_Option, RefusesUpdatesThatMakeNoSense) {
+TEST(DualOption, RefusesUpdatesThatMakeNoSense) {
     const Bound_Update sound{.variable = 0, .lower = 2.0};
     const struct {
         std::vector<Bound_Update> updates;
@@ -73,7 +73,7 @@ TEST(Dual_Option, RefusesUpdatesThatMakeNoSense) {
     EXPECT_TRUE(is_logged(solve(model).log, Message::dual_needs_objective));
 }
 
-TEST(Dual_Option, IsTurnedOffWithoutTheCallback) {
+TEST(DualOption, IsTurnedOffWithoutTheCallback) {
     Model model = sample_model();
     model.options = {{"LSDUAL", true}, {"LKNBND", 1}};
     EXPECT_EQ(Loaded_Model(model).XMI.LJNROW, 4);
@@ -109,13 +109,13 @@ Model tightened_directly(Model model) {
     return model;
 }
 
-class Dual_Solve : public testing::TestWithParam<std::tuple<bool, int, bool>> {};
+class DualSolve : public testing::TestWithParam<std::tuple<bool, int, bool>> {};
 
-INSTANTIATE_TEST_SUITE_P(Objectives, Dual_Solve,
+INSTANTIATE_TEST_SUITE_P(Objectives, DualSolve,
                          testing::Combine(testing::Bool(), testing::Values(XOI_MINIMIZE, XOI_MAXIMIZE),
                                           testing::Bool()));
 
-TEST_P(Dual_Solve, AgreesWithBoundsTightenedDirectly) {
+TEST_P(DualSolve, AgreesWithBoundsTightenedDirectly) {
     const auto [objective_variable, direction, elaborate] = GetParam();
     Model model = warm_start_model(objective_variable, direction);
     model.options = {{"LSSCAL", elaborate}};
@@ -124,10 +124,12 @@ TEST_P(Dual_Solve, AgreesWithBoundsTightenedDirectly) {
         model.second_derivatives = Second_Derivatives::lagrangian;
         model.set(XOIDEF_DEBUGFV, 1);
         const double loose = 30.0 * -direction;  // the objective goes from 33 to 20
-        if (objective_variable && direction == XOI_MINIMIZE)
+        if (objective_variable && direction == XOI_MINIMIZE) {
             model.bound_updates.push_back({.variable = 3, .upper = loose});
-        if (objective_variable && direction == XOI_MAXIMIZE)
+        }
+        if (objective_variable && direction == XOI_MAXIMIZE) {
             model.bound_updates.push_back({.variable = 3, .lower = loose});
+        }
     }
     const Result dual = solve(model);
     const Result direct = solve(tightened_directly(model));
@@ -139,8 +141,8 @@ TEST_P(Dual_Solve, AgreesWithBoundsTightenedDirectly) {
     EXPECT_THAT(dual.rows.marginal, Pointwise(DoubleNear(1e-5), direct.rows.marginal));
 }
 
-TEST(Dual_Option, BoundsThatCannotBeReachedAreInfeasible) {
-    Model model = warm_start_model(false, XOI_MINIMIZE);
+TEST(DualOption, BoundsThatCannotBeReachedAreInfeasible) {
+    Model model = warm_start_model(/*objective_variable=*/false, XOI_MINIMIZE);
     model.rows[0].rhs = 3.0;
     model.bound_updates = {{.variable = 0, .lower = 5.0}};
     const Result result = solve(model);

@@ -17,7 +17,7 @@ using testing::ElementsAre;
 constexpr int n = 3, m = 4;
 
 /// The sample model under every convention for FDEval, scaled by unequal powers of two and moved to a new point.
-class Scaled_Evaluation : public testing::TestWithParam<std::tuple<int, bool, bool>> {
+class ScaledEvaluation : public testing::TestWithParam<std::tuple<int, bool, bool>> {
 protected:
     static Model make_model() {
         Model model = sample_model();
@@ -32,7 +32,7 @@ protected:
         return model;
     }
 
-    Scaled_Evaluation() {
+    ScaledEvaluation() {
         for (int j = 1; j <= n + m; ++j) {
             XMI.CSCL(j) = scale[j - 1];
             XMI.XSOL(j) = point[j - 1] / scale[j - 1];
@@ -57,15 +57,15 @@ protected:
     Xolner_Model_Information& XMI = loaded.XMI;
 };
 
-INSTANTIATE_TEST_SUITE_P(Conventions, Scaled_Evaluation,
+INSTANTIATE_TEST_SUITE_P(Conventions, ScaledEvaluation,
                          testing::Combine(testing::Values(0, 1), testing::Bool(), testing::Bool()));
 
-TEST_P(Scaled_Evaluation, ResidualsMatchTheFormulas) {
-    Xonst3(XMI, true, 1, m);
+TEST_P(ScaledEvaluation, ResidualsMatchTheFormulas) {
+    Xonst3(XMI, /*full=*/true, 1, m);
     for (int row = 1; row <= m; ++row) EXPECT_NEAR(XMI.GRES(row), residual(row), 1e-13) << row;
 
     XMI.GRES.fill(-7.0);
-    Xonst3(XMI, false, 2, m);  // rows 3, 2 and 1, of which row 2 is linear
+    Xonst3(XMI, /*full=*/false, 2, m);  // rows 3, 2 and 1, of which row 2 is linear
     EXPECT_THAT(elements_of(XMI.GRES),
                 testing::Pointwise(testing::DoubleNear(1e-13), {residual(1), 0.0, residual(3), -7.0}));
     EXPECT_NEAR(XMI.RVGLCM, std::abs(residual(1)) + std::abs(residual(3)), 1e-13);
@@ -77,7 +77,7 @@ TEST_P(Scaled_Evaluation, ResidualsMatchTheFormulas) {
     }
 }
 
-TEST_P(Scaled_Evaluation, BothJacobianCopiesAreScaledOnceAndPassTheDebugger) {
+TEST_P(ScaledEvaluation, BothJacobianCopiesAreScaledOnceAndPassTheDebugger) {
     XMI.LKDEBG = 1;
     const std::vector<double> before = elements_of(XMI.XSOL);
     for (int repeat = 0; repeat < 2; ++repeat) {
@@ -108,7 +108,7 @@ TEST_F(Evaluation, BasicSlacksTakeUpResidualsWithinTheirBounds) {
     XMI.UM.fill(2.0);
     const double objective_residual = std::exp(1.0) - 1.0;
 
-    const double error = Xonst3(XMI, true, 1, m, n + 4);
+    const double error = Xonst3(XMI, /*full=*/true, 1, m, n + 4);
     EXPECT_THAT(elements_of(XMI.XSOL), ElementsAre(1, 2, 3, 0, -1, 1, 0));
     EXPECT_THAT(elements_of(XMI.GRES), ElementsAre(3, 0, -0.5, testing::DoubleEq(objective_residual)));
     EXPECT_EQ(XMI.RVGMAX, 3.0);
@@ -117,7 +117,7 @@ TEST_F(Evaluation, BasicSlacksTakeUpResidualsWithinTheirBounds) {
 
 TEST_F(Evaluation, EveryTenthPartialEvaluationIsFull) {
     for (int call = 1; call <= 20; ++call) {
-        Xonst3(XMI, false, 1, m);
+        Xonst3(XMI, /*full=*/false, 1, m);
         EXPECT_EQ(XMI.GRES(2), call % 10 == 0 ? 1.0 : 0.0) << call;
     }
 }
@@ -131,13 +131,13 @@ TEST_F(Evaluation, ErrorsCountAgainstTheLimitUnlessIgnored) {
     };
     XMI.LFEERR = 1;
     XMI.Ignore_Errors = 1;
-    Xonst3(XMI, true, 1, m);
+    Xonst3(XMI, /*full=*/true, 1, m);
     EXPECT_TRUE(XMI.Function_Error);
     EXPECT_THAT(rows, ElementsAre(1, 3));
     EXPECT_THAT(new_points, ElementsAre(1, 0));
 
     XMI.Ignore_Errors = 0;
-    Xonst3(XMI, true, 1, m);
+    Xonst3(XMI, /*full=*/true, 1, m);
     EXPECT_FALSE(XMI.LSFERR);
     Xorowv(XMI, 1);
     EXPECT_FALSE(XMI.Function_Error);
@@ -148,18 +148,18 @@ TEST_F(Evaluation, ErrorsCountAgainstTheLimitUnlessIgnored) {
 
 TEST_F(Evaluation, ResidualsThatAreNotFiniteRejectThePointButAreNotCounted) {
     loaded.model.after_fdeval = [](Evaluation_Call& call) { call.g = infinity; };
-    Xonst3(XMI, true, 1, m);
+    Xonst3(XMI, /*full=*/true, 1, m);
     EXPECT_FALSE(XMI.Function_Error);  // phase 0 may still move to where the values are finite
 
     XMI.LJPHAS = Phase::feasible;
     XMI.BASC.fill(status::basic);
-    Xonst3(XMI, true, 1, m);
+    Xonst3(XMI, /*full=*/true, 1, m);
     EXPECT_TRUE(XMI.Function_Error);
     EXPECT_EQ(XMI.XSOL(n + 1), 0.0);
 
     loaded.model.after_fdeval = nullptr;
     XMI.XSOL(n + 2) = std::nan("");
-    Xonst3(XMI, true, 1, m);
+    Xonst3(XMI, /*full=*/true, 1, m);
     EXPECT_TRUE(XMI.Function_Error);
     EXPECT_FALSE(XMI.LSFERR);
 }

@@ -23,17 +23,17 @@ void expect_refused(const Result& result) {
     EXPECT_EQ(result.model_status, 0);
 }
 
-class Model_Input : public testing::TestWithParam<int> {
+class ModelInput : public testing::TestWithParam<int> {
 protected:
-    Model_Input() { model.base = base; }
+    ModelInput() { model.base = base; }
 
     const int base = GetParam();
     Model model = sample_model();
 };
 
-INSTANTIATE_TEST_SUITE_P(Bases, Model_Input, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Bases, ModelInput, testing::Values(0, 1));
 
-TEST_P(Model_Input, BuildsTheInternalForm) {
+TEST_P(ModelInput, BuildsTheInternalForm) {
     model.second_derivatives = Second_Derivatives::lagrangian;
     model.variables[0].start = -3.0;
     model.variables[2].start = infinity;
@@ -64,7 +64,7 @@ TEST_P(Model_Input, BuildsTheInternalForm) {
     EXPECT_THAT(elements_of(XMI.HLPZ), testing::Each(0));
 }
 
-TEST_P(Model_Input, RefusesABrokenMatrixAndSaysWhere) {
+TEST_P(ModelInput, RefusesABrokenMatrixAndSaysWhere) {
     const int b = base;
     const int unwritten = b - 2;
     const struct {
@@ -98,7 +98,7 @@ TEST_P(Model_Input, RefusesABrokenMatrixAndSaysWhere) {
     }
 }
 
-TEST_P(Model_Input, RefusesBadNumbersAndNamesTheirPlace) {
+TEST_P(ModelInput, RefusesBadNumbersAndNamesTheirPlace) {
     const int b = base;
     const int none = b - 1;
     const std::string inconsistent = "Inconsistent lower and upper bounds.";
@@ -123,7 +123,7 @@ TEST_P(Model_Input, RefusesBadNumbersAndNamesTheirPlace) {
     }
 }
 
-TEST_P(Model_Input, ReportsTheStartWhenACoefficientIsUnusable) {
+TEST_P(ModelInput, ReportsTheStartWhenACoefficientIsUnusable) {
     const struct {
         double value;
         bool scaling;
@@ -143,7 +143,7 @@ TEST_P(Model_Input, ReportsTheStartWhenACoefficientIsUnusable) {
     }
 }
 
-TEST_P(Model_Input, EmptyRowsAndColumnsAreErrorsOnlyOnRequest) {
+TEST_P(ModelInput, EmptyRowsAndColumnsAreErrorsOnlyOnRequest) {
     model.add_variable();
     model.add_row(Formula(0.0) <= 1.0);
     {
@@ -158,7 +158,7 @@ TEST_P(Model_Input, EmptyRowsAndColumnsAreErrorsOnlyOnRequest) {
     }
 }
 
-TEST_P(Model_Input, RefusesABrokenHessianPattern) {
+TEST_P(ModelInput, RefusesABrokenHessianPattern) {
     const int b = base;
     const struct {
         std::vector<std::pair<int, int>> entries;  // row and column, from 0
@@ -192,7 +192,7 @@ TEST_P(Model_Input, RefusesABrokenHessianPattern) {
     }
 }
 
-TEST(Model_Input_Limits, ReportsOfEntriesStopAtTheLimit) {
+TEST(ModelInputLimits, ReportsOfEntriesStopAtTheLimit) {
     Model model;
     Formula sum;
     for (const Formula& x : model.add_variables(15)) sum += nan * x;
@@ -204,7 +204,7 @@ TEST(Model_Input_Limits, ReportsOfEntriesStopAtTheLimit) {
     EXPECT_EQ(times_logged(result.log, Message::further_messages_skipped, {.P3 = 10}), 1);
 }
 
-TEST(Model_Input_Callbacks, ADeclinedHessianIsNoError) {
+TEST(ModelInputCallbacks, ADeclinedHessianIsNoError) {
     Model model = sample_model();
     model.second_derivatives = Second_Derivatives::lagrangian;
     model.fail(Callback::lagrangian, XOI_HESSIAN_DECLINED);
@@ -214,7 +214,7 @@ TEST(Model_Input_Callbacks, ADeclinedHessianIsNoError) {
     EXPECT_FALSE(loaded.XMI.HSRW.defined());
 }
 
-TEST(Model_Input_Callbacks, AFailureEndsTheSolveWithItsCode) {
+TEST(ModelInputCallbacks, AFailureEndsTheSolveWithItsCode) {
     const struct {
         Callback callback;
         int call;
@@ -239,7 +239,7 @@ TEST(Model_Input_Callbacks, AFailureEndsTheSolveWithItsCode) {
     }
 }
 
-TEST(Model_Input_Memory, EveryWorkArrayThatIsTooSmallIsRefused) {
+TEST(ModelInputMemory, EveryWorkArrayThatIsTooSmallIsRefused) {
     Model model = sample_model();
     model.second_derivatives = Second_Derivatives::lagrangian;
     model.set(XOIDEF_DEBUGFV, -1);
@@ -247,7 +247,7 @@ TEST(Model_Input_Memory, EveryWorkArrayThatIsTooSmallIsRefused) {
     for (int words = 2; words < needed; ++words) {
         Model small = model;
         small.set(XOIDEF_WORKSPACE, words);
-        Loaded_Model loaded(small, true);
+        Loaded_Model loaded(small, /*may_be_refused=*/true);
         ASSERT_FALSE(loaded.XMI.Model_Read_In) << words;
         ASSERT_FALSE(loaded.XMI.failed()) << loaded.log().text();
         ASSERT_TRUE(loaded.log().contains("Insufficient memory")) << loaded.log().text();

@@ -35,7 +35,8 @@ Formula Formula::variable(int index) {
 }
 
 Derivatives Formula::evaluate(std::span<const double> x, int order) const {
-    Derivatives sum{constant_};
+    Derivatives sum;
+    sum.value = constant_;
     for (const auto& [variable, coefficient] : linear_) {
         sum.value += coefficient * x[variable];
         if (order >= 1) sum.gradient[variable] = coefficient;

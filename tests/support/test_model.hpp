@@ -212,8 +212,8 @@ struct Report {
     int solver_status = 0;
     int iterations = 0;
     double objective = 0.0;
-    Solution_Arrays variables;
-    Solution_Arrays rows;
+    Solution_Arrays variables{};
+    Solution_Arrays rows{};
     bool operator==(const Report&) const = default;
 };
 
