@@ -225,6 +225,33 @@ void Xoanin(Xolner_Model_Information& XMI) {
     }
 }
 
+void Xoanir(Xolner_Model_Information& XMI) {
+    const Stopwatch stopwatch(XMI, XMI.LOANRM > 0);
+    if (XMI.LOANRM > 0) to_document(XMI, Spacing::line, "Entering Xoanir");
+
+    int computed = 0;
+    for (int k = XMI.LKNSUP + 1; k <= XMI.LKNNFX; ++k) {
+        const int j = XMI.RGFR(k);
+        const bool known = is_known_norm(XMI.ANRM(j));
+        if (!known) {
+            XMI.ANRM(j) = Xoancp(XMI, j, /*work_is_clear=*/computed > 0);
+            ++computed;
+        }
+        if (XMI.LOANRM > 1) {
+            to_document(XMI, Spacing::line, known ? " Old      Anrm(" : " Computed Anrm(", I(5, j),
+                        ")=", E(18, 8, XMI.ANRM(j)));
+        }
+    }
+    XMI.LKANIT = XMI.LKITER;
+    XMI.LSANIN = false;
+    XMI.LKANUP = 0;
+
+    if (XMI.LOANRM > 0) {
+        to_document(XMI, Spacing::line, " Time in Xoanir:", F(8, 3, stopwatch.seconds()),
+                    " Seconds. Updated columns =", I(5, computed));
+    }
+}
+
 bool Xoanup(Xolner_Model_Information& XMI, bool update_row) {
     if (XMI.LMSMOD == Mode::sqp) return update_row;
     const bool traced = XMI.LOANRM > 0;

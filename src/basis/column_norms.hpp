@@ -21,6 +21,9 @@ double Xoancp(Xolner_Model_Information& XMI, int variable, bool work_is_clear);
 /// When LSANIN asks for it, forgets all weights and computes those of the superbasics or (LSANFL) of all free columns.
 void Xoanin(Xolner_Model_Information& XMI);
 
+/// Computes the weights that are not known of the free columns after the superbasics, as a switch to SLP needs.
+void Xoanir(Xolner_Model_Information& XMI);
+
 /// Updates the weights for the exchange of LJCLCR for LJCOLI, while the factors are still those of the old basis.
 /// `update_row` asks for the pivot row, in X1, of every free column. Returns `update_row`, or false when the weights
 /// proved wrong and the update was abandoned.

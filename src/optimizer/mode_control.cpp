@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "basis/column_norms.hpp"
 #include "basis/degeneracy.hpp"
 #include "basis/ratio_tests.hpp"
 #include "basis/reduced_gradient.hpp"
@@ -14,7 +15,6 @@
 #include "model/variables.hpp"
 #include "optimizer/mode_switches.hpp"
 #include "optimizer/optimizer.hpp"
-#include "optimizer/relaxed_rows.hpp"
 #include "secondorder/quasi_newton_update.hpp"
 #include "secondorder/slp_procedure.hpp"
 #include "secondorder/sqp_procedure.hpp"

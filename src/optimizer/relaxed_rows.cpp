@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "basis/column_norms.hpp"
 #include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
 #include "core/vector_printers.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
-#include "messages/wall_clock.hpp"
 #include "model/variables.hpp"
 #include "optimizer/objective_phase.hpp"
 #include "secondorder/superbasic_removal.hpp"
@@ -112,33 +110,6 @@ void Xoupsl(Xolner_Model_Information& XMI) {
     }
     if (!XMI.LSGRES) measure_infeasibility(XMI);
     if (XMI.LKNINF == 0 && !XMI.failed()) leave_phase_one(XMI);
-}
-
-void Xoanir(Xolner_Model_Information& XMI) {
-    const Stopwatch stopwatch(XMI, XMI.LOANRM > 0);
-    if (XMI.LOANRM > 0) to_document(XMI, Spacing::line, "Entering Xoanir");
-
-    int computed = 0;
-    for (int k = XMI.LKNSUP + 1; k <= XMI.LKNNFX; ++k) {
-        const int j = XMI.RGFR(k);
-        const bool known = is_known_norm(XMI.ANRM(j));
-        if (!known) {
-            XMI.ANRM(j) = Xoancp(XMI, j, /*work_is_clear=*/computed > 0);
-            ++computed;
-        }
-        if (XMI.LOANRM > 1) {
-            to_document(XMI, Spacing::line, known ? " Old      Anrm(" : " Computed Anrm(", I(5, j),
-                        ")=", E(18, 8, XMI.ANRM(j)));
-        }
-    }
-    XMI.LKANIT = XMI.LKITER;
-    XMI.LSANIN = false;
-    XMI.LKANUP = 0;
-
-    if (XMI.LOANRM > 0) {
-        to_document(XMI, Spacing::line, " Time in Xoanir:", F(8, 3, stopwatch.seconds()),
-                    " Seconds. Updated columns =", I(5, computed));
-    }
 }
 
 }  // namespace xolner

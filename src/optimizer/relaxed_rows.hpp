@@ -1,4 +1,4 @@
-// The end of the relaxation of infeasible rows, and the column norms that a switch to SLP needs.
+// The end of the relaxation of infeasible rows.
 #pragma once
 
 #include "record/solver_record.hpp"
@@ -8,8 +8,5 @@ namespace xolner {
 /// Gives every relaxed row whose slack has come back its bound again. When none is left it starts phase 2, through
 /// Xosrch. Callers test XMI.evaluation_failed(), State::out_of_range and LJPHAS afterwards.
 void Xoupsl(Xolner_Model_Information& XMI);
-
-/// Computes the norms ANRM that are not known, of the free nonbasic columns after the superbasics.
-void Xoanir(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -125,8 +125,8 @@ void log_iteration(Xolner_Model_Information& XMI) {
     } else {
         Xoprdc(XMI, Spacing::line);
     }
-    Xoprog(XMI,
-           {{XMI.LKITER, static_cast<int>(Phase::newton), phase_one ? XMI.LKNINF : 0, 0, 0}, {infeasibility, 0.0, 0.0}},
+    const int relaxed_rows = phase_one ? XMI.LKNINF : 0;
+    Xoprog(XMI, {{XMI.LKITER, static_cast<int>(Phase::newton), relaxed_rows, 0, 0}, {infeasibility, 0.0, 0.0}},
            XMI.XSOL);
 }
 
@@ -258,11 +258,12 @@ private:
     double Gmxprv = 0.0;  // its largest residual
     double Ferprv = 0.0;  // its error in the objective
 
-    bool Reinv_Done = false;                    // the last search for a better basis found none
-    int Nrefac = 0;                             // the searches that did find one
-    int Nbadin = 0;                             // failed inversions and failed searches for a pivot
-    int Nlog = 0;                               // inversions since the last line of the log
-    int ncon3 = 0;                              // partial evaluations in a row
+    bool Reinv_Done = false;  // the last search for a better basis found none
+    int Nrefac = 0;           // the searches that did find one
+    int Nbadin = 0;           // failed inversions and failed searches for a pivot
+    int Nlog = 0;             // inversions since the last line of the log
+    int ncon3 = 0;            // partial evaluations in a row
+
     int Nslack = 0;                             // the slacks that were made basic to remove large duals
     std::array<int, max_dual_slacks> Lslack{};  // those slacks
 };
