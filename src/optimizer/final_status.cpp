@@ -126,7 +126,7 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 }  // namespace
 
 bool is_feasible_for_caller(const Xolner_Model_Information& XMI) {
-    if (!XMI.LSSCAL) return XMI.RVGMAX <= XMI.RTNWMB;
+    if (!XMI.LSSCAL) return XMI.RVGMAX <= XMI.RTNWMA;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int row = XMI.RNTO(position);
         if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return false;

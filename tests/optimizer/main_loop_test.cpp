@@ -176,6 +176,20 @@ TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     EXPECT_NEAR(result[square(x) + square(y)], 1.0, 1e-3) << result.log.text();
 }
 
+TEST(MainLoop, LargeDerivativesDoNotLoosenTheFinalToleranceOfAnUnscaledModel) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, -8.35361595204e-3);
+    const Formula y = model.add_variable(-infinity, 1.03325697973);
+    model.add_row(1e4 * (x * y) == 1.0);
+    model.add_row(exp(-x) + exp(-y) == 1.0001);
+    model.second_derivatives = Second_Derivatives::both;
+    model.options = {{"LSSCAL", false}};
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+    EXPECT_NEAR(result[1e4 * (x * y)], 1.0, 1e-3);
+    EXPECT_NEAR(result[exp(-x) + exp(-y)], 1.0001, 1e-3);
+}
+
 TEST(MainLoop, NoStepCrossesARidgeToAWorsePoint) {
     Model model;
     const Formula x = model.add_variable(-infinity, -5.0);
