@@ -334,6 +334,7 @@ void LueqB(Xolner_Model_Information& XMI) {
 void check_basis_status(Xolner_Model_Information& XMI) {
     bool sound = true;
     for (int j = 1; j <= XMI.LJNCOL; ++j) {
+        if (XMI.LSDUAL && j == XMI.LJNSTR) continue;  // the dual variable keeps its status when it is held at zero
         const bool equal_bounds = is_fixed(XMI, j);
         if ((XMI.BASC(j) == status::nonbasic && equal_bounds && !is_superbasic(XMI, j)) ||
             (XMI.BASC(j) == status::fixed && !equal_bounds)) {

@@ -15,10 +15,20 @@ double gradient_measure(const Xolner_Model_Information& XMI) {
     return XMI.RVRGRM / std::sqrt(std::ldexp(1.0, XMI.LKNOON));
 }
 
+/// Whether a superbasic variable is so large that, at its present slope, it makes up a real share of the objective.
+bool objective_follows_superbasic(const Xolner_Model_Information& XMI) {
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        if (std::abs(XMI.RGRA(k) * XMI.XSOL(XMI.RGFR(k))) > 1e-3 * XMI.RVOBJB) return true;
+    }
+    return false;
+}
+
 double gradient_tolerance(const Xolner_Model_Information& XMI) {
     if (XMI.LSSCAL) return XMI.RTREDG;
-    if (XMI.LJPHAS == Phase::feasible) return std::max(XMI.RTEPS0 * XMI.RVOBJB, XMI.RTREDG);
-    return std::min(XMI.RVOBJB * XMI.RTREDG, XMI.RTEPS0);
+    if (XMI.LJPHAS != Phase::feasible) return std::min(XMI.RVOBJB * XMI.RTREDG, XMI.RTEPS0);
+    // A large objective excuses a gradient, but not along an unbounded ray, where it would in the end excuse any.
+    const double noise = XMI.RTEPS0 * XMI.RVOBJB;
+    return noise > XMI.RTREDG && !objective_follows_superbasic(XMI) ? noise : XMI.RTREDG;
 }
 
 /// Whether a mature estimate of the reduced Hessian promises no gain above the final objective tolerance.

@@ -28,7 +28,8 @@ Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
         case State::optimal_interior:
         case State::optimal_vertex:
             return {XOI_SOLVER_NORMAL, feasible ? XOI_MODEL_LOCALLY_OPTIMAL : XOI_MODEL_LOCALLY_INFEASIBLE};
-        case State::out_of_memory: return {XOI_SOLVER_OUT_OF_MEMORY, intermediate};
+        case State::out_of_memory:  // LSFERR: the point is not known to satisfy the rows
+            return {XOI_SOLVER_OUT_OF_MEMORY, XMI.LSFERR ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : intermediate};
         case State::unbounded: return {XOI_SOLVER_NORMAL, XOI_MODEL_UNBOUNDED};
         case State::function_errors: return {XOI_SOLVER_EVALUATION_LIMIT, XOI_MODEL_INTERMEDIATE_INFEASIBLE};
         case State::system_solved: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_OPTIMAL};

@@ -215,6 +215,26 @@ void Xorowv(Xolner_Model_Information& XMI, int row) {
     XMI.GRES(row) = residual_of(XMI, row);
 }
 
+bool verify_point(Xolner_Model_Information& XMI) {
+    if (XMI.LSSCAL) unscale_point(XMI);
+    FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
+    bool satisfied = true;
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        double& residual = XMI.GRES(row);
+        residual = 0.0;
+        if (caller_evaluates(XMI, row)) {
+            calls.value(row, residual, no_columns, 1);
+            if (calls.stopped()) return false;
+            calls.new_point = false;
+        }
+        residual = residual_of(XMI, row);
+        const int slack = XMI.LJNSTR + row;
+        if (XMI.BASC(slack) > 0 && std::isfinite(residual)) residual = absorb_in_slack(XMI, slack, residual);
+        satisfied = satisfied && std::abs(residual) <= XMI.RTNWMA;
+    }
+    return satisfied;
+}
+
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
     if (!caller_evaluates(XMI, row)) {
         XMI.GRES(row) = 0.0;

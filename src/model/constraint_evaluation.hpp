@@ -25,6 +25,10 @@ double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int ke
 /// Forms the residual of one row, without moving its slack. Under Keep_Point the caller keeps XUNS current.
 void Xorowv(Xolner_Model_Information& XMI, int row);
 
+/// Forms the residuals of all rows with no help from the order of the rows or from spare memory, and tells whether the
+/// point satisfies them within RTNWMA. A basic slack takes up what it can, and an evaluation error is not counted.
+bool verify_point(Xolner_Model_Information& XMI);
+
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);
 

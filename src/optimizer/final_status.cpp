@@ -9,6 +9,7 @@
 #include "messages/iteration_log.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -226,6 +227,8 @@ void end_on_function_errors(Xolner_Model_Information& XMI) {
 void end_out_of_memory(Xolner_Model_Information& XMI) {
     report_lack_of_memory(XMI, Message::no_memory_to_continue);
     set_outcome(XMI, State::out_of_memory, branch::aborted);
+    // Memory can run out at a trial point, or half way through an evaluation.
+    if (XMI.LJPHAS == Phase::feasible && !XMI.failed()) XMI.LSFERR = !verify_point(XMI);
 }
 
 }  // namespace xolner

@@ -154,6 +154,8 @@ void Xodual(Xolner_Model_Information& XMI) {
     } else {
         raise_dual_weight(XMI);
     }
+    // Without superbasics no optimality test will renew the tolerance in force, and OUTPUT rounds marginals by it.
+    XMI.RTREDI = std::min(XMI.RTREDI, XMI.RTREDG);
     to_document(XMI, Spacing::line, "RTREDG=", XMI.RTREDG);
 
     rewrite_objective_row(XMI);

@@ -27,7 +27,11 @@ void provide_scaling_vectors(Xolner_Model_Information& XMI) {
         added.define(vector, length);
         any_missing = true;
     }
-    if (!any_missing || XMI.failed() || !XMI.LSSPAC) return;
+    if (!any_missing) return;
+    if (XMI.failed() || !XMI.LSSPAC) {
+        XMI.LSSCAL = false;
+        return;
+    }
     added.keep();
 
     XMI.LKSCAL = XMI.LFSCAL;

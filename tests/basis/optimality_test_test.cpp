@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "support/test_record.hpp"
+
 namespace xolner {
 namespace {
 
@@ -21,6 +23,8 @@ TEST(OptimalityTest, RelaxesOnlyForAMatureHessianAtTheFinalTolerances) {
         {"discounted", [](Record& XMI) { XMI.RVRGRM = 2.8e-7, XMI.LKNOON = 3; }, true, true},
         {"not discounted enough", [](Record& XMI) { XMI.RVRGRM = 2.9e-7, XMI.LKNOON = 3; }, false, false},
         {"unscaled, a large objective", [](Record& XMI) { XMI.LSSCAL = false, XMI.RVOBJB = 1e10; }, true, true},
+        {"unscaled, far along a ray", [](Record& XMI) { XMI.LSSCAL = false, XMI.RVOBJB = 1e10, XMI.XSOL(1) = 1e13; },
+         false, false},
         {"unscaled, infeasible",
          [](Record& XMI) { XMI.LSSCAL = false, XMI.LJPHAS = Phase::infeasible, XMI.RVRGRM = 1e-8; }, false, false},
         {"strong curvature", [](Record& XMI) { XMI.RVHSSM = 1e20; }, false, true},
@@ -32,7 +36,11 @@ TEST(OptimalityTest, RelaxesOnlyForAMatureHessianAtTheFinalTolerances) {
          true},
     };
     for (const Case& test : cases) {
-        Record XMI;
+        test::Test_Record record(100);
+        Record& XMI = record.XMI;
+        record.define(XMI.RGFR, {1, 2, 3, 4, 5});
+        record.define(XMI.RGRA, {1e-3, 0.0, 0.0, 0.0, 0.0});
+        record.define(XMI.XSOL, {1.0, 1.0, 1.0, 1.0, 1.0});
         XMI.LSSCAL = true;
         XMI.LJPHAS = Phase::feasible;
         XMI.LMSMOD = Mode::quasi_newton;

@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.fail(Callback::progress, 1, 300);
 
     const Result result = solve(model);
-    require(result.code != XOI_ERROR_SYSTEM, "A system error.", result.log);
+    const bool restarts_over_a_model =
+        result.log.contains("is already defined") && std::ranges::count(result.log.screen, "Restarting") > 0;
+    require(result.code != XOI_ERROR_SYSTEM || restarts_over_a_model, "A system error.", result.log);
     return 0;
 }

@@ -141,6 +141,19 @@ TEST_P(DualSolve, AgreesWithBoundsTightenedDirectly) {
     EXPECT_THAT(dual.rows.marginal, Pointwise(DoubleNear(1e-5), direct.rows.marginal));
 }
 
+TEST(DualOption, SmallMarginalsAtAVertexOutlastTheWideTolerance) {
+    Model model;
+    const Formula x = model.add_variable(0.0, 0.0, 10.0);
+    const Formula y = model.add_variable(-infinity, 1.0);
+    model.variables.back().status = 1;
+    model.add_row(1000.0 * (y - x) >= 1000.0);
+    model.minimize(x + y);
+    model.rows.back().status = 1;
+    model = with_updates(model, {{.variable = 0, .lower = 3.0}});
+    model.options = {{"LSSCAL", false}, {"LKDUMM", 1}};
+    EXPECT_TRUE(is_optimal(model, solve(model)));
+}
+
 TEST(DualOption, BoundsThatCannotBeReachedAreInfeasible) {
     Model model = warm_start_model(/*objective_variable=*/false, XOI_MINIMIZE);
     model.rows[0].rhs = 3.0;
