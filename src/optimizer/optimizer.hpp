@@ -89,6 +89,7 @@ private:
     void update_objective_tolerance();
     Detour tighten_before_step();
     Stage confirm_optimum();
+    Detour evaluate_optimum();
     Stage recover_from_no_progress();
     Stage recover_at_minimal_tolerances();
     Stage retry_with_tighter_tolerances();

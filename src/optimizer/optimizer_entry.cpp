@@ -95,6 +95,8 @@ bool prepare_optimization(Xolner_Model_Information& XMI) {
         return false;
     }
 
+    // LFDEGI may have been lowered in the middle of a run of degenerate steps, past the count that starts the breaking.
+    XMI.LKDEGI = std::min(XMI.LKDEGI, XMI.LFDEGI);
     XMI.RTPIIR = XMI.RTPIVR;
     XMI.RTDRPL = std::max(XMI.RTMINA, XMI.RTEPSM);
     turn_off_impossible_options(XMI);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "basis/reduced_gradient.hpp"
+#include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/random_numbers.hpp"
 #include "model/variables.hpp"
 #include "optimizer/accuracy_check.hpp"
@@ -119,6 +120,7 @@ Optimizer::Stage Optimizer::confirm_optimum() {
         if (XMI.LSDWGT) Xodual(XMI);
         if (XMI.failed()) return Stage::finished;
         if (!XMI.LSREDG) return take_null_step();
+        if (const Detour detour = evaluate_optimum()) return *detour;
         XMI.LJSTAT = XMI.LKNSUP == 0 ? State::optimal_vertex : State::optimal_interior;
         Xofsta(XMI, log_time_);
         return Stage::finished;
@@ -137,6 +139,24 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     if (XMI.LSNWIN) return Stage::confirm_optimum;  // the point has not moved
     XMI.LSREDG = false;
     return take_null_step();
+}
+
+/// The residuals in hand can flatter the point: a line search puts its critical variable on the bound after its last
+/// evaluation, and passes over an error in the post-triangular rows. So an optimum is evaluated once more.
+Optimizer::Detour Optimizer::evaluate_optimum() {
+    if (XMI.LJPHAS != Phase::feasible) return std::nullopt;
+    if (!XMI.LSMINT) {
+        const double believed = std::max(XMI.RVGMAX, XMI.RTNWMJ);
+        double objective_error = 0.0;
+        XMI.LSGRES = false;
+        if (const Detour exit = evaluate_residuals(objective_error)) return exit;
+        if (XMI.RVGMAX > 2.0 * believed) {
+            XMI.RTOBJE = std::abs(objective_error);
+            return Stage::confirm_optimum;
+        }
+    }
+    if (Xoptad(XMI, /*report=*/true).position == 0 && !XMI.failed()) return std::nullopt;
+    return evaluation_exit().value_or(Stage::finished);
 }
 
 /// The line search found nothing better, although the reduced gradient is current.

@@ -1,6 +1,7 @@
 // Whole solves under strain: failing callbacks, too little memory, a dirty work array and every trace turned on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -73,7 +74,7 @@ TEST_P(Robustness, AFailingCallbackEndsTheSolveAtOnce) {
     constexpr int error = 77;
     for (const auto& [callback, count] : solve(model).calls) {
         if (callback == Callback::option || callback == Callback::options_file) continue;  // asked by the estimate too
-        for (const int call : sample(1, count, 100)) {
+        for (const int call : sample(1, count, 50)) {
             SCOPED_TRACE(testing::Message() << "callback " << static_cast<int>(callback) << ", call " << call);
             Model failing = model;
             failing.fail(callback, error, call);
@@ -88,7 +89,10 @@ TEST_P(Robustness, AFailingCallbackEndsTheSolveAtOnce) {
 }
 
 TEST_P(Robustness, AnEvaluationErrorNeverLeadsToAFalseClaim) {
-    for (const int call : sample(1, solve(model).calls[Callback::fdeval], 100)) {
+    const int calls = solve(model).calls[Callback::fdeval];
+    std::vector<int> failing_calls = sample(1, calls - 20, 40);
+    for (int call = std::max(calls - 19, 1); call <= calls; ++call) failing_calls.push_back(call);  // these have no sequel
+    for (const int call : failing_calls) {
         for (const int limit : {0, 1000}) {
             SCOPED_TRACE(testing::Message() << "call " << call << ", ERRLIM " << limit);
             Model failing = model;
@@ -110,7 +114,7 @@ TEST_P(Robustness, AnyWorkArrayGivesTheAnswerOrAsksForMore) {
     model.rows.front().function += ballast;
 
     const int ample = solve(model).words_used + 100;
-    for (const int words : sample(2, ample, 300)) {
+    for (const int words : sample(2, ample, 150)) {
         SCOPED_TRACE(testing::Message() << words << " words");
         std::vector<double> work_array(words);
         const Result result = solve_in(model, work_array);

@@ -207,6 +207,14 @@ TEST(MainLoop, NoStepCrossesARidgeToAWorsePoint) {
     EXPECT_LT(best, infinity);
 }
 
+TEST(MainLoop, AnObjectiveThatRunsAwayIsUnboundedHoweverLargeItGets) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 1.0);
+    const Formula y = model.add_variable(-infinity, 1.0);
+    model.minimize(x + 3.8 * y);
+    EXPECT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+}
+
 TEST(MainLoop, EndsNearAKink) {
     Model model;
     const Formula x = model.add_variable(-infinity, 3.0);

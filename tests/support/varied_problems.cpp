@@ -65,7 +65,7 @@ std::vector<Classic_Problem> varied_problems() {
     directional.model.second_derivatives = Second_Derivatives::directional;
     return {staged(),
             classic_problem("transport"),
-            classic_problem("hs71"),
+            classic_problem("hs40"),
             directional,
             square_system(),
             recursive_system(),
