@@ -91,7 +91,8 @@ TEST_P(Robustness, AFailingCallbackEndsTheSolveAtOnce) {
 TEST_P(Robustness, AnEvaluationErrorNeverLeadsToAFalseClaim) {
     const int calls = solve(model).calls[Callback::fdeval];
     std::vector<int> failing_calls = sample(1, calls - 20, 40);
-    for (int call = std::max(calls - 19, 1); call <= calls; ++call) failing_calls.push_back(call);  // these have no sequel
+    for (int call = std::max(calls - 19, 1); call <= calls; ++call)
+        failing_calls.push_back(call);  // these have no sequel
     for (const int call : failing_calls) {
         for (const int limit : {0, 1000}) {
             SCOPED_TRACE(testing::Message() << "call " << call << ", ERRLIM " << limit);

@@ -79,8 +79,11 @@ TEST(SolutionReport, MapsFinalStatesToStatuses) {
          XOI_SOLVER_NORMAL},
         {system_solved, Phase::newton, square, XOI_MODEL_SOLVED, XOI_SOLVER_NORMAL},
         {structural_error, Phase::newton, square, XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
-        {structural_error, Phase::newton, [](Record& XMI) { XMI.LSSQRS = true; }, XOI_MODEL_SOLVED_SINGULAR,
+        {structural_error, Phase::newton,
+         [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(1e-4), XMI.CSCL.fill(1e4); }, XOI_MODEL_LOCALLY_INFEASIBLE,
          XOI_SOLVER_NORMAL},
+        {structural_error, Phase::newton, [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0); },
+         XOI_MODEL_SOLVED_SINGULAR, XOI_SOLVER_NORMAL},
     };
     for (const auto& ending : cases) {
         Loaded_Model loaded(sample_model());
