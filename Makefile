@@ -2,7 +2,7 @@
 #
 #   make example    build the library, and build and run the first example
 #   make test       run all tests, on the release build and on the checked one
-#   make bench      run the benchmarks, which takes some minutes; BENCH="--family grid" passes arguments
+#   make bench      run the benchmarks, about a minute; BENCH="--family grid" passes arguments
 #   make glossary   renew the table of routines in docs/glossary.md
 #   make release    build build/release/libxolner.so
 #   make checked    build build/checked/libxolner.so, with sanitizers and tested indices
