@@ -1,5 +1,4 @@
 // Any text as the options file. The first byte of the input chooses the model.
-#include <algorithm>
 #include <random>
 #include <string>
 
@@ -66,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.fail(Callback::progress, 1, 300);
 
     const Result result = solve(model);
-    const bool restarts_over_a_model =
-        result.log.contains("is already defined") && std::ranges::count(result.log.screen, "Restarting") > 0;
-    require(result.code != XOI_ERROR_SYSTEM || restarts_over_a_model, "A system error.", result.log);
+    // An INPUT or RESTART that meets the vectors of an earlier one is refused with a system error, at the first of
+    // them.
+    const bool loads_twice =
+        result.log.contains("Vector RHSV is already defined") || result.log.contains("Vector LBND is already defined");
+    require(result.code != XOI_ERROR_SYSTEM || loads_twice, "A system error.", result.log);
     return 0;
 }
