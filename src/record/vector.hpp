@@ -78,7 +78,8 @@ public:
 
     /// A View of elements converts to a View of constant elements.
     template <class U>
-    requires std::is_same_v<const U, T> View(const View<U>& other) : View(other.data(), other.length(), other.owner()) {}
+    requires std::is_same_v<const U, T> View(const View<U>& other)
+        : View(other.data(), other.length(), other.owner()) {}
 
     T& operator()(int k) const {
 #ifdef XOLNER_CHECKED
@@ -88,10 +89,18 @@ public:
         return data_[k - std::ptrdiff_t{1}];
     }
 
-    int length() const { return length_; }
-    T* data() const { return data_; }
-    T* begin() const { return data_; }
-    T* end() const { return data_ + length_; }
+    int length() const {
+        return length_;
+    }
+    T* data() const {
+        return data_;
+    }
+    T* begin() const {
+        return data_;
+    }
+    T* end() const {
+        return data_ + length_;
+    }
 
     /// The vector that holds the elements; known in the checked build only.
     const Any_Vector* owner() const {
@@ -124,7 +133,9 @@ public:
     }
 
     /// The address of element 1, to hand to a callback.
-    T* data() const { return static_cast<T*>(storage_); }
+    T* data() const {
+        return static_cast<T*>(storage_);
+    }
 
     /// The elements from `first` on, with element `first` as number 1. An undefined vector gives an empty View.
     View<T> view(int first = 1) const {
@@ -132,8 +143,12 @@ public:
         if (checked_build && (first < 1 || first > count + 1)) stop_on_bad_index(this, first, Vector_Length);
         return {data() + (first - 1), count - (first - 1), this};
     }
-    operator View<T>() const { return view(); }
-    operator View<const T>() const { return view(); }
+    operator View<T>() const {
+        return view();
+    }
+    operator View<const T>() const {
+        return view();
+    }
 
     /// Sets elements 1 to `count`.
     void fill(T value, int count) const {
@@ -141,7 +156,9 @@ public:
         T* const elements = data();
         for (int k = 0; k < count; ++k) elements[k] = value;
     }
-    void fill(T value) const { fill(value, Vector_Length); }
+    void fill(T value) const {
+        fill(value, Vector_Length);
+    }
 
 private:
     static constexpr Item_Type item_type = std::is_same_v<T, double> ? Item_Type::Real

@@ -127,9 +127,11 @@ Classic_Problem hs100() {
     model.add_row(2.0 * square(x(1)) + 3.0 * pow(x(2), 4) + x(3) + 4.0 * square(x(4)) + 5.0 * x(5) <= 127.0);
     model.add_row(7.0 * x(1) + 3.0 * x(2) + 10.0 * square(x(3)) + x(4) - x(5) <= 282.0);
     model.add_row(23.0 * x(1) + square(x(2)) + 6.0 * square(x(6)) - 8.0 * x(7) <= 196.0);
-    model.add_row(4.0 * square(x(1)) + square(x(2)) - 3.0 * x(1) * x(2) + 2.0 * square(x(3)) + 5.0 * x(6) - 11.0 * x(7) <= 0.0);
+    model.add_row(
+        4.0 * square(x(1)) + square(x(2)) - 3.0 * x(1) * x(2) + 2.0 * square(x(3)) + 5.0 * x(6) - 11.0 * x(7) <= 0.0);
     model.minimize(square(x(1) - 10.0) + 5.0 * square(x(2) - 12.0) + pow(x(3), 4) + 3.0 * square(x(4) - 11.0) +
-                   10.0 * pow(x(5), 6) + 7.0 * square(x(6)) + pow(x(7), 4) - 4.0 * x(6) * x(7) - 10.0 * x(6) - 8.0 * x(7));
+                   10.0 * pow(x(5), 6) + 7.0 * square(x(6)) + pow(x(7), 4) - 4.0 * x(6) * x(7) - 10.0 * x(6) -
+                   8.0 * x(7));
     return {"hs100", model, 680.6300573};
 }
 
@@ -153,7 +155,8 @@ Classic_Problem hs113() {
 }  // namespace
 
 std::vector<Classic_Problem> classic_problems() {
-    return {projection(), transport(), hs1(), hs7(), hs14(), hs35(), hs40(), hs43(), hs64(), hs71(), hs78(), hs100(), hs113()};
+    return {projection(), transport(), hs1(),  hs7(),  hs14(),  hs35(), hs40(),
+            hs43(),       hs64(),      hs71(), hs78(), hs100(), hs113()};
 }
 
 Classic_Problem classic_problem(const std::string& name) {
