@@ -54,6 +54,10 @@ const Setting settings[] = {
      [](Model& model) {
          model.options = {{"LSESLP", false}};
      }},
+    {"SelfTests",
+     [](Model& model) {
+         model.options = {{"LSTSLU", true}, {"LSTSRI", true}, {"LSTSUP", true}};
+     }},
     {"ScaledAfterInput",
      [](Model& model) { model.options_file = "LSSCAL F\nINPUT\nSET LSSCAL T\nOPTIMIZE\nOUTPUT\nEXIT\n"; }},
     {"FewSuperbasicsInTheHessian",

@@ -64,6 +64,16 @@ Classic_Problem hs14() {
     return {"hs14", model, 9.0 - 2.875 * std::sqrt(7.0)};
 }
 
+Classic_Problem hs19() {
+    Model model;
+    const Formula x = model.add_variable(13.0, 20.1, 100.0);
+    const Formula y = model.add_variable(0.0, 5.84, 100.0);
+    model.add_row(square(x - 5.0) + square(y - 5.0) >= 100.0);
+    model.add_row(square(x - 6.0) + square(y - 5.0) <= 82.81);
+    model.minimize(pow(x - 10.0, 3) + pow(y - 20.0, 3));
+    return {"hs19", model, -6961.81381};
+}
+
 Classic_Problem hs35() {
     Model model;
     const Variables x(model, {0.5, 0.5, 0.5}, 0.0);
@@ -155,8 +165,8 @@ Classic_Problem hs113() {
 }  // namespace
 
 std::vector<Classic_Problem> classic_problems() {
-    return {projection(), transport(), hs1(),  hs7(),  hs14(),  hs35(), hs40(),
-            hs43(),       hs64(),      hs71(), hs78(), hs100(), hs113()};
+    return {projection(), transport(), hs1(),  hs7(),  hs14(), hs19(),  hs35(),
+            hs40(),       hs43(),      hs64(), hs71(), hs78(), hs100(), hs113()};
 }
 
 Classic_Problem classic_problem(const std::string& name) {
