@@ -98,7 +98,9 @@ void U_File::move_to_front(int line, int slots_before, int slots_after) const {
 }
 
 int U_File::compress() const {
-    // Each line's first slot is marked with the line's number, so that one sweep finds the new starts.
+    // Each line's first slot is marked with the line's number, so that one sweep finds the new starts. An empty line
+    // has no slot of its own: its start may point into another line, so it is given no marker, and it starts above
+    // the top, where no slot is ever read for it.
     for (int line = 1; line <= line_count; ++line) {
         start(line) = length(line) == 0 ? top + 1 : std::exchange(index(start(line)), -line);
     }

@@ -204,6 +204,8 @@ void Markowitz_Lists::lower_key(int column, int key) {
     move_column_to_m_list(column, /*old_count=*/0, key);
 }
 
+/// A column whose scan gives key 0 (it meets a row of count 1, or has no acceptable element) goes to its count list,
+/// so that every column leaves this call in some list; one left out would be missed by the search for good.
 void Markowitz_Lists::file_by_scan(int column) {
     const Column_Key key = Scan_Col_for_m(column);
     if (key.Mact > 0) {
@@ -423,6 +425,8 @@ void Markowitz_Lists::refile_dense_row(int row, int old_count, int skipped_colum
     if (!row_becomes_sparse(row)) return;
     Remove_Row_From_List(row, old_count);
     const int count = XMI.RLEN(row);
+    // A row short enough to be scanned is filed as scanned, as a sparse row that shrinks to that length would be:
+    // no count list may hold a row of count 2 to LKCRRC, since the search reads only the lists of longer rows.
     if (count >= 2 && count <= XMI.LKCRRC) {
         Scan_New_Row_for_M(row);
         Add_Row_To_Scanned_List(row);

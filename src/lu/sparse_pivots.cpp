@@ -391,6 +391,8 @@ void Sparse_Pivots::refile_shortened_column(int column, int old_count, bool alwa
 
 void Sparse_Pivots::refile_updated_row(int row, int old_count) {
     const int count = XMI.RLEN(row);
+    // In semi-dense mode the row's unkeyed columns stay in their count lists: the search of that mode visits only
+    // the count lists, so a column moved to an M-list there could no longer be found.
     if (XMI.LSSEMI || count < 2) return lists_.Refile_Row(row, old_count);
     if (XMI.MROW(row) != 0) {
         lists_.key_unkeyed_columns(row);

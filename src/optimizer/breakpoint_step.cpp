@@ -205,9 +205,14 @@ void Breakpoint_Walk::pass_column_breakpoints() {
         for_each_element(j, [&](int row, double element) { change_rate(row, -element * d); });
     } while (next_column_ <= XMI.LKTHEC && XMI.THEC(next_column_) == XMI.RVTHMX);
 
+    // Each touched row is keyed once, after all the tied columns have bent it. A row in several of them is met more
+    // than once, so every key is set before any residual without a sign takes the sign of its new rate: such a row
+    // keeps the key "never" however many of the tied columns it lies in.
+    for (int k = first; k < next_column_; ++k) {
+        for_each_element(XMI.CBTO(XMI.CRIC(k)), [&](int row, double) { rows_.change_step(row, row_breakpoint(row)); });
+    }
     for (int k = first; k < next_column_; ++k) {
         for_each_element(XMI.CBTO(XMI.CRIC(k)), [&](int row, double) {
-            rows_.change_step(row, row_breakpoint(row));
             if (XMI.GSGN(row) == 0.0) XMI.GSGN(row) = sign_of(XMI.DGRS(row));
         });
     }

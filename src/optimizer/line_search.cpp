@@ -229,6 +229,8 @@ std::optional<Line_Searcher::Stage> Line_Searcher::confirm_critical(Critical_Err
         const bool past_infinity = XMI.LJCLSB == 0 && is_maximal(XMI.RVTHMA);
         if (!past_infinity) Xosyse(XMI, errors.missing, Severity::warning);
         Maxopt = false;
+        // The warning ends the search as an ordinary end does, not by a bare return: the best point is put back and
+        // the search's own widening of CLMX and offset of the steps are undone on every way out.
         return XMI.failed() ? Stage::aborted : Stage::finished;
     }
     if (XMI.RVBDCR != XMI.XMIN(j) && XMI.RVBDCR != XMI.XMAX(j)) {

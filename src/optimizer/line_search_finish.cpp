@@ -53,6 +53,8 @@ void Line_Searcher::choose_leaving_variable() {
     if (XMI.LSDOTI) {
         XMI.LJCLCR = XMI.LJDOTI;
     } else if (XMI.LSGRES && !XMI.LSFERR) {
+        // The Newton correction is computed from GRES, so it means something only while GRES holds the residuals of
+        // the point that is kept; with stale residuals, or after an evaluation error, no variable is named.
         find_most_changing_column();
     }
 }

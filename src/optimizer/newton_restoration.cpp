@@ -355,6 +355,8 @@ Newton_Restoration::Stage Newton_Restoration::estimate_objective() {
         correction *= XMI.RPSOBJ;
     }
     double value = computed + correction;
+    // An objective that is not a number is taken for a failed evaluation: every comparison of the search is false
+    // for it, so no branch would otherwise shorten the step or end the search.
     if (std::isnan(value)) return fail_on_evaluation();
     if (XMI.LJPHAS == Phase::infeasible) value = std::max(0.0, value);
     trace(1, " Computed objective value", computed);

@@ -248,6 +248,8 @@ void Sqp_Subproblem::readd_superbasic(int position) {
     std::swap(XMI.RGLD(position), XMI.RGLD(last));
     if (XMI.LSHDIA) std::swap(XMI.HDIA(position), XMI.HDIA(last));
     if (!XMI.LSNOHS) {
+        // The variable's own curvature is asked for only while the Hessian of the Lagrangian is in use: when that
+        // Hessian exists but is not used, its values may be those of an older point.
         set_diagonal_column(XMI, last, XMI.LSUSEH ? new_diagonal(variable, /*work_is_clear=*/false) : XMI.RVHSSM);
     }
 }
