@@ -146,7 +146,10 @@ void free_slack(Xolner_Model_Information& XMI, int slack) {
     }
     const int last = ++XMI.LKNNFX;
     std::swap(XMI.RGFR(position), XMI.RGFR(last));
+    // The freed slack's reduced gradient is not known yet: the 0 put in its place must not be read as that of the
+    // current point, or an optimality test would accept a point whose freed slack could still improve it.
     XMI.RGRA(last) = 0.0;
+    XMI.LSREDG = false;
     XMI.ANRM(slack) = unknown_norm;
 }
 

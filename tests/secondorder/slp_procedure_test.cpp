@@ -146,6 +146,30 @@ TEST(Slp, InPhaseOneTheMoveReducesTheInfeasibilityAsPredicted) {
     EXPECT_GT(passes_that_freed_a_row, 0);
 }
 
+TEST(Slp, ASlackFreedByTheRestoredBoundsLeavesNoStaleReducedGradient) {
+    // At the end of a phase-one pass an equation's slack that was fixed on its bound gets its relaxed bounds back, and
+    // becomes free before any price is known for it: the reduced gradient may then no longer be taken as current.
+    int freed = 0;
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        Subspace subspace(Random_Program{.variables = 10, .equations = 3}.draw(seed));
+        auto& XMI = subspace.XMI;
+        for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) {
+            if (XMI.BASC(slack) != status::fixed) continue;
+            XMI.XMIN(slack) -= 1.0;  // as relaxed
+            ++freed;
+            break;
+        }
+        XMI.LSREDG = true;
+        restore_slack_statuses(XMI);
+        ASSERT_FALSE(XMI.failed());
+        if (XMI.LSREDG) {
+            EXPECT_TRUE(subspace.is_free_list_intact());
+        }
+    }
+    EXPECT_GT(freed, 5);
+}
+
 TEST(Slp, AnyShortageOfMemoryLeavesTheTruePointAndBounds) {
     const Model model = Random_Program{.variables = 12, .inequalities = 6, .quadratic = false, .room = -3.0}.draw(1);
     int shortages = 0;
