@@ -33,6 +33,7 @@ private:
     bool check_linear_coefficients();
     bool check_derivatives();
     bool check_derivative(int column, int position, double derivative);
+    double tolerance(double derivative) const;
     bool check_continuity();
     bool check_structure();
     bool check_dependencies();
@@ -120,6 +121,13 @@ bool Derivative_Debugger::check_derivatives() {
     return true;
 }
 
+/// How far a difference quotient may miss a correct derivative. A forward difference misses by its step times the
+/// curvature, and its rounding error grows with the size of the function: both grow with the size of the derivative, so
+/// beyond 1 the test is relative to it. RTMXJ2 widens it.
+double Derivative_Debugger::tolerance(double derivative) const {
+    return XMI.RTMXJ2 * XMI.Root_Epsilon * std::max(1.0, std::abs(derivative));
+}
+
 bool Derivative_Debugger::check_derivative(int column, int position, double derivative) {
     const Perturbation move = Xofdst(XMI, run_.x, column, run_.scaled);
     const double moved_value = run_.evaluate();
@@ -130,7 +138,7 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
         report_error(column, position, "Constraint should depend on variable, but the derivative was not defined.");
         return may_go_on();
     }
-    const bool differs = std::abs((moved_value - value_) / move.step - derivative) > XMI.RTMXJ2 * XMI.Root_Epsilon;
+    const bool differs = std::abs((moved_value - value_) / move.step - derivative) > tolerance(derivative);
     if (!differs) return true;
 
     run_.send_heading();
@@ -242,6 +250,8 @@ void Derivative_Debugger::report_wrong_derivative(int column, int position, doub
                 " Gold=", E(18, 10, value_), " Deriv=", E(16, 8, derivative));
     to_document(XMI, Spacing::line, X(15), "Dx=", E(17, 8, move.step), " Gnew=", E(18, 10, moved_value),
                 " Approx=", E(15, 8, approximation));
+    to_document(XMI, Spacing::line, X(15), "The difference exceeds", E(15, 8, tolerance(derivative)),
+                ", RTMXJ2*1.49E-08*max(1,|Deriv|). A larger RTMXJ2 widens the test.");
     const std::string text =
         "Derivative Error: Computed = " + Xogtxt(derivative, 15, 7) + " and Approx = " + Xogtxt(approximation, 15, 7);
     Xoerel(XMI, column, run_.row, position, text);

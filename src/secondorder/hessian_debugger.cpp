@@ -88,6 +88,11 @@ private:
         return true;
     }
 
+    /// A quotient of first derivatives over a step of relative size 1.49e-8 misses a correct entry by about that much
+    /// times the curvature of the first derivatives. RT2DRV is that relative size and RTMXJ2 bounds the curvature, as
+    /// in the check of the first derivatives; beyond 1 the test is relative to the row's largest entry.
+    double relative_tolerance() const { return XMI.RTMXJ2 * XMI.RT2DRV; }
+
     bool can_be_tested(int column) const {
         if (is_fixed(XMI, column)) return false;
         for (int entry = XMI.HSST(column); entry < XMI.HSST(column + 1); ++entry) {
@@ -121,7 +126,7 @@ private:
             const int other = XMI.HSRW(entry);
             const double difference = XMI.HSVL(entry) - quotients_(other);
             const bool finite = std::isfinite(difference);
-            const bool wrong = !finite || std::abs(difference) > XMI.RT2DRV * scale_;
+            const bool wrong = !finite || std::abs(difference) > relative_tolerance() * scale_;
             to_document(XMI, Spacing::line, I(7, entry), I(7, to_caller_base(XMI, other)),
                         I(7, to_caller_base(XMI, column)), E(20, 10, XMI.HSVL(entry)), E(20, 10, quotients_(other)),
                         E(20, 10, difference), X(1), wrong ? "*Error*" : " OK    ");
@@ -170,7 +175,7 @@ private:
         Xonmsg(XMI, Message::hessian_definition_error, Delivery::screen_flushed);
         if (!wrong_structure_) {
             Xonmsg(XMI, Message::hessian_largest_error, Delivery::document_flushed,
-                   {.P1 = largest_error_ / scale_, .P2 = XMI.RT2DRV});
+                   {.P1 = largest_error_ / scale_, .P2 = relative_tolerance()});
         }
     }
 

@@ -94,6 +94,34 @@ TEST(DerivativeDebugger, ExtraTestsFindAKinkBesideThePoint) {
                 ElementsAre(Error_Report{2, 1, 4, "The derivative is not continuous."}));
 }
 
+TEST(DerivativeDebugger, JudgesALargeDerivativeByItsSize) {
+    // At x = ln(63.58)/20 the derivative of -exp(20x) is -1271.6, and a forward difference misses it by about 2e-4:
+    // more than the test allows for a derivative of size 1, but a small part of this one.
+    const double start = std::log(63.58) / 20.0;
+    const struct {
+        double spoilt_by;
+        bool reported;
+    } cases[] = {{0.0, false}, {0.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoilt_by);
+        Model model;
+        const Formula x = model.add_variable(0.0, start, 1.0);
+        const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+        model.add_row(y - exp(20.0 * x) >= -1000.0);
+        model.minimize(x - y);
+        model.options = {{"LSSCAL", false}};
+        model.set(XOIDEF_DEBUGFV, -1);
+        model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.row == 1 && call.mode == 2) call.jacobian[0] += c.spoilt_by;
+        };
+        Loaded_Model loaded(model, /*may_be_refused=*/true);
+        ASSERT_TRUE(loaded.log().contains("Calling the Function and Derivative Debugger."));
+        EXPECT_EQ(loaded.result().error_reports.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, c.reported);
+        EXPECT_EQ(loaded.log().contains("A larger RTMXJ2 widens the test."), c.reported);
+    }
+}
+
 TEST(DerivativeDebugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);

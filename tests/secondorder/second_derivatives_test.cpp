@@ -222,5 +222,25 @@ TEST(HessianDebugger, FindsEachKindOfError) {
     }
 }
 
+TEST(HessianDebugger, AcceptsTheErrorOfTheDifferencesOnACurvedRow) {
+    // The quotient misses 30 x^4 by about twice a step's relative size times the entry; a change of one part in a
+    // thousand is found.
+    for (const double change : {0.0, 1e-3}) {
+        SCOPED_TRACE(change);
+        Model model;
+        const Formula x = model.add_variable(-8.0, 1.6074384603, 8.0);
+        const Formula y = model.add_variable(-8.0, 1.0, 8.0);
+        model.add_row(x + y == 2.6074384603);
+        model.minimize(pow(x, 6.0) + square(y));
+        model.second_derivatives = Second_Derivatives::lagrangian;
+        model.set(XOIDEF_DEBUG2D, -1);
+        model.after_lagrangian = [=](auto& call) { call.values[0] *= 1.0 + change; };
+        Subspace subspace(model);
+        subspace.enter_sqp(/*with_factor=*/true);
+        (void)Xosqp(subspace.XMI);
+        EXPECT_EQ(subspace.XMI.LSFERR, change != 0.0) << subspace.log().text();
+    }
+}
+
 }  // namespace
 }  // namespace xolner::test
