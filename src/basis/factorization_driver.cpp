@@ -247,7 +247,9 @@ bool has_room_for_update(const Xolner_Model_Information& XMI) {
 
 void Xoinv1(Xolner_Model_Information& XMI) {
     Factorization_Driver(XMI).run();
-    if (XMI.Function_Error && !XMI.failed() && !XMI.LSNODU) {
+    // A point of the line search whose derivatives fail is only given up: the search goes on without it.
+    const bool at_trial_point = XMI.LSONDI && XMI.LSINLS;
+    if (XMI.Function_Error && !XMI.failed() && !XMI.LSNODU && !at_trial_point) {
         Xonmsg(XMI, Message::function_error_derivatives, Delivery::screen_flushed);
         XMI.LSFERR = true;
     }

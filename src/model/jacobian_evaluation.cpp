@@ -122,4 +122,10 @@ void Xonst4(Xolner_Model_Information& XMI, int from, int to) {
     if (XMI.LOXON4 > 1 && !XMI.Keep_Point) trace_jacobian_statistics(XMI);
 }
 
+void restore_jacobian(Xolner_Model_Information& XMI) {
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        for (int p = XMI.STLR(row) + XMI.LNLR(row); p < XMI.STLR(row + 1); ++p) XMI.JACE(XMI.LJNR(p)) = XMI.RJAC(p);
+    }
+}
+
 }  // namespace xolner

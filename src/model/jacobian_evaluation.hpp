@@ -13,4 +13,8 @@ namespace xolner {
 /// nonlinear rows.
 void Xonst4(Xolner_Model_Information& XMI, int from, int to);
 
+/// After an evaluation of the derivatives that failed part of the way, puts back into JACE the nonlinear elements that
+/// RJAC still holds, so that both describe the point of the last evaluation that succeeded again.
+void restore_jacobian(Xolner_Model_Information& XMI);
+
 }  // namespace xolner

@@ -64,6 +64,10 @@ std::optional<Line_Searcher::Stage> Line_Searcher::refactorize(double step) {
     Xoinv1(XMI);
     if (XMI.failed() || !XMI.LSSPAC) return Stage::aborted;
     if (XMI.LSFERR) return Stage::finished;
+    if (XMI.Function_Error) {
+        reject_underivable_point(step);
+        return end_badly();
+    }
     if (XMI.LSNEWB) return end_badly();
     return std::nullopt;
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "basis/factorization_driver.hpp"
 #include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
+#include "model/jacobian_evaluation.hpp"
 #include "model/variables.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "record/arithmetic.hpp"
@@ -30,6 +32,8 @@ Line_Searcher::Stage Line_Searcher::judge_by_slope() {
     if (XMI.failed()) return Stage::aborted;
     if (XMI.LSFERR) return Stage::finished;
     if (!XMI.LSSPAC) return Stage::aborted;
+    // As where the Newton iterations fail: the point is not kept, and a shorter step is tried.
+    if (std::exchange(underivable_trial_, false)) return recover_first();
     switch (verdict) {
         case Slope_Verdict::extrapolate: return extrapolate();
         case Slope_Verdict::interpolate: return try_shorter_step();
@@ -51,6 +55,14 @@ Line_Searcher::Stage Line_Searcher::abandon_slopes() {
     Xorcop(XMI, XMI.X1, XMI.XSOL);
     XMI.RVTHE3 = 0.0;
     return Stage::finished;
+}
+
+/// The derivatives failed at the point in XSOL, so the basis was not factorized there: the factors and, once JACE holds
+/// its elements again, the Jacobian still belong to the point of the last factorization.
+void Line_Searcher::reject_underivable_point(double step) {
+    trace(1, "The derivatives cannot be evaluated at steplength", step + XMI.RVTHAD);
+    restore_jacobian(XMI);
+    XMI.Function_Error = false;
 }
 
 /// Finds the slope at the trial point, keeps the point if the slope speaks for it, and proposes the next step RVTHNW.
@@ -84,6 +96,11 @@ std::optional<double> Line_Searcher::refactorize_for_slope() {
     Xoinv1(XMI);
     if (XMI.failed() || XMI.LSFERR) return std::nullopt;
     XMI.LSONDI = false;
+    if (XMI.Function_Error) {
+        reject_underivable_point(XMI.RVTHE3);
+        underivable_trial_ = true;
+        return std::nullopt;
+    }
     if (!XMI.LSSPAC || XMI.LSNEWB || XMI.LSNOUP) return std::nullopt;
 
     refresh_tolerances();

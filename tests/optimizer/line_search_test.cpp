@@ -213,6 +213,34 @@ TEST(LineSearch, SurvivesABasisThatTurnsSingularAtATrialPoint) {
     EXPECT_NEAR(XMI.RVOBJO, 0.0, 1e-10);
 }
 
+TEST(LineSearch, RejectsAFarTrialPointWhereTheDerivativesFail) {
+    // Beyond x = 2.5 FDEval gives values but no derivatives. The expected decrease is large, so such errors at the
+    // trial points of the search are not counted: the search must keep away from them, not end the solve.
+    Model model;
+    const Formula x = model.add_variable(-5.0, 0.0, 5.0);
+    const Formula y = model.add_variable(-5.0, 0.0, 5.0);
+    model.add_row(y - 0.1 * square(x) == 0.0);
+    model.minimize(square(x - 2.0) + square(y - 0.4));
+    model.options = {{"LSESLP", false}, {"LOONED", 1}};
+    int failures = 0;
+    model.after_fdeval = [&](Evaluation_Call& call) {
+        if (call.mode != 2 || call.x[0] <= 2.5) return;
+        EXPECT_EQ(call.ignore_errors, 1);
+        ++call.error_count;
+        ++failures;
+    };
+
+    Loaded_Model solver(model);
+    auto& XMI = solver.XMI;
+    XMI.LKNOUI = 100;  // the special mode refactorizes at every trial point
+    Xolner(XMI);
+    SCOPED_TRACE(solver.log().text());
+    EXPECT_GT(failures, 0);
+    EXPECT_FALSE(solver.log().contains("Function error while computing derivatives."));
+    EXPECT_EQ(XMI.LJSTAT, State::optimal_interior);
+    EXPECT_NEAR(XMI.RVOBJO, 0.0, 1e-8);
+}
+
 /// Needs phase 1, and has a post-triangular objective.
 Model infeasible_start() {
     Model model;
