@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "basis/basis_solves.hpp"
 #include "basis/degeneracy.hpp"
@@ -49,7 +50,10 @@ private:
     void prepare_step();
     bool take_step();
     bool evaluate_trial_point();
+    enum class Domain { inside, outside, unguarded };
+    Domain check_post_triangular_rows();
     void halve_step();
+    void return_to_last_point();
     void judge_trial_point();
     void choose_leaving_variable();
     int largest_mover_in_worst_row();
@@ -72,6 +76,10 @@ private:
     double old_violation_ = 0.0;
     double old_largest_residual_ = 0.0;
     int cuts_ = 0;
+    // Whether a trial point must also leave the post-triangular rows defined. That is given up when they are not even
+    // defined at the point X1 that the step starts from.
+    bool guard_post_triangular_ = true;
+    bool post_triangular_defined_at_start_ = false;
 };
 
 Iteration_Outcome Newton_Iteration::run() {
@@ -205,17 +213,28 @@ bool Newton_Iteration::take_step() {
     return true;
 }
 
-/// Takes the step, halved as often as is needed to evaluate the rows. Returns false if the phase has to stop.
+/// Takes the step, halved as often as is needed to evaluate the rows. Returns false if the phase has to stop, back at
+/// X1 unless a callback has failed.
 bool Newton_Iteration::evaluate_trial_point() {
     while (true) {
         Xostpa(XMI, XMI.XSOL, XMI.X2, XMI.RVTHMX);
         XMI.LSSMPT = false;
         Xonst3(XMI, /*full=*/true, XMI.LKPPTR + 1, XMI.LJNROW);
-        if (XMI.failed() || XMI.LSFERR) return false;
+        if (XMI.failed()) return false;
+        if (!XMI.evaluation_failed()) {
+            const Domain domain = check_post_triangular_rows();
+            if (XMI.failed()) return false;
+            if (domain == Domain::unguarded) continue;
+        }
+        if (XMI.LSFERR) {
+            return_to_last_point();
+            return false;
+        }
         if (!XMI.Function_Error) return true;
 
         if (XMI.RVTHMX <= XMI.RTEPS0) {
             Xonmsg(XMI, Message::function_error_phase_zero, Delivery::screen_flushed);
+            return_to_last_point();
             return false;
         }
         halve_step();
@@ -223,6 +242,46 @@ bool Newton_Iteration::evaluate_trial_point() {
             to_document(XMI, Spacing::line, "Function Evaluation Error. Cut steplength to", E(15, 6, XMI.RVTHMX));
         }
     }
+}
+
+/// The post-triangular rows take no part in the step, but the point must stay where they are defined, or the
+/// objective (usually one of them) could not be evaluated when the phase ends. Their values are not needed here, so
+/// GRES keeps what it had, and their errors do not count against the caller's limit. A trial point at which they fail
+/// gets Function_Error, unless they fail at X1 as well: then there is nothing to keep, and the step is taken again,
+/// from X1, without the guard.
+Newton_Iteration::Domain Newton_Iteration::check_post_triangular_rows() {
+    if (!guard_post_triangular_ || XMI.LKPOST == 0) return Domain::inside;
+    const auto rows_fail = [this] {
+        const int counted = std::exchange(XMI.Ignore_Errors, 1);
+        Xonst3(XMI, /*full=*/true, XMI.LKNPRE + 1, XMI.LKPPTR);
+        XMI.Ignore_Errors = counted;
+        for (int position = XMI.LKNPRE + 1; position <= XMI.LKPPTR; ++position) {
+            XMI.GRES(XMI.RNTO(position)) = XMI.GRSL(XMI.RNTO(position));
+        }
+        return XMI.Function_Error;
+    };
+
+    if (!rows_fail()) return Domain::inside;
+    if (!post_triangular_defined_at_start_ && !XMI.failed()) {
+        Xorcop(XMI, XMI.X1, XMI.XSOL);
+        if (rows_fail()) {
+            guard_post_triangular_ = false;
+            XMI.Function_Error = false;
+            return Domain::unguarded;
+        }
+        post_triangular_defined_at_start_ = true;
+    }
+    XMI.Function_Error = true;
+    return Domain::outside;
+}
+
+/// Gives up the trial point.
+void Newton_Iteration::return_to_last_point() {
+    Xorcop(XMI, XMI.X1, XMI.XSOL);
+    Xorcop(XMI, XMI.GRSL, XMI.GRES);
+    XMI.RVGLCM = Glold;
+    XMI.RVOBJO = old_violation_;
+    XMI.RVGMAX = old_largest_residual_;
 }
 
 /// Goes back to the point X1, for a step of half the length that no variable blocks.
@@ -308,8 +367,7 @@ int Newton_Iteration::largest_mover_in_relaxed_rows() const {
 void Newton_Iteration::undo_step_if_worse() {
     if (XMI.RVGLCM <= Glold && XMI.RVGLCM + XMI.RVOBJO <= Glold + old_violation_) return;
 
-    Xorcop(XMI, XMI.X1, XMI.XSOL);
-    Xorcop(XMI, XMI.GRSL, XMI.GRES);
+    return_to_last_point();
     if (XMI.LSBDPT) XMI.RVGLBP = Glold * XMI.RTGLRD;
     XMI.LSSMPT = true;
     XMI.LSMXST = false;
@@ -317,9 +375,6 @@ void Newton_Iteration::undo_step_if_worse() {
     XMI.LSRANG = false;
     XMI.LJCLCR = 0;
     XMI.RVTHMX = 0.0;
-    XMI.RVGLCM = Glold;
-    XMI.RVOBJO = old_violation_;
-    XMI.RVGMAX = old_largest_residual_;
 }
 
 void Newton_Iteration::count_iteration() {

@@ -341,14 +341,21 @@ Newton_Restoration::Stage Newton_Restoration::extend(Blocking_Variable blocking)
 }
 
 Newton_Restoration::Stage Newton_Restoration::estimate_objective() {
+    const auto state = XMI.LJSTAT;
+    const auto branch = XMI.LBRANCH;
+    const Post_Triangular_Adjustment adjustment = Xoptad(XMI, /*report=*/false);
+    if (XMI.failed()) return Stage::aborted;
     double computed = 0.0;
     double correction = error_;
     if (XMI.LJPHAS == Phase::infeasible) {
+        // The objective is not minimized yet, but it must be defined at the point, where the next phase starts. A
+        // post-triangular variable beyond the range is dealt with when the phase ends.
+        if (adjustment.position < 0 || XMI.Function_Error) return fail_on_evaluation();
+        XMI.LJSTAT = state;
+        XMI.LBRANCH = branch;
         computed = Xosinf(XMI);
         if (XMI.failed()) return Stage::aborted;
     } else {
-        const Post_Triangular_Adjustment adjustment = Xoptad(XMI, /*report=*/false);
-        if (XMI.failed()) return Stage::aborted;
         if (adjustment.position > 0) return shorten_for_post_triangular(adjustment);
         if (adjustment.position < 0) return fail_on_evaluation();
         computed = -XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ * XMI.RPSOBJ;

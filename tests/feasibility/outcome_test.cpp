@@ -204,12 +204,6 @@ TEST(Outcome, FunctionErrorsAreAvoidedOrLocated) {
          Message::function_error_after_pretriangular},
         {"at every step", [](Model& m, X x, X y) { m.rows = {defined_up_to(0.5, x) + defined_up_to(0.5, y) == 4.0}; },
          Message::function_error_phase_zero},
-        {"in a post-triangular row",
-         [](Model& m, X x, X y) {
-             m.rows = {square(x) == 16.0, y == defined_up_to(3.0, x)};
-             m.options = {{"LSPRET", false}};
-         },
-         Message::function_error_posttriangular},
     };
     for (const Domain_Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -228,6 +222,83 @@ TEST(Outcome, FunctionErrorsAreAvoidedOrLocated) {
             EXPECT_EQ(result.solver_status, XOI_SOLVER_EVALUATION_LIMIT);
         } else {
             EXPECT_TRUE(is_feasible(model, result));
+        }
+    }
+}
+
+/// Whether every row, the objective among them, can be evaluated at the point reported.
+bool defined_at_point(const Model& model, const Result& result) {
+    return std::ranges::all_of(model.rows,
+                               [&](const Row& row) { return std::isfinite(row.function(result.variables.value)); });
+}
+
+struct Domain_Edge {
+    const char* name;
+    void (*build)(Model& model);
+    int error_limit;
+    bool optimal;  // or else not feasible within the domain
+};
+
+TEST(Outcome, ThePointReportedIsInsideTheDomain) {
+    const Domain_Edge cases[] = {
+        // The step of phase 0 puts x on its bound, where x log x is undefined.
+        {"objective undefined at a bound",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 0.5, 4.0);
+             const Formula y = m.add_variable(-4.0, 0.5, 4.0);
+             m.add_row(x + y == -1.0);
+             m.minimize(x * log(x) + y);
+             m.variables[0].status = 1;
+             m.set(XOIDEF_INISTAT, 1);
+         },
+         1000, true},
+        // All feasible points have x <= -1, and phase 1 heads for them.
+        {"feasible points outside the domain",
+         [](Model& m) {
+             const Formula x = m.add_variable(-4.0, 1.0, 4.0);
+             const Formula y = m.add_variable(0.0, 4.0, 4.0);
+             const Formula z = m.add_variable(0.0, 1.0, 4.0);
+             m.add_row(x + y + z <= 2.0);
+             m.add_row(z + y >= 3.0);
+             m.minimize(x * log(x) + y);
+             m.rows[0].status = m.rows[1].status = 1;
+             m.set(XOIDEF_INISTAT, 1);
+         },
+         1000, false},
+        // The root at x = 4 lies where the post-triangular rows cannot be evaluated.
+        {"post-triangular rows undefined at the root",
+         [](Model& m) {
+             const auto x = m.add_variables(2, -infinity, 0.5);
+             m.rows = {square(x[0]) == 16.0, x[1] == x[0], m.add_variable() == defined_up_to(3.0, x[1])};
+             m.options = {{"LSPRET", false}};
+         },
+         1000, false},
+        {"every step fails until the error limit",
+         [](Model& m) {
+             const auto x = m.add_variables(2, -infinity, 0.5);
+             m.rows = {defined_up_to(0.5, x[0]) + defined_up_to(0.5, x[1]) == 4.0};
+         },
+         3, false},
+        {"every step fails until it is too small",
+         [](Model& m) {
+             const auto x = m.add_variables(2, -infinity, 0.5);
+             m.rows = {defined_up_to(0.5, x[0]) + defined_up_to(0.5, x[1]) == 4.0};
+         },
+         1000, false},
+    };
+    for (const Domain_Edge& test : cases) {
+        SCOPED_TRACE(test.name);
+        Model model;
+        test.build(model);
+        model.set(XOIDEF_ERRLIM, test.error_limit);
+        const Result result = solve(model);
+
+        EXPECT_EQ(result.code, 0);
+        EXPECT_TRUE(defined_at_point(model, result)) << result.log.text();
+        if (test.optimal) {
+            EXPECT_TRUE(is_optimal(model, result));
+        } else {
+            EXPECT_NE(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
         }
     }
 }
