@@ -18,6 +18,15 @@ Model recursive_system(int rows) {
     return model;
 }
 
+// The recursive system, with the sum of all its variables to be minimized.
+Model summed_recursive_system(int rows) {
+    Model model = recursive_system(rows);
+    std::vector<Term> sum;
+    for (int i = 0; i < rows; ++i) sum.push_back({i, 1.0});
+    model.minimize(sum);
+    return model;
+}
+
 // 3 x(i) - 2 x(i)^2 - x(i-1) - 2 x(i+1) = -1
 Model banded_system(int rows) {
     Model model;

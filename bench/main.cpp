@@ -13,8 +13,8 @@ namespace {
 
 constexpr char usage[] =
     "usage: xolner_bench [--family NAME] [--size N] [--seconds LIMIT] [--log]\n"
-    "  --family   recursive, banded, grid, control or linear (default: all)\n"
-    "  --size     one size, at least 20, in place of each family's three\n"
+    "  --family   recursive, summed, banded, grid, control or linear (default: all)\n"
+    "  --size     one size, at least 20, in place of each family's own\n"
     "  --seconds  the time limit of one solve (default: 300)\n"
     "  --log      write the solver's log to standard error\n";
 
@@ -94,7 +94,9 @@ bool run_all(const Settings& settings) {
         if (settings.size) {
             all_solved &= run(family, *settings.size, settings);
         } else {
-            for (const int size : family.sizes) all_solved &= run(family, size, settings);
+            for (const int size : family.sizes) {
+                if (size > 0) all_solved &= run(family, size, settings);
+            }
         }
     }
     return all_solved;

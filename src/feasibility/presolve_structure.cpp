@@ -34,11 +34,14 @@ void Presolve_Structure::build() {
     XMI.RCNT.fill(0);
     XMI.STRW.fill(0);
     XMI.RLNK.fill(0);
+    previous_.assign(static_cast<std::size_t>(XMI.RLNK.length()) + 1, 0);
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         if (XMI.LW(column) == 0) continue;
         for (const int element : column_elements(XMI, column)) {
             const int row = XMI.RNUM(element);
-            XMI.RLNK(element) = std::exchange(XMI.STRW(row), element);
+            const int next = std::exchange(XMI.STRW(row), element);
+            XMI.RLNK(element) = next;
+            if (next > 0) previous_[next] = element;
             ++XMI.RCNT(row);
         }
     }
@@ -69,10 +72,12 @@ void Presolve_Structure::drop_row(int row) {
     while (XMI.RCNT(row) >= 0) Move_Row_Down(row);
 }
 
+/// The element keeps its own link, so that a walk along the list can go on from it.
 void Presolve_Structure::unlink(int row, int element) {
-    int* link = &XMI.STRW(row);
-    while (*link != element) link = &XMI.RLNK(*link);
-    *link = XMI.RLNK(element);
+    const int before = previous_[element];
+    const int next = XMI.RLNK(element);
+    (before > 0 ? XMI.RLNK(before) : XMI.STRW(row)) = next;
+    if (next > 0) previous_[next] = before;
 }
 
 void Presolve_Structure::Xormcl(int column, int pivot_row, bool store) {

@@ -4,12 +4,15 @@
 // being solved for it. RWCL holds the column that a row has reserved or been assigned.
 //
 // Rows. Each has a list of its elements in free and reserved columns, which starts at STRW and is linked through RLNK.
-// RCNT is the length of that list, and -1 once the row has left. PROW holds the rows in order of their counts and PINV
-// is its inverse; the rows with count c begin at PSTR(c + 1), and those before PSTR(1) have left. HLP1 marks the rows
-// whose residuals and derivatives are out of date.
+// The list runs from the highest column to the lowest, and `previous_` links it backwards, so that an element leaves
+// in constant time. RCNT is the length of that list, and -1 once the row has left. PROW holds the rows in order of
+// their counts and PINV is its inverse; the rows with count c begin at PSTR(c + 1), and those before PSTR(1) have left.
+// HLP1 marks the rows whose residuals and derivatives are out of date.
 //
 // Pivots. The first Ktri positions of RNTO hold the rows that have been assigned a column, and CBTO those columns.
 #pragma once
+
+#include <vector>
 
 #include "record/solver_record.hpp"
 
@@ -64,6 +67,7 @@ private:
     void move_to_position(int row, int position);
 
     Xolner_Model_Information& XMI;
+    std::vector<int> previous_;  // by element, from 1: the element before it in its row's list, 0 for the first
 };
 
 }  // namespace xolner
