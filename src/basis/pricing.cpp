@@ -1,11 +1,14 @@
 #include "basis/pricing.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "basis/basis_solves.hpp"
 #include "basis/column_norms.hpp"
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
+#include "model/kept_value_checks.hpp"
+#include "model/kept_values.hpp"
 #include "model/variables.hpp"
 
 namespace xolner {
@@ -104,6 +107,49 @@ double slope_along_direction(const Xolner_Model_Information& XMI) {
     return slope;
 }
 
+/// Brings the kept prices of the structural columns up to date with UM: all of them when they belong to another
+/// Jacobian, else only the columns that meet a row whose multiplier has changed.
+void renew_kept_prices(Xolner_Model_Information& XMI) {
+    Kept_Prices& kept = XMI.basis.kept_prices;
+    const Columns columns(XMI);
+    const View<const double> u = XMI.UM;
+    const bool usable = kept.current && kept.jacobian_version == XMI.model.jacobian_version &&
+                        kept.multipliers.size() == static_cast<std::size_t>(u.length()) &&
+                        kept.prices.size() == static_cast<std::size_t>(XMI.LJNSTR) + 1;
+    if (!usable) {
+        kept.multipliers.assign(u.begin(), u.end());
+        kept.prices.resize(static_cast<std::size_t>(XMI.LJNSTR) + 1);
+        for (int j = 1; j <= XMI.LJNSTR; ++j) kept.prices[j] = columns.reduced_cost(0.0, u, j);
+        kept.jacobian_version = XMI.model.jacobian_version;
+        kept.current = true;
+        return;
+    }
+    Columns_Of_Rows changed(XMI);
+    for_each_change(u, kept.multipliers, [&](int row) { changed.add_row(row); });
+    for (const int j : changed) kept.prices[j] = columns.reduced_cost(0.0, u, j);
+    if (checked_build) {
+        check_kept_values(
+            "price", 1, XMI.LJNSTR, [&](int j) { return kept.prices[j]; },
+            [&](int j) { return columns.reduced_cost(0.0, u, j); });
+    }
+}
+
+/// Prices the free list as the column-wise pricing does, from the kept prices of the structural columns. With
+/// `keep_cost` the slacks keep their gradient in RGRE; that of every listed structural column is zero.
+void price_with_kept_values(Xolner_Model_Information& XMI, bool keep_cost) {
+    renew_kept_prices(XMI);
+    const Columns columns(XMI);
+    const View<const double> u = XMI.UM;
+    const View<const int> list = XMI.RGFR;
+    const View<double> prices = XMI.RGRE;
+    const std::vector<double>& kept = XMI.basis.kept_prices.prices;
+    const int n = XMI.LJNSTR;
+    for (int k = 1, last = XMI.LKNNFX; k <= last; ++k) {
+        const int j = list(k);
+        prices(j) = j > n ? columns.reduced_cost(keep_cost ? prices(j) : 0.0, u, j) : kept[j];
+    }
+}
+
 }  // namespace
 
 double Xordgc(Xolner_Model_Information& XMI, bool price) {
@@ -130,6 +176,12 @@ double Xordgc(Xolner_Model_Information& XMI, bool price) {
     } else if (objective_nonbasic) {
         XMI.RGRE.fill(0.0, XMI.LJNCOL);
         XMI.RGRE(XMI.LJOBJC) = objective_coefficient(XMI);
+    } else if (XMI.LSINSL && can_keep_values(XMI)) {
+        price_with_kept_values(XMI, /*keep_cost=*/infeasible);
+        if (XMI.LOREDG > 1) {
+            to_document(XMI, Spacing::line, "Xordgc: After calling ", infeasible ? "Xoprc2" : "Xoprc1",
+                        ". LKNNFX=", XMI.LKNNFX);
+        }
     } else if (infeasible) {
         Xoprc2(XMI, XMI.RGRE, XMI.UM, XMI.RGFR, 1, XMI.LKNNFX);
         if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: After calling Xoprc2. LKNNFX=", XMI.LKNNFX);

@@ -192,13 +192,17 @@ void add_pivot_row_to_gradient(Xolner_Model_Information& XMI, double weight) {
 }
 
 void Xoirgr(Xolner_Model_Information& XMI) {
+    const View<int> basis_status = XMI.BASC;
+    const View<int> list = XMI.RGFR;
+    const View<const double> lower = XMI.XMIN;
+    const View<const double> upper = XMI.XMAX;
     int front = 0;
     int back = XMI.LJNSTR + 1;
-    for (int j = 1; j <= XMI.LJNCOL; ++j) {
-        if (is_basic(XMI, j)) continue;
-        const bool fixed = is_fixed(XMI, j);
-        XMI.BASC(j) = fixed ? status::fixed : status::nonbasic;
-        XMI.RGFR(fixed ? --back : ++front) = j;
+    for (int j = 1, last = XMI.LJNCOL; j <= last; ++j) {
+        if (basis_status(j) > status::nonbasic) continue;
+        const bool fixed = lower(j) == upper(j);
+        basis_status(j) = fixed ? status::fixed : status::nonbasic;
+        list(fixed ? --back : ++front) = j;
     }
     XMI.LKNNFX = front;
     XMI.LKNSUP = 0;

@@ -12,6 +12,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/fdeval_calls.hpp"
 #include "model/findings.hpp"
+#include "model/kept_values.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -73,6 +74,7 @@ void evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int fro
 }
 
 void evaluate_derivatives(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
+    note_jacobian_change(XMI);
     for (int k = from; k <= to && !calls.stopped(); ++k) {
         const int row = XMI.RNTO(k);
         if (XMI.FUNC(row) == 0) continue;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
+#include "model/kept_value_checks.hpp"
+#include "model/kept_values.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -17,41 +21,119 @@ constexpr double ordinary_entry = 100.0;
 constexpr double ordinary_term = 10000.0;
 
 /// A change of CLMX(j) in column j moves no row by more than a tenth of the accuracy that the rows are held to.
-void set_tolerances_from_rows(Xolner_Model_Information& XMI) {
-    const double row_tolerance = 0.1 * std::max(std::min(0.1 * XMI.RVGMAX, XMI.RTNEW), XMI.RTNWMJ);
-    for (int column = 1; column <= XMI.LJNSTR; ++column) {
-        double largest = 0.1;
-        for (const int e : column_elements(XMI, column)) {
-            largest = std::max(largest, std::abs(XMI.JACE(e)));
-        }
-        XMI.CLMX(column) = row_tolerance / largest;
+double tolerance_from_rows(const Xolner_Model_Information& XMI, int column, double row_tolerance) {
+    double largest = 0.1;
+    for (const int e : column_elements(XMI, column)) {
+        largest = std::max(largest, std::abs(XMI.JACE(e)));
     }
-    for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) XMI.CLMX(slack) = row_tolerance;
-    if (XMI.LOCLMX >= 1) to_document(XMI, Spacing::line, "Xoclmx: R3=", row_tolerance);
+    return row_tolerance / largest;
 }
 
 /// A change of CLMX(j) in column j moves the objective, through any one row and its multiplier, by no more than a tenth
 /// of the objective's tolerance.
-void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
-    const double least_weight = XMI.RTOBJT / XMI.RTNEW;
-    const double least_effect = 0.1 * least_weight;
-    const double tolerance = 0.1 * XMI.RTOBJT;
-    const auto weight = [&](int row) { return std::max(std::abs(XMI.UM(row)), least_weight); };
+struct Objective_Rule {
+    explicit Objective_Rule(const Xolner_Model_Information& XMI)
+        : least_weight(XMI.RTOBJT / XMI.RTNEW), least_effect(0.1 * least_weight), tolerance(0.1 * XMI.RTOBJT) {}
 
-    for (int column = 1; column <= XMI.LJNSTR; ++column) {
+    double weight(const Xolner_Model_Information& XMI, int row) const {
+        return std::max(std::abs(XMI.UM(row)), least_weight);
+    }
+    double of_column(const Xolner_Model_Information& XMI, int column) const {
         double largest = least_effect;
         for (const int e : column_elements(XMI, column)) {
-            largest = std::max(largest, std::abs(XMI.JACE(e)) * weight(XMI.RNUM(e)));
+            largest = std::max(largest, std::abs(XMI.JACE(e)) * weight(XMI, XMI.RNUM(e)));
         }
-        XMI.CLMX(column) = tolerance / largest;
+        return tolerance / largest;
     }
-    for (int row = 1; row <= XMI.LJNROW; ++row) XMI.CLMX(XMI.LJNSTR + row) = tolerance / weight(row);
+    double of_slack(const Xolner_Model_Information& XMI, int row) const { return tolerance / weight(XMI, row); }
+
+    double least_weight;  // R1
+    double least_effect;  // R2
+    double tolerance;     // R3
+};
+
+/// Whether CLMX holds what this rule gives for the present Jacobian, apart from the weights of the rows.
+bool is_kept(const Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight,
+             double least_effect) {
+    const Kept_Column_Tolerances& kept = XMI.model.kept_tolerances;
+    return XMI.LSINSL && kept.current && kept.from_rows == from_rows &&
+           kept.jacobian_version == XMI.model.jacobian_version && same_bits(kept.tolerance, tolerance) &&
+           same_bits(kept.least_weight, least_weight) && same_bits(kept.least_effect, least_effect) &&
+           can_keep_values(XMI);
+}
+
+/// Records what CLMX now holds, while the SLP procedure runs.
+void keep(Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight, double least_effect) {
+    Kept_Column_Tolerances& kept = XMI.model.kept_tolerances;
+    kept.current = XMI.LSINSL && can_keep_values(XMI);
+    kept.from_rows = from_rows;
+    kept.jacobian_version = XMI.model.jacobian_version;
+    kept.tolerance = tolerance;
+    kept.least_weight = least_weight;
+    kept.least_effect = least_effect;
+}
+
+void check_tolerances(const Xolner_Model_Information& XMI, const std::function<double(int)>& fresh) {
+    check_kept_values(
+        "CLMX", 1, XMI.LJNCOL, [&](int j) { return XMI.CLMX(j); }, fresh);
+}
+
+void set_tolerances_from_rows(Xolner_Model_Information& XMI) {
+    const double row_tolerance = 0.1 * std::max(std::min(0.1 * XMI.RVGMAX, XMI.RTNEW), XMI.RTNWMJ);
+    // The tolerances depend on the Jacobian alone.
+    const bool kept = is_kept(XMI, /*from_rows=*/true, row_tolerance, 0.0, 0.0);
+    if (!kept) {
+        for (int column = 1; column <= XMI.LJNSTR; ++column) {
+            XMI.CLMX(column) = tolerance_from_rows(XMI, column, row_tolerance);
+        }
+        for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) XMI.CLMX(slack) = row_tolerance;
+        keep(XMI, /*from_rows=*/true, row_tolerance, 0.0, 0.0);
+    } else if (checked_build) {
+        check_tolerances(
+            XMI, [&](int j) { return is_slack(XMI, j) ? row_tolerance : tolerance_from_rows(XMI, j, row_tolerance); });
+    }
+    if (XMI.LOCLMX >= 1) to_document(XMI, Spacing::line, "Xoclmx: R3=", row_tolerance);
+}
+
+void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
+    const Objective_Rule rule(XMI);
+    const int n = XMI.LJNSTR;
+    const bool kept = is_kept(XMI, /*from_rows=*/false, rule.tolerance, rule.least_weight, rule.least_effect) &&
+                      XMI.model.kept_tolerances.multipliers.size() == static_cast<std::size_t>(XMI.UM.length());
+    Kept_Column_Tolerances& memory = XMI.model.kept_tolerances;
+    if (kept) {
+        // Only the columns that meet a row whose weight has changed.
+        Columns_Of_Rows columns(XMI);
+        for_each_change(XMI.UM, memory.multipliers, [&](int row) {
+            const double weight = rule.weight(XMI, row);
+            if (same_bits(weight, memory.row_weights[row - 1])) return;
+            memory.row_weights[row - 1] = weight;
+            XMI.CLMX(n + row) = rule.of_slack(XMI, row);
+            columns.add_row(row);
+        });
+        for (const int column : columns) XMI.CLMX(column) = rule.of_column(XMI, column);
+        if (checked_build) {
+            check_tolerances(
+                XMI, [&](int j) { return is_slack(XMI, j) ? rule.of_slack(XMI, j - n) : rule.of_column(XMI, j); });
+        }
+    } else {
+        for (int column = 1; column <= n; ++column) XMI.CLMX(column) = rule.of_column(XMI, column);
+        for (int row = 1; row <= XMI.LJNROW; ++row) XMI.CLMX(n + row) = rule.of_slack(XMI, row);
+        keep(XMI, /*from_rows=*/false, rule.tolerance, rule.least_weight, rule.least_effect);
+        if (memory.current) {
+            const View<const double> u = XMI.UM;
+            memory.multipliers.assign(u.begin(), u.end());
+            memory.row_weights.resize(memory.multipliers.size());
+            for (int row = 1; row <= XMI.LJNROW; ++row) memory.row_weights[row - 1] = rule.weight(XMI, row);
+        }
+    }
 
     if (XMI.LOCLMX >= 1) {
         to_document(XMI, Spacing::line, "Xoclmx: RTOBJT=", XMI.RTOBJT, " RTNEW=", XMI.RTNEW);
-        to_document(XMI, Spacing::line, "Xoclmx: R1=", least_weight, " and R2=", least_effect);
-        to_document(XMI, Spacing::line, "Xoclmx: R3=", tolerance, " and R3/R1=", tolerance / least_weight);
-        to_document(XMI, Spacing::line, "Xoclmx: R3/R2=", tolerance / least_effect, " RVJACM=", XMI.RVJACM);
+        to_document(XMI, Spacing::line, "Xoclmx: R1=", rule.least_weight, " and R2=", rule.least_effect);
+        to_document(XMI, Spacing::line, "Xoclmx: R3=", rule.tolerance,
+                    " and R3/R1=", rule.tolerance / rule.least_weight);
+        to_document(XMI, Spacing::line, "Xoclmx: R3/R2=", rule.tolerance / rule.least_effect, " RVJACM=", XMI.RVJACM);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "messages/line_store.hpp"
 #include "messages/text_messages.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/kept_values.hpp"
 #include "platform/record_file.hpp"
 
 namespace xolner {
@@ -254,6 +255,8 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         return false;
     }
     reset_timing(XMI);
+    note_jacobian_change(XMI);
+    forget_kept_values(XMI);
     if ((!XMI.Linear_Model || XMI.FV_For_All) && !XMI.slots.FDEval) {
         Xonmsg(XMI, Message::fdeval_missing, Delivery::screen_flushed);
         XMI.Termination_Code = XOI_ERROR_NO_FDEVAL;

@@ -6,6 +6,7 @@
 #include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
 #include "messages/error_reports.hpp"
+#include "model/kept_values.hpp"
 #include "optimizer/curved_step_limit.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "optimizer/newton_restoration.hpp"
@@ -437,6 +438,7 @@ double Line_Searcher::largest_step() const {
 }
 
 void Line_Searcher::scale_tolerances(double factor) {
+    forget_column_tolerances(XMI);
     const View<double> tolerances = XMI.CLMX;
     for (int j = 1, last = XMI.LJNCOL; j <= last; ++j) tolerances(j) *= factor;
 }

@@ -18,6 +18,7 @@
 #include "platform/system_clock.hpp"
 #include "record/callback_slots.hpp"
 #include "record/codes.hpp"
+#include "record/remembered/basis.hpp"
 #include "record/remembered/lu.hpp"
 #include "record/remembered/main_loop.hpp"
 #include "record/remembered/model.hpp"
@@ -122,6 +123,7 @@ struct Xolner_Model_Information {
     Model_Memory model;
     Lu_Memory lu;
     Main_Loop_Memory main_loop;
+    Basis_Memory basis;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};

@@ -16,6 +16,7 @@
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/kept_values.hpp"
 #include "model/model_measures.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
@@ -452,8 +453,10 @@ void Xoslp(Xolner_Model_Information& XMI) {
     temporaries.define(XMI.HLP2, XMI.LJNROW);
 
     XMI.LSINSL = true;
+    forget_kept_values(XMI);
     const bool completed = XMI.LSSPAC && Slp_Subproblem(XMI).solve();
     XMI.LSINSL = false;
+    forget_kept_values(XMI);
 
     if (completed) {
         stopwatch.report(" Time in Xoslp :");

@@ -65,6 +65,27 @@ inline double measure_of(const Xolner_Model_Information& XMI, int variable, doub
     return gradient_size / std::sqrt(XMI.ANRM(variable)) * XMI.CFNV(XMI.CFNB(variable) + 1);
 }
 
+/// The first position of the free list from `first` on, up to LKNNFX + 1, whose feasible rate of descent exceeds
+/// `level`.
+int next_descent(const Xolner_Model_Information& XMI, int first, double level) {
+    const View<const double> gradients = XMI.RGRA;
+    const View<const int> list = XMI.RGFR;
+    const View<const double> lower = XMI.XMIN;
+    const View<const double> value = XMI.XSOL;
+    const View<const double> upper = XMI.XMAX;
+    int k = first;
+    for (const int last = XMI.LKNNFX; k <= last; ++k) {
+        const double gradient = gradients(k);
+        // The rate is never larger than the size of the reduced gradient, which most variables fail on already.
+        if (!(std::abs(gradient) > level)) continue;
+        const int j = list(k);
+        const double x = value(j);
+        const double rate = x == lower(j) ? -gradient : x == upper(j) ? gradient : std::abs(gradient);
+        if (rate > level) break;
+    }
+    return k;
+}
+
 int candidate_slots(const Xolner_Model_Information& XMI) {
     if (XMI.Linear_Model || XMI.LSDEGI) return 1;
     if (XMI.LFMXNS > 0) return std::min(XMI.LFMXNS, max_candidates);
@@ -88,9 +109,8 @@ Candidate_List find_candidates(Xolner_Model_Information& XMI, double level) {
     Candidate_List list;
     int weakest = 1;
     int norms_computed = 0;
-    for (int k = XMI.LKNSUP + 1; k <= XMI.LKNNFX; ++k) {
+    for (int k = next_descent(XMI, XMI.LKNSUP + 1, level); k <= XMI.LKNNFX; k = next_descent(XMI, k + 1, level)) {
         const double gain = feasible_descent_rate(XMI, k);
-        if (!(gain > level)) continue;
         const int variable = XMI.RGFR(k);
         Candidate candidate{k, measure_of(XMI, variable, gain)};
         // A norm costs a solve, so it is computed only for a variable that passes without it.

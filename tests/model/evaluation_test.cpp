@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/kept_values.hpp"
 #include "model/model_measures.hpp"
 #include "model/sample_model.hpp"
 #include "support/loaded_model.hpp"
@@ -213,6 +217,47 @@ TEST_F(Evaluation, ColumnTolerancesBoundTheEffectOfAChange) {
     Xoclmx(XMI);
     EXPECT_DOUBLE_EQ(XMI.CLMX(3) * 2.0 * 30.0, 1e-7);  // z has the entry 2 in the first row
     EXPECT_DOUBLE_EQ(XMI.CLMX(n + 2), 1e-5);
+}
+
+// While the SLP procedure runs, Xoclmx recomputes only the columns that meet a row whose weight has changed.
+TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
+    const auto expected = [&](int j) {
+        const double least_weight = XMI.RTOBJT / XMI.RTNEW;
+        const auto weight = [&](int row) { return std::max(std::abs(XMI.UM(row)), least_weight); };
+        if (j > n) return 0.1 * XMI.RTOBJT / weight(j - n);
+        double largest = 0.1 * least_weight;
+        for (int e = XMI.STCL(j); e < XMI.STCL(j + 1); ++e) {
+            largest = std::max(largest, std::abs(XMI.JACE(e)) * weight(XMI.RNUM(e)));
+        }
+        return 0.1 * XMI.RTOBJT / largest;
+    };
+    XMI.LJPHAS = Phase::feasible;
+    XMI.RTNWMJ = 1e-8;
+    XMI.RTNEW = 1e-4;
+    XMI.RTOBJT = 1e-6;
+    XMI.UM.fill(0.0);
+    XMI.LSINSL = true;
+    forget_kept_values(XMI);
+    Xoclmx(XMI);
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a weight rises", [&] { XMI.UM(1) = -30.0; }},
+        {"another stays at its floor", [&] { XMI.UM(2) = 1e-3; }},
+        {"a weight falls", [&] { XMI.UM(1) = 0.5; }},
+        {"the Jacobian changes",
+         [&] {
+             loaded.model.after_fdeval = [](Evaluation_Call& call) {
+                 if (call.row == 3) call.jacobian[1] = -700.0;
+             };
+             Xonst4(XMI, 1, m);
+         }},
+        {"the objective's tolerance changes", [&] { XMI.RTOBJT = 1e-5; }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        Xoclmx(XMI);
+        for (int j = 1; j <= n + m; ++j) EXPECT_EQ(XMI.CLMX(j), expected(j)) << name << ", column " << j;
+    }
 }
 
 }  // namespace

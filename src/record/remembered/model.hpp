@@ -5,12 +5,32 @@
 
 namespace xolner {
 
+/// The column tolerances that Xoclmx last left in CLMX, with what they were computed from. While the SLP procedure
+/// runs, a basis change moves the weights of few rows, and the next call recomputes only the columns that meet one of
+/// them. Anything else that writes CLMX (the LU factorization keeps its column maxima there) clears `current`.
+struct Kept_Column_Tolerances {
+    bool current = false;
+    unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were computed
+    bool from_rows = false;         // which of the two rules of Xoclmx
+    double tolerance = 0.0;         // the rule's constants: the change allowed, and the two floors
+    double least_weight = 0.0;
+    double least_effect = 0.0;
+    std::vector<double> multipliers;  // UM, and the weights max(|UM(i)|, least_weight) that it gave
+    std::vector<double> row_weights;
+};
+
 struct Model_Memory {
     // The JAC argument of FDEval when only a value is wanted. Many callbacks fill JAC whatever the mode, so it must be
     // storage that nothing reads.
     std::vector<double> discarded_derivatives;
     // Derivatives have been evaluated since the basis was factorized, so the factors are those of an older Jacobian.
     bool jacobian_is_newer = false;
+    // Goes up whenever the values or the layout of JACE may have changed.
+    unsigned jacobian_version = 0;
+    Kept_Column_Tolerances kept_tolerances;
+    // The structural columns that meet the rows being looked at, once each, and a mark for each column that is listed.
+    std::vector<int> listed_columns;
+    std::vector<char> column_is_listed;
 };
 
 }  // namespace xolner
