@@ -23,8 +23,9 @@ void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Tr
     XMI.XSOL(column) = value;
     XMI.GRES(row) = 0.0;
 
-    if (std::abs(value) > XMI.RTMAXV) {
-        XMI.XSOL(column) = std::copysign(XMI.RTMAXV, value);
+    const double limit = is_objective(XMI, column) ? XMI.RVINFI : XMI.RTMAXV;
+    if (std::abs(value) > limit) {
+        XMI.XSOL(column) = std::copysign(limit, value);
         if (report) XMI.GRES(row) = (XMI.XSOL(column) - value) * pivot;
         if (result.position == 0) {
             result.position = position;
@@ -34,15 +35,33 @@ void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Tr
     if (XMI.LSSCAL && !is_slack(XMI, column)) XMI.XUNS(column) = XMI.XSOL(column) * XMI.CSCL(column);
 }
 
+void set_value(Xolner_Model_Information& XMI, int column, double value) {
+    XMI.XSOL(column) = value;
+    if (XMI.LSSCAL && !is_slack(XMI, column)) XMI.XUNS(column) = value * XMI.CSCL(column);
+}
+
+/// Forms the residual of the row of a basis position. An objective beyond the range of the variables would swamp the
+/// value of its row in the residual, and with it the objective that follows, so that row is evaluated with the
+/// objective at 0; it is put back if the row cannot be evaluated.
+void evaluate_row(Xolner_Model_Information& XMI, int position) {
+    const int column = XMI.CBTO(position);
+    const double value = XMI.XSOL(column);
+    const bool set_aside = is_objective(XMI, column) && std::abs(value) > XMI.RTMAXV;
+    if (set_aside) set_value(XMI, column, 0.0);
+    Xorowv(XMI, XMI.RNTO(position));
+    if (XMI.failed()) return;
+    // The first row has formed the unscaled point, and solve_row keeps it current.
+    XMI.Keep_Point = true;
+    if (set_aside && XMI.Function_Error) set_value(XMI, column, value);
+}
+
 /// Returns false if the pass had to be given up.
 bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adjustment& result) {
     for (int position = XMI.LKPPTR; position > XMI.LKNPRE; --position) {
         const int row = XMI.RNTO(position);
         XMI.Function_Error = false;
-        Xorowv(XMI, row);
+        evaluate_row(XMI, position);
         if (XMI.failed()) return false;
-        // The first row has formed the unscaled point, and solve_row keeps it current.
-        XMI.Keep_Point = true;
 
         if (XMI.Function_Error) {
             if (result.position == 0) result.position = -position;

@@ -163,7 +163,8 @@ void Solution_Values::compute_row_values() {
         double value = XMI.RHSV(row) - XMI.XSOL(slack) + XMI.GRES(row);
         // Only noise is dropped. The tolerance in force can still be as wide as RTNWMA at an optimum.
         if (std::abs(value) < XMI.RTNWMJ) value = 0.0;
-        if (XMI.ESTA(slack) != XOI_STATUS_INFEASIBLE) {
+        // A value just outside its limits is reported at the limit. The objective has no limits.
+        if (XMI.ESTA(slack) != XOI_STATUS_INFEASIBLE && !is_objective(XMI, slack)) {
             const double lowest = XMI.RHSV(row) - XMI.XMAX(slack);
             const double highest = XMI.RHSV(row) - XMI.XMIN(slack);
             value = value < lowest ? lowest : std::min(value, highest);
@@ -363,8 +364,9 @@ void Solution_Values::fold_dual_extension() {
 }
 
 void Solution_Values::mark_if_unbounded(int column) {
-    if ((XMI.XMIN(column) == -XMI.RTMAXV && XMI.XSOL(column) <= -XMI.RTMAXU) ||
-        (XMI.XMAX(column) == XMI.RTMAXV && XMI.XSOL(column) >= XMI.RTMAXU)) {
+    const double infinity = infinite_size(XMI, column);
+    if ((XMI.XMIN(column) == -XMI.RTMAXV && XMI.XSOL(column) <= -infinity) ||
+        (XMI.XMAX(column) == XMI.RTMAXV && XMI.XSOL(column) >= infinity)) {
         XMI.ESTA(column) = XOI_STATUS_UNBOUNDED;
     }
 }

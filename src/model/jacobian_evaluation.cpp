@@ -14,6 +14,7 @@
 #include "model/kept_values.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
+#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -53,10 +54,11 @@ void Xobigj(Xolner_Model_Information& XMI, int row, int position) {
 
 /// Checks the new derivatives of a row, which lie unscaled in JACE, and stores them in both copies of the Jacobian.
 void store_row(Xolner_Model_Information& XMI, int row, bool scaled) {
+    const double limit = largest_derivative(XMI, row);
     for (int p = XMI.STLR(row) + XMI.LNLR(row); p < XMI.STLR(row + 1); ++p) {
         const int position = XMI.LJNR(p);
         double derivative = XMI.JACE(position);
-        if (std::abs(derivative) >= XMI.RTMAXJ) {
+        if (std::abs(derivative) >= limit) {
             Xobigj(XMI, row, position);
             if (XMI.failed()) return;
         }

@@ -250,7 +250,7 @@ Verdict check_linear_entries(Xolner_Model_Information& XMI) {
                 Xonmsg(XMI, Message::jacobian_value_undefined, Delivery::screen_flushed);
             }
             report_jacobian_entry(XMI, XMI.RNUM(k), k, "Initial Jacobian element was not defined.");
-        } else if (std::isinf(value) || (!XMI.LSSCAL && std::abs(value) >= XMI.RTMAXJ)) {
+        } else if (std::isinf(value) || (!XMI.LSSCAL && std::abs(value) >= largest_derivative(XMI, XMI.RNUM(k)))) {
             if (first_of_its_kind(XMI.LSDOME)) {
                 Xonmsg(XMI, Message::initial_derivative_too_large, Delivery::screen, {.P1 = XMI.RTMAXJ});
                 Xonmsg(XMI, Message::hint_increase_rtmaxj, Delivery::document_flushed);

@@ -27,6 +27,17 @@ inline bool is_superbasic(const Xolner_Model_Information& XMI, int variable) {
     return false;
 }
 
+/// The objective's own column: the objective variable, or the slack of the objective row. It carries the value of the
+/// objective, which has no range of its own: a huge value is poor, not infinite.
+inline bool is_objective(const Xolner_Model_Information& XMI, int variable) {
+    return XMI.RPSOBJ != 0.0 && variable == XMI.LJOBJC;
+}
+
+/// The size at which a variable has reached "infinity". For the objective that is the true infinity.
+inline double infinite_size(const Xolner_Model_Information& XMI, int variable) {
+    return is_objective(XMI, variable) ? XMI.RVINFI : XMI.RTMAXU;
+}
+
 /// Whether the two bounds are equal, whatever BASC says.
 inline bool is_fixed(const Xolner_Model_Information& XMI, int variable) {
     return XMI.XMIN(variable) == XMI.XMAX(variable);
@@ -54,6 +65,21 @@ inline Index_Range column_elements(const Xolner_Model_Information& XMI, int vari
 
 inline int column_length(const Xolner_Model_Information& XMI, int variable) {
     return XMI.STCL(variable + 1) - XMI.STCL(variable);
+}
+
+/// The row that defines the objective: the objective row, or the one row of an objective variable that appears in no
+/// other. 0 when there is none.
+inline int objective_row(const Xolner_Model_Information& XMI) {
+    if (XMI.RPSOBJ == 0.0) return 0;
+    if (XMI.LJOBJR != 0) return XMI.LJOBJR;
+    if (is_slack(XMI, XMI.LJOBJC) || column_length(XMI, XMI.LJOBJC) != 1) return 0;
+    return XMI.RNUM(XMI.STCL(XMI.LJOBJC));
+}
+
+/// The size from which a derivative of a row is refused. The derivatives of the row that defines the objective are its
+/// gradient, which may be as large as the objective, so only the true infinity is refused there.
+inline double largest_derivative(const Xolner_Model_Information& XMI, int row) {
+    return row == objective_row(XMI) ? XMI.RVINFI : XMI.RTMAXJ;
 }
 
 /// The positions of a row in RJAC, RCNU and LJNR. Its slack is not among them.

@@ -82,7 +82,7 @@ void Xosmjc(Xolner_Model_Information& XMI) {
 void find_infinite_variable(Xolner_Model_Information& XMI) {
     if (XMI.LSRANG && XMI.LJCLCR != 0) return;
     for (int column = XMI.LJNCOL; column >= 1; --column) {
-        if (std::abs(XMI.XSOL(column)) >= XMI.RTMAXU) {
+        if (std::abs(XMI.XSOL(column)) >= infinite_size(XMI, column)) {
             XMI.LJCLCR = column;
             XMI.LSRANG = true;
             return;

@@ -81,7 +81,7 @@ void Line_Searcher::find_most_changing_column() {
 void Line_Searcher::find_infinite_post_triangular() {
     for (int i = 1; i <= XMI.LKPOST; ++i) {
         const int j = XMI.CBTO(XMI.LKPPTR - i + 1);
-        if (std::abs(XMI.XSOL(j)) >= XMI.RTMAXU) {
+        if (std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) {
             XMI.LJCLCR = j;
             XMI.LJINCR = i;
             XMI.LSMXST = true;
@@ -103,7 +103,7 @@ void Line_Searcher::leave() {
 
 void Line_Searcher::final_checks() {
     for (int j = 1; j <= XMI.LJNCOL; ++j) {
-        if (std::abs(XMI.XSOL(j)) >= XMI.RTMAXU) {
+        if (std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) {
             XMI.LSRANG = true;
             XMI.LJCLCR = j;
             break;

@@ -79,6 +79,9 @@ private:
     void interpolate_basics();
     void predict_basics_anew();
     Stage shorten_for_post_triangular(const Post_Triangular_Adjustment& adjustment);
+    bool objective_runs_away() const;
+    Stage shorten_for_objective();
+    Stage shorten(double Thetaf);
     Stage extend(Blocking_Variable blocking);
     Stage give_up();
     Stage fail(const char* reason);
@@ -358,6 +361,7 @@ Newton_Restoration::Stage Newton_Restoration::estimate_objective() {
     } else {
         if (adjustment.position > 0) return shorten_for_post_triangular(adjustment);
         if (adjustment.position < 0) return fail_on_evaluation();
+        if (objective_runs_away()) return shorten_for_objective();
         computed = -XMI.XSOL(XMI.LJOBJC) * XMI.RVSOBJ * XMI.RPSOBJ;
         correction *= XMI.RPSOBJ;
     }
@@ -381,11 +385,34 @@ Newton_Restoration::Stage Newton_Restoration::estimate_objective() {
 Newton_Restoration::Stage Newton_Restoration::shorten_for_post_triangular(
     const Post_Triangular_Adjustment& adjustment) {
     XMI.LJSTAT = State::model_read;
+    const int j = XMI.CBTO(adjustment.position);
+    return shorten((XMI.XSOL(j) - XMI.X1(j)) / (adjustment.value - XMI.X1(j)));
+}
+
+/// Whether the trial point takes the objective from within the range of the variables to beyond it, for the worse.
+/// The objective may be that large, but a value so far out of scale says little about the step other than that it is
+/// too long, and it would spoil the line search's fit of the objective.
+bool Newton_Restoration::objective_runs_away() const {
+    const int j = XMI.LJOBJC;
+    if (!is_objective(XMI, j)) return false;
+    const double value = XMI.XSOL(j);
+    const double base = XMI.X1(j);
+    if (std::abs(value) <= XMI.RTMAXV || std::abs(base) > XMI.RTMAXV) return false;
+    return -(value - base) * XMI.RVSOBJ * XMI.RPSOBJ > 0.0;
+}
+
+/// Shortens the step to where the objective, taken as linear along it, reaches the edge of the range.
+Newton_Restoration::Stage Newton_Restoration::shorten_for_objective() {
+    const int j = XMI.LJOBJC;
+    const double value = XMI.XSOL(j);
+    return shorten((std::copysign(XMI.RTMAXV, value) - XMI.X1(j)) / (value - XMI.X1(j)));
+}
+
+Newton_Restoration::Stage Newton_Restoration::shorten(double Thetaf) {
     XMI.RVTHHI = std::min(XMI.RVTHHI, XMI.RVTHE3);
     Atbnd = true;
     if (is_first_order(XMI.LMSMOD)) XMI.LKMIDL = std::max(XMI.LKMIDL, XMI.LFMIDL);
-    const int j = XMI.CBTO(adjustment.position);
-    return extend({.Thetaf = std::max(0.01, (XMI.XSOL(j) - XMI.X1(j)) / (adjustment.value - XMI.X1(j)))});
+    return extend({.Thetaf = std::max(0.01, Thetaf)});
 }
 
 /// The iterations have driven a variable far across its bound. If it started on that bound, the residuals of the base

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "feasibility/phase_zero.hpp"
+#include "feasibility/post_triangular_adjustment.hpp"
 #include "support/solution_checks.hpp"
 
 namespace xolner::test {
@@ -167,6 +168,36 @@ TEST(Presolve, ObjectiveRowWithoutFreeVariablesIsNotUnbounded) {
     const Result result = solve(model);
     EXPECT_TRUE(is_optimal(model, result));
     EXPECT_FALSE(result.log.contains("Unbounded"));
+}
+
+// A huge objective from an earlier point must not swamp the value of the row in its residual.
+TEST(Presolve, AnObjectiveFarOutOfRangeIsRecomputedExactly) {
+    for (const bool objective_variable : {false, true}) {
+        SCOPED_TRACE(objective_variable);
+        Model model;
+        const Formula x = model.add_variable(-infinity, 0.5);
+        const Formula y = model.add_variable(-infinity, 0.5);
+        model.add_row(square(x) + y == 2.0);
+        const Formula objective = square(x - 3.0) + 0.7 * y;
+        if (objective_variable) {
+            const Formula z = model.add_variable();
+            model.add_row(objective - z == 0.0);
+            model.minimize(z);
+        } else {
+            model.minimize(objective);
+        }
+        model.options = {{"LSSCAL", false}};
+        Phase_Zero phase(model);
+        phase.run();
+        ASSERT_EQ(phase.XMI.LJPHAS, Phase::infeasible);
+
+        Xolner_Model_Information& XMI = phase.XMI;
+        const int column = XMI.LJOBJC;
+        XMI.XSOL(column) = objective_variable ? 1e20 : -1e20;
+        Xoptad(XMI, /*report=*/false);
+        const double value = objective_variable ? XMI.XSOL(column) : -XMI.XSOL(column);
+        EXPECT_DOUBLE_EQ(value, objective(phase.point()));
+    }
 }
 
 TEST(Presolve, IntervalOfTheNonlinearTermsDecidesWhetherAVariableIsImpliedFree) {

@@ -1,0 +1,100 @@
+// The objective is a value of the model, not a variable: its size is no reason to stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/solution_checks.hpp"
+#include "support/test_model.hpp"
+
+namespace xolner::test {
+namespace {
+
+// Small limits make small models meet them.
+const std::vector<std::pair<std::string, double>> small_limits = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e4}};
+
+TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
+    struct Case {
+        const char* name;
+        bool objective_variable;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {"objective row", false, true},
+        {"objective row, unscaled", false, false},
+        {"objective variable", true, true},
+        {"objective variable, unscaled", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model;
+        // At the start the objective is near 1e9 and a derivative near 2e8; at the optimum the objective is -1e6.
+        const Formula x = model.add_variable(0.0, 10.0, 20.0);
+        const Formula y = model.add_variable(-3.0, 2.0, 3.0);
+        model.add_row(x + y <= 15.0);
+        const Formula objective = 1e7 * square(x - 1.0) + square(y) - 1e6 + 2e4 * y;
+        if (c.objective_variable) {
+            const Formula z = model.add_variable();
+            model.add_row(objective - z == 0.0);
+            model.minimize(z);
+        } else {
+            model.minimize(objective);
+        }
+        model.options = small_limits;
+        model.options.emplace_back("LSSCAL", c.scaled);
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+        EXPECT_NEAR(result[x], 1.0, 1e-4);
+        EXPECT_DOUBLE_EQ(result[y], -3.0);
+        for (const int status : result.rows.status) EXPECT_EQ(status, XOI_STATUS_NORMAL);
+        for (const int status : result.variables.status) EXPECT_NE(status, XOI_STATUS_UNBOUNDED);
+    }
+}
+
+TEST(ObjectiveRange, ABoxedModelWhoseObjectivePassesMinusTheLimitIsNotUnbounded) {
+    for (const bool objective_variable : {false, true}) {
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.0, 10.0);
+        const Formula y = model.add_variable(0.0, 1.0, 10.0);
+        model.add_row(x + y <= 15.0);
+        const Formula objective = -1e4 * square(x) - square(y - 2.0);
+        if (objective_variable) {
+            const Formula z = model.add_variable();
+            model.add_row(objective - z == 0.0);
+            model.minimize(z);
+        } else {
+            model.minimize(objective);
+        }
+        model.options = small_limits;
+        const Result result = solve(model);
+        SCOPED_TRACE(result.log.text());
+        ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
+        EXPECT_TRUE(is_optimal(model, result));
+        EXPECT_DOUBLE_EQ(result[x], 10.0);
+        for (const int status : result.variables.status) EXPECT_NE(status, XOI_STATUS_UNBOUNDED);
+        for (const int status : result.rows.status) EXPECT_NE(status, XOI_STATUS_UNBOUNDED);
+    }
+}
+
+// A trial point where the objective has grown huge only shows that the step is too long.
+TEST(ObjectiveRange, TheLineSearchShortensAStepThatMakesTheObjectiveHuge) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 0.0);
+    const Formula y = model.add_variable(-infinity, 0.0);
+    model.minimize(10.0 * exp(0.1 * (x - 100.0)) - x + square(y - 2.0));
+    model.options = small_limits;
+    model.options.emplace_back("LSSCAL", false);
+    model.options.emplace_back("LOONED", 1);
+    const Result result = solve(model);
+    EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+    int trials = 0;
+    for (const std::string& line : result.log.document) {
+        if (!line.starts_with("Objective=") || line.find("Not Converged") != std::string::npos) continue;
+        ++trials;
+        EXPECT_LE(std::stod(line.substr(10)), 1e5) << line;
+    }
+    EXPECT_GT(trials, 0);
+}
+
+}  // namespace
+}  // namespace xolner::test
