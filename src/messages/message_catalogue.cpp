@@ -272,7 +272,20 @@ constexpr Catalogue_Entry entries[] = {
      "                    is greater than Maximum Newton Tolerance,\n"
      "                    Rtnwma = {P2 G9.1}. Change one of them.\n\n"},
     {restart_version_mismatch, "\n ** Major Error **  Restarting from a different version of XOLNER.\n\n"},
+    {restart_file_damaged, "\n ** Major Error **  The restart file is damaged, or is not a save file.\n\n"},
     {no_memory_for_restart, "\n ** Major Error **  Insufficient memory for Restarting.\n\n"},
+    {restart_other_variables,
+     "\n ** Major Error **  The restart file is of another model: it has {P3}\n"
+     "                    variables, and this model has {P4}.\n\n"},
+    {restart_other_rows,
+     "\n ** Major Error **  The restart file is of another model: it has {P3}\n"
+     "                    rows, and this model has {P4}.\n\n"},
+    {restart_other_nonzeros,
+     "\n ** Major Error **  The restart file is of another model: it has {P3}\n"
+     "                    nonzeros, and this model has {P4}.\n\n"},
+    {restart_other_nonlinear,
+     "\n ** Major Error **  The restart file is of another model: it has {P3}\n"
+     "                    nonlinear nonzeros, and this model has {P4}.\n\n"},
 
     // Fatal errors
     {no_memory_for_output, "\n ** Fatal Error **  Insufficient memory for Output.\n\n"},

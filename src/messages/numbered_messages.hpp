@@ -126,7 +126,12 @@ enum class Message {
     output_before_optimize = 3010,
     newton_tolerances_inconsistent = 3011,  // P1 RTNWMI, P2 RTNWMA
     restart_version_mismatch = 3012,
+    restart_file_damaged = 3013,
     no_memory_for_restart = 3014,
+    restart_other_variables = 3015,  // P3 in the file, P4 in the model
+    restart_other_rows = 3016,       // P3 in the file, P4 in the model
+    restart_other_nonzeros = 3017,   // P3 in the file, P4 in the model
+    restart_other_nonlinear = 3018,  // P3 in the file, P4 in the model
 
     // Fatal errors
     no_memory_for_output = 3020,

@@ -29,7 +29,7 @@ Lines with_name(std::string_view headline, std::string_view gap, std::string_vie
 }
 
 /// Empty for a number outside the catalogue.
-Lines lines_of(Text_Message message, std::string_view text) {
+Lines lines_of(Text_Message message, std::string_view text, std::string_view detail) {
     Lines lines;
     switch (message) {
         case Text_Message::options_file_line: return {format_text(" ", text)};
@@ -48,14 +48,21 @@ Lines lines_of(Text_Message message, std::string_view text) {
             lines.emplace(lines.begin());
             lines.emplace_back();
             break;
+        case Text_Message::save_file_not_written:
+            lines = with_name(" ** Error **  The save file was not written. File name=", "", text, /*room=*/24);
+            lines.emplace(lines.begin());
+            lines.push_back(format_text("              ", detail));
+            lines.emplace_back();
+            break;
     }
     return lines;
 }
 
 }  // namespace
 
-void Xonmst(Xolner_Model_Information& XMI, Text_Message message, Delivery delivery, std::string_view text) {
-    const Lines lines = lines_of(message, trim_right(text));
+void Xonmst(Xolner_Model_Information& XMI, Text_Message message, Delivery delivery, std::string_view text,
+            std::string_view detail) {
+    const Lines lines = lines_of(message, trim_right(text), detail);
     if (lines.empty()) return report_unknown_message(XMI, static_cast<int>(message), delivery, " in Xonmst.");
     begin_message(XMI, goes_to_screen(delivery));
     for (const std::string& line : lines) write_message_line(XMI, line);

@@ -40,6 +40,20 @@ struct Tables {
     std::array<double, real_table_size> reals{};
 };
 
+Tables tables_of(const Xolner_Model_Information& XMI) {
+    Tables tables;
+    for (int k = 1; k <= integer_table_size; ++k) tables.integers[k - 1] = XMI.integer_at(k);
+    for (int k = 1; k <= logical_table_size; ++k) tables.logicals[k - 1] = XMI.logical_at(k) ? -1 : 0;
+    for (int k = 1; k <= real_table_size; ++k) tables.reals[k - 1] = XMI.real_at(k);
+    return tables;
+}
+
+void put_tables(Xolner_Model_Information& XMI, const Tables& tables) {
+    for (int k = 1; k <= integer_table_size; ++k) XMI.set_integer_at(k, tables.integers[k - 1]);
+    for (int k = 1; k <= logical_table_size; ++k) XMI.set_logical_at(k, tables.logicals[k - 1] != 0);
+    for (int k = 1; k <= real_table_size; ++k) XMI.set_real_at(k, tables.reals[k - 1]);
+}
+
 struct Vector_Header {
     std::array<char, 4> name{};
     std::int32_t length = 0;
@@ -113,10 +127,7 @@ void lend_to_caller(Xolner_Model_Information& XMI, File& file, int (*call)(Xolne
 
 /// Writes the sizes of the three tables, and then the tables.
 void Write_Record_State(const Xolner_Model_Information& XMI, Record_Writer& file) {
-    Tables tables;
-    for (int k = 1; k <= integer_table_size; ++k) tables.integers[k - 1] = XMI.integer_at(k);
-    for (int k = 1; k <= logical_table_size; ++k) tables.logicals[k - 1] = XMI.logical_at(k) ? -1 : 0;
-    for (int k = 1; k <= real_table_size; ++k) tables.reals[k - 1] = XMI.real_at(k);
+    const Tables tables = tables_of(XMI);
     write_record(file, table_sizes);
     write_record(file, tables.integers);
     write_record(file, tables.logicals);
@@ -164,18 +175,45 @@ auto running_components(Xolner_Model_Information& XMI) {
                     XMI.Base_Zero);
 }
 
-/// Takes over the three tables. Returns false, with nothing changed, unless their records are all sound.
-bool Read_Record_State(Xolner_Model_Information& XMI, Record_Reader& file) {
+/// The sizes of the model as the caller gave them. INPUT keeps them aside before the dual option enlarges the model;
+/// until then they are the working sizes.
+struct Model_Sizes {
+    int variables, rows, nonzeros, nonlinear_nonzeros;
+    bool operator==(const Model_Sizes&) const = default;
+};
+
+Model_Sizes caller_sizes(const Xolner_Model_Information& XMI) {
+    if (XMI.LJOSTR > 0) return {XMI.LJOSTR, XMI.LJOROW, XMI.Caller_Elements - XMI.LJOROW, XMI.Nonlinear_Nonzeros};
+    return {XMI.LJNSTR, XMI.LJNROW, XMI.LKJACE - XMI.LJNROW, XMI.Nonlinear_Nonzeros};
+}
+
+/// Names each size in which the saved model differs from the running one.
+void report_other_model(Xolner_Model_Information& XMI, const Model_Sizes& saved, const Model_Sizes& running) {
+    const auto compare = [&XMI](int in_file, int in_model, Message message) {
+        if (in_file != in_model) Xonmsg(XMI, message, Delivery::screen_flushed, {.P3 = in_file, .P4 = in_model});
+    };
+    compare(saved.variables, running.variables, Message::restart_other_variables);
+    compare(saved.rows, running.rows, Message::restart_other_rows);
+    compare(saved.nonzeros, running.nonzeros, Message::restart_other_nonzeros);
+    compare(saved.nonlinear_nonzeros, running.nonlinear_nonzeros, Message::restart_other_nonlinear);
+}
+
+enum class Tables_Verdict { taken, damaged, other_version, refused };
+
+/// Takes over the three tables. Changes nothing, and reports why, unless their records are sound and hold a state of
+/// the running model.
+Tables_Verdict Read_Record_State(Xolner_Model_Information& XMI, Record_Reader& file) {
     Table_Sizes sizes{};
     Tables tables;
     const auto read = [&file](auto& record) { return read_record(file, record) == Read_Result::ok; };
-    if (!read(sizes) || sizes != table_sizes) return false;
-    if (!read(tables.integers) || !read(tables.logicals) || !read(tables.reals)) return false;
+    if (!read(sizes)) return Tables_Verdict::damaged;
+    if (sizes != table_sizes) return Tables_Verdict::other_version;
+    if (!read(tables.integers) || !read(tables.logicals) || !read(tables.reals)) return Tables_Verdict::damaged;
 
+    const Tables running = tables_of(XMI);
+    const Model_Sizes running_sizes = caller_sizes(XMI);
     const auto kept = std::apply([](auto... values) { return std::tuple(values...); }, running_components(XMI));
-    for (int k = 1; k <= integer_table_size; ++k) XMI.set_integer_at(k, tables.integers[k - 1]);
-    for (int k = 1; k <= logical_table_size; ++k) XMI.set_logical_at(k, tables.logicals[k - 1] != 0);
-    for (int k = 1; k <= real_table_size; ++k) XMI.set_real_at(k, tables.reals[k - 1]);
+    put_tables(XMI, tables);
     running_components(XMI) = kept;
     XMI.Reported_Length = XMI.Work_Length;
     XMI.Work_In_Use = XMI.Work_Max_Used = XMI.First_Free - 1;
@@ -184,7 +222,12 @@ bool Read_Record_State(Xolner_Model_Information& XMI, Record_Reader& file) {
     if (!XMI.slots.TwoDLagr) XMI.Use_2DLagr = false;
     if (!XMI.slots.TwoDDir) XMI.Use_2DDir = false;
     XMI.No_Second_Derivatives = !XMI.Use_2DLagr && !XMI.Use_2DDir;
-    return true;
+
+    const Model_Sizes saved_sizes = caller_sizes(XMI);
+    if (saved_sizes == running_sizes) return Tables_Verdict::taken;
+    put_tables(XMI, running);
+    report_other_model(XMI, saved_sizes, running_sizes);
+    return Tables_Verdict::refused;
 }
 
 void reset_timing(Xolner_Model_Information& XMI) {
@@ -250,9 +293,15 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         Xonmst(XMI, Text_Message::restart_file_not_found, Delivery::screen_flushed, name);
         return false;
     }
-    if (!Read_Record_State(XMI, file)) {
-        Xonmsg(XMI, Message::restart_version_mismatch, Delivery::screen_flushed);
-        return false;
+    switch (Read_Record_State(XMI, file)) {
+        case Tables_Verdict::taken: break;
+        case Tables_Verdict::damaged:
+            Xonmsg(XMI, Message::restart_file_damaged, Delivery::screen_flushed);
+            return false;
+        case Tables_Verdict::other_version:
+            Xonmsg(XMI, Message::restart_version_mismatch, Delivery::screen_flushed);
+            return false;
+        case Tables_Verdict::refused: return false;
     }
     reset_timing(XMI);
     note_jacobian_change(XMI);
@@ -281,11 +330,11 @@ void Xosave(Xolner_Model_Information& XMI) {
     if (file.good()) write_state(XMI, file);
     if (XMI.failed()) return;
     if (file.good() && XMI.slots.Save) lend_to_caller(XMI, file, call_save, Message::save_failed);
-    if (XMI.failed() && file.good()) return;
+    if (XMI.failed()) return;
 
+    // The solve goes on without the file: its answer matters more.
     if (!file.commit()) {
-        to_document(XMI, Spacing::line, "Error while writing the save file ", *name);
-        Xosyse(XMI, file_error);
+        Xonmst(XMI, Text_Message::save_file_not_written, Delivery::screen_flushed, *name, file.failure());
     }
 }
 

@@ -6,14 +6,16 @@
 //   - for each vector but those of the control program, its name and length, then its elements, 750 to a record;
 //   - the name "*END" and the height of the stack;
 //   - whatever the Save callback writes.
-// Checksums catch a file that is damaged or cut. One whose checksums hold is trusted.
+// Checksums catch a file that is damaged or cut. One whose checksums hold must still be of a model with the running
+// one's sizes.
 #pragma once
 
 #include "record/solver_record.hpp"
 
 namespace xolner {
 
-/// SAVE. A file of the same name is replaced only when all has been written.
+/// SAVE. A file of the same name is replaced only when all has been written. A file that cannot be written is reported,
+/// and the solve goes on.
 void Xosave(Xolner_Model_Information& XMI);
 
 /// RESTART. Defines the saved vectors on top of the stack, and leaves its outcome in LBRANCH.

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
@@ -32,12 +34,19 @@ constexpr std::array<std::uint32_t, 256> crc_table = [] {
     return table;
 }();
 
+constexpr int attempts = 1000;  // names tried beside the target
+
 #ifdef _WIN32
 constexpr int creation_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT;
 constexpr int creation_mode = S_IREAD | S_IWRITE;
 
 bool replace_file(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED                                     ? EACCES
+            : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                                                                             : EIO;
+    return false;
 }
 #else
 constexpr int creation_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
@@ -47,6 +56,11 @@ bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 #endif
+
+/// The name beside the target that the attempt tries.
+std::string temporary_name(const std::string& target, int attempt) {
+    return target + ".tmp" + std::to_string(attempt);
+}
 
 }  // namespace
 
@@ -62,20 +76,64 @@ std::uint32_t record_checksum(std::span<const std::byte> record) {
 }
 
 Record_Writer::Record_Writer(const std::string& target) : target_(target, 0, target.find('\0')) {
-    // Only a new file will do: one that exists may be the caller's, or that of another solve.
-    constexpr int attempts = 1000;
+    if (!create_unnamed() && !create_named()) fail();
+}
+
+/// Only a new file will do: one that exists may be the caller's, or that of another solve.
+bool Record_Writer::create_named() {
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string name = target_ + ".tmp" + std::to_string(attempt);
+        std::string name = temporary_name(target_, attempt);
         const int descriptor = ::open(name.c_str(), creation_flags, creation_mode);
         if (descriptor < 0 && errno == EEXIST) continue;
-        if (descriptor < 0) return;
+        if (descriptor < 0) return false;
 
         temporary_ = std::move(name);
         stream_ = ::fdopen(descriptor, "wb");
-        good_ = stream_ != nullptr;
-        if (!good_) ::close(descriptor);
-        return;
+        if (!stream_) ::close(descriptor);
+        return good_ = stream_ != nullptr;
     }
+    return false;
+}
+
+/// A file in the target's folder that the system deletes when it is closed without a name.
+bool Record_Writer::create_unnamed() {
+#ifdef O_TMPFILE
+    const std::size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target_.substr(0, std::max<std::size_t>(slash, 1));
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, creation_mode);
+    if (descriptor < 0) return false;
+    stream_ = ::fdopen(descriptor, "wb");
+    if (!stream_) ::close(descriptor);
+    return unnamed_ = good_ = stream_ != nullptr;
+#else
+    return false;
+#endif
+}
+
+/// Links the complete unnamed file under a new name beside the target.
+bool Record_Writer::give_name() {
+#ifdef O_TMPFILE
+    const int descriptor = ::fileno(stream_);
+    const std::string handle = "/proc/self/fd/" + std::to_string(descriptor);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string name = temporary_name(target_, attempt);
+        int linked = ::linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST) linked = ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            temporary_ = std::move(name);
+            unnamed_ = false;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+#endif
+    return false;
+}
+
+bool Record_Writer::fail() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    good_ = false;
+    return false;
 }
 
 Record_Writer::~Record_Writer() {
@@ -89,17 +147,24 @@ bool Record_Writer::write(std::span<const std::byte> record) {
     };
     const auto length = static_cast<std::uint32_t>(record.size());
     const std::uint32_t crc = record_checksum(record);
-    good_ = good_ && write_bytes(&length, sizeof length) && write_bytes(record.data(), record.size()) &&
-            write_bytes(&crc, sizeof crc);
+    if (good_ && !(write_bytes(&length, sizeof length) && write_bytes(record.data(), record.size()) &&
+                   write_bytes(&crc, sizeof crc))) {
+        fail();
+    }
     return good_;
 }
 
 bool Record_Writer::commit() {
-    const bool written = std::exchange(good_, false);
-    const bool closed = stream_ && std::fclose(std::exchange(stream_, nullptr)) == 0;
-    if (!written || !closed || !replace_file(temporary_, target_)) return false;
+    if (!good_) return false;
+    good_ = false;
+    if (std::fflush(stream_) != 0 || (unnamed_ && !give_name())) return fail();
+    if (std::fclose(std::exchange(stream_, nullptr)) != 0 || !replace_file(temporary_, target_)) return fail();
     temporary_.clear();
     return true;
+}
+
+std::string Record_Writer::failure() const {
+    return std::generic_category().message(error_);
 }
 
 Record_Reader::Record_Reader(const std::string& name) : stream_(std::fopen(name.c_str(), "rb")) {

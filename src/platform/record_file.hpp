@@ -12,7 +12,8 @@ namespace xolner {
 /// The CRC-32 that follows a record.
 std::uint32_t record_checksum(std::span<const std::byte> record);
 
-/// Writes a file beside its target and then renames it, so that the target is never left half written.
+/// Writes a file beside its target and then renames it, so that the target is never left half written. Where the system
+/// allows, the file has no name until it is complete, so that a writer that is killed leaves nothing behind.
 class Record_Writer {
 public:
     explicit Record_Writer(const std::string& target);
@@ -27,12 +28,21 @@ public:
     bool write(std::span<const std::byte> record);
     /// Closes the file and, if all is well, puts it in the place of the target.
     [[nodiscard]] bool commit();
+    /// Why the file could not be created, written or put in place: the system's words for its first failure.
+    std::string failure() const;
 
 private:
+    bool create_named();
+    bool create_unnamed();
+    bool give_name();
+    bool fail();
+
     std::string target_;
-    std::string temporary_;  // empty when there is no file to delete
+    std::string temporary_;  // empty when there is no named file to delete
     std::FILE* stream_ = nullptr;
     bool good_ = false;
+    bool unnamed_ = false;  // the file has no name yet
+    int error_ = 0;         // the system's code of the first failure
 };
 
 /// A file that ends within a record, or could not be opened, counts as `end_of_file`.

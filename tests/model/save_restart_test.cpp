@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <span>
+#include <system_error>
+
+#include "platform/record_file.hpp"
 
 #include "support/message_checks.hpp"
 #include "support/scratch_file.hpp"
+#include "support/test_model.hpp"
 #include "support/test_record.hpp"
 
 namespace xolner::test {
@@ -125,22 +133,107 @@ TEST(SaveRestart, ACutOrDamagedFileIsNeverAccepted) {
     saver.set_up_state(3);
     Xosave(saver.XMI);
     const std::string sound = contents_of(file.name);
+    // The sizes and the three tables, each record with its length and checksum.
+    const std::size_t tables_end = 4 * 2 * 4 + 4 * (4 + integer_table_size + logical_table_size) + 8 * real_table_size;
 
-    const auto is_refused = [](const std::string& contents) {
+    const auto is_refused = [tables_end](const std::string& contents, std::size_t at) {
         const Scratch_File spoilt(contents);
         Solve restarter(spoilt.name, 100);
         Xorest(restarter.XMI);
-        const bool reported = restarter.has_system_error(1301) || restarter.has_system_error(1302) ||
-                              times_logged(restarter.log(), Message::restart_version_mismatch) == 1;
-        return reported && restarter.restart_failed();
+        const bool reported = at < tables_end ? times_logged(restarter.log(), Message::restart_file_damaged) == 1
+                                              : restarter.has_system_error(1301) || restarter.has_system_error(1302);
+        return reported && restarter.restart_failed() && !restarter.log().contains("different version");
     };
     // Every byte of the first record and of the vectors' records, and a sample of the tables between them.
     for (std::size_t at = 0; at < sound.size(); at += at < 30 || at + 200 > sound.size() ? 1 : 61) {
         std::string flipped = sound;
         flipped[at] ^= static_cast<char>(1 << at % 7);
-        EXPECT_TRUE(is_refused(flipped)) << "bit flipped in byte " << at;
-        EXPECT_TRUE(is_refused(sound.substr(0, at))) << "cut at byte " << at;
+        EXPECT_TRUE(is_refused(flipped, at)) << "bit flipped in byte " << at;
+        EXPECT_TRUE(is_refused(sound.substr(0, at), at)) << "cut at byte " << at;
     }
+}
+
+TEST(SaveRestart, AFileThatIsNoSaveFileIsCalledSo) {
+    const Scratch_File file("");
+    Solve saver(file.name);
+    saver.set_up_state(3);
+    Xosave(saver.XMI);
+    std::string other_version = contents_of(file.name);
+    const std::int32_t fewer_vectors = vector_count - 1;
+    std::memcpy(&other_version[4 + 12], &fewer_vectors, 4);
+    const std::uint32_t checksum = record_checksum(std::as_bytes(std::span(&other_version[4], 16)));
+    std::memcpy(&other_version[4 + 16], &checksum, 4);
+
+    const struct {
+        std::string contents;
+        Message message;
+    } cases[] = {
+        {"", Message::restart_file_damaged},
+        {"INPUT\nOPTIMIZE\nOUTPUT\n", Message::restart_file_damaged},
+        {std::string(4000, '\0'), Message::restart_file_damaged},
+        {other_version, Message::restart_version_mismatch},
+    };
+    for (const auto& [contents, message] : cases) {
+        const Scratch_File spoilt(contents);
+        Solve restarter(spoilt.name);
+        Xorest(restarter.XMI);
+        EXPECT_TRUE(restarter.restart_failed());
+        EXPECT_TRUE(is_logged(restarter.log(), message)) << restarter.log().text();
+    }
+    Solve device("/dev/null");
+    Xorest(device.XMI);
+    EXPECT_TRUE(device.restart_failed() && is_logged(device.log(), Message::restart_file_damaged));
+}
+
+TEST(SaveRestart, AFileOfAnotherModelIsRefusedWithBothSizes) {
+    struct Sizes {
+        int variables, rows, entries, nonlinear;
+    };
+    const auto set_sizes = [](Xolner_Model_Information& XMI, const Sizes& sizes) {
+        XMI.LJNSTR = sizes.variables;
+        XMI.LJNROW = sizes.rows;
+        XMI.LJNCOL = sizes.variables + sizes.rows;
+        XMI.LKJACE = sizes.entries + sizes.rows;
+        XMI.Nonlinear_Nonzeros = sizes.nonlinear;
+    };
+    const Sizes saved{20, 10, 60, 5};
+    const Scratch_File file("");
+    Solve saver(file.name);
+    saver.set_up_state(3);
+    set_sizes(saver.XMI, saved);
+    // After INPUT, with the model enlarged by the dual option.
+    saver.XMI.LJOSTR = saved.variables;
+    saver.XMI.LJOROW = saved.rows;
+    saver.XMI.Caller_Elements = saved.entries + saved.rows;
+    set_sizes(saver.XMI, {saved.variables + 3, saved.rows + 5, saved.entries + 15, saved.nonlinear});
+    Xosave(saver.XMI);
+
+    const struct {
+        Sizes running;
+        Message message;
+        int in_file, in_model;
+    } cases[] = {
+        {{21, 10, 60, 5}, Message::restart_other_variables, 20, 21},
+        {{20, 20, 60, 5}, Message::restart_other_rows, 10, 20},
+        {{20, 10, 59, 5}, Message::restart_other_nonzeros, 60, 59},
+        {{20, 10, 60, 0}, Message::restart_other_nonlinear, 5, 0},
+    };
+    for (const auto& [running, message, in_file, in_model] : cases) {
+        Solve restarter(file.name);
+        set_sizes(restarter.XMI, running);
+        Xorest(restarter.XMI);
+        EXPECT_TRUE(restarter.restart_failed());
+        EXPECT_TRUE(is_logged(restarter.log(), message, {.P3 = in_file, .P4 = in_model})) << restarter.log().text();
+        EXPECT_EQ(restarter.XMI.LJNSTR, running.variables);
+        EXPECT_EQ(restarter.XMI.LJSTAT, State::model_read);
+        EXPECT_FALSE(restarter.XMI.XSOL.defined());
+    }
+
+    Solve same(file.name);
+    set_sizes(same.XMI, saved);
+    Xorest(same.XMI);
+    EXPECT_EQ(same.XMI.LBRANCH, branch::normal) << same.log().text();
+    EXPECT_EQ(same.XMI.LJNSTR, saved.variables + 3);
 }
 
 TEST(SaveRestart, RestartReportsWhyItCannotGoOn) {
@@ -177,7 +270,7 @@ TEST(SaveRestart, RestartReportsWhyItCannotGoOn) {
     EXPECT_EQ(without_functions.XMI.Termination_Code, XOI_ERROR_NO_FDEVAL);
 }
 
-TEST(SaveRestart, AFailedSaveLeavesThePreviousFile) {
+TEST(SaveRestart, AFailedSaveLeavesThePreviousFileAndTheSolveGoesOn) {
     const Scratch_File file("the previous file");
     Solve saver(file.name);
     saver.set_up_state(3);
@@ -186,11 +279,39 @@ TEST(SaveRestart, AFailedSaveLeavesThePreviousFile) {
     EXPECT_TRUE(is_logged(saver.log(), Message::save_failed, {.P3 = 3}));
     EXPECT_EQ(contents_of(file.name), "the previous file");
     EXPECT_FALSE(std::filesystem::exists(file.name + ".tmp0"));
+}
 
-    Solve misdirected(file.name + "/below a file");
-    Xosave(misdirected.XMI);
-    EXPECT_TRUE(misdirected.has_system_error(1301) && misdirected.log().contains("below a file"));
-    EXPECT_EQ(misdirected.unit_calls, 0);
+TEST(SaveRestart, ASolveWhoseFileCannotBeWrittenStillDeliversItsPoint) {
+    const Scratch_File file("the previous file");
+    Model model;
+    const Formula x = model.add_variable(-10.0, 0.0, 10.0);
+    model.add_row(x >= 0.5);
+    model.minimize(square(x - 2.0));
+    model.save_file = file.name + "/below a file";
+    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+    const Result result = solve(model);
+
+    EXPECT_EQ(result.code, 0) << result.log.text();
+    ASSERT_EQ(result.reports.size(), 1u);
+    EXPECT_NEAR(result[x], 2.0, 1e-6);
+    EXPECT_TRUE(result.log.contains(model.save_file)) << result.log.text();
+    EXPECT_TRUE(result.log.contains(std::generic_category().message(ENOTDIR)));
+    EXPECT_EQ(contents_of(file.name), "the previous file");
+}
+
+TEST(SaveRestart, ASaveThatIsKilledLeavesNoFileBehind) {
+    const Scratch_File file("the previous file");
+    Solve saver(file.name);
+    saver.set_up_state(1600);
+    saver.on_unit = [](int) -> int { std::_Exit(3); };
+    EXPECT_EXIT(Xosave(saver.XMI), testing::ExitedWithCode(3), "");
+
+    const std::filesystem::path target(file.name);
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with(target.filename().string() + ".")) << name;
+    }
+    EXPECT_EQ(contents_of(file.name), "the previous file");
 }
 
 }  // namespace
