@@ -22,6 +22,7 @@
 #include "record/remembered/lu.hpp"
 #include "record/remembered/main_loop.hpp"
 #include "record/remembered/model.hpp"
+#include "record/remembered/second_order.hpp"
 #include "record/vector.hpp"
 
 namespace xolner {
@@ -124,6 +125,7 @@ struct Xolner_Model_Information {
     Lu_Memory lu;
     Main_Loop_Memory main_loop;
     Basis_Memory basis;
+    Second_Order_Memory second_order;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};

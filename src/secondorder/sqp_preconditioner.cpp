@@ -89,19 +89,22 @@ bool subtract_estimated_curvature(Xolner_Model_Information& XMI) {
     return applied;
 }
 
-/// Scatters minus the tangent of `variable` into X1, and lists its variables in HLP1. Returns their number.
-int scatter_tangent(Xolner_Model_Information& XMI, int variable, bool work_is_clear) {
+/// Scatters minus the tangent of `variable` into X1, and lists its variables in HLP1. Returns their number. Sets
+/// `dropped_another` when an entry too small to count is left out in a row other than `ignored_row`.
+int scatter_tangent(Xolner_Model_Information& XMI, int variable, bool work_is_clear, int ignored_row,
+                    bool& dropped_another) {
     Xosolj(XMI, variable, XMI.NWK2, work_is_clear);
     if (!work_is_clear) XMI.X1.fill(0.0, XMI.LJNCOL);
     int count = XMI.LKNSOL;
     for (int k = count; k >= 1; --k) {
-        const int row = XMI.HLP1(k);
-        const double value = std::exchange(XMI.NWK2(row), 0.0);
+        const int listed_row = XMI.HLP1(k);
+        const double value = std::exchange(XMI.NWK2(listed_row), 0.0);
         if (std::abs(value) > XMI.RTEPS0) {
-            XMI.HLP1(k) = XMI.RWCL(row);
-            XMI.X1(XMI.RWCL(row)) = value;
+            XMI.HLP1(k) = XMI.RWCL(listed_row);
+            XMI.X1(XMI.RWCL(listed_row)) = value;
         } else {
             XMI.HLP1(k) = XMI.HLP1(count--);
+            if (listed_row != ignored_row) dropped_another = true;
         }
     }
     XMI.X1(variable) = -1.0;
@@ -167,7 +170,13 @@ bool Xosqpv(Xolner_Model_Information& XMI, double theta) {
 }
 
 double Xohdia(Xolner_Model_Information& XMI, int variable, bool work_is_clear) {
-    const int count = scatter_tangent(XMI, variable, work_is_clear);
+    bool dropped_another = false;
+    return Xohdia(XMI, variable, work_is_clear, 0, dropped_another);
+}
+
+double Xohdia(Xolner_Model_Information& XMI, int variable, bool work_is_clear, int ignored_row, bool& dropped_another) {
+    dropped_another = false;
+    const int count = scatter_tangent(XMI, variable, work_is_clear, ignored_row, dropped_another);
     double diagonal = 0.0;
     double below_diagonal = 0.0;
     for (int k = 1; k <= count; ++k) {

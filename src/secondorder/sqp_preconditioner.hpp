@@ -18,5 +18,7 @@ namespace xolner {
 /// The diagonal element of the reduced Hessian for a nonbasic variable, from the stored Hessian. `work_is_clear`
 /// promises that NWK2 and X1 are zero; they are so on return. Overwrites the solve's list HLP1.
 double Xohdia(Xolner_Model_Information& XMI, int variable, bool work_is_clear);
+/// As Xohdia, and tells whether the solve had an entry too small to count in a row other than `ignored_row`.
+double Xohdia(Xolner_Model_Information& XMI, int variable, bool work_is_clear, int ignored_row, bool& dropped_another);
 
 }  // namespace xolner

@@ -11,6 +11,7 @@
 #include "model/model_measures.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/hessian_debugger.hpp"
+#include "secondorder/kept_diagonal.hpp"
 #include "secondorder/reduced_hessian.hpp"
 #include "secondorder/sqp_preconditioner.hpp"
 #include "secondorder/sqp_subproblem.hpp"
@@ -171,8 +172,9 @@ bool Sqp_Subproblem::set_up_diagonal_preconditioner() {
     trace("Starting Hdia loop. LKNSUP=", XMI.LKNSUP);
     double largest = -XMI.RVINFI;
     double smallest = XMI.RVINFI;
+    Kept_Diagonal diagonals(XMI);
     for (int k = 1; k <= XMI.LKNSUP; ++k) {
-        const double diagonal = Xohdia(XMI, XMI.RGFR(k), /*work_is_clear=*/k > 1);
+        const double diagonal = diagonals.at(k);
         XMI.HDIA(k) = diagonal;
         largest = std::max(largest, diagonal);
         smallest = std::min(smallest, diagonal);

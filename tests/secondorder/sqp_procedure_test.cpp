@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "model/variables.hpp"
 #include "secondorder/subspace.hpp"
 #include "support/message_checks.hpp"
 
@@ -174,6 +175,45 @@ TEST(Sqp, SmallGradientIsOptimalWithoutAMove) {
     subspace.enter_sqp(/*with_factor=*/true);
     subspace.XMI.RTREDI = subspace.XMI.RVRGRM;
     EXPECT_EQ(checked_sqp(subspace), Sqp_Outcome::Optimal);
+}
+
+TEST(Sqp, DiagonalPreconditionerFollowsWhatChangesBetweenStarts) {
+    const struct {
+        const char* name;
+        void (*change)(Xolner_Model_Information& XMI);
+    } cases[] = {
+        {"nothing", [](Xolner_Model_Information&) {}},
+        {"multipliers",
+         [](Xolner_Model_Information& XMI) {
+             for (int row = 1; row <= XMI.LJNROW; ++row) XMI.UM(row) *= 2.0;
+         }},
+        {"objective gradient",
+         [](Xolner_Model_Information& XMI) {
+             for (int e = 1; e <= XMI.JACE.length(); ++e) {
+                 if (XMI.RNUM(e) == XMI.LJOBJR) XMI.JACE(e) *= 1.5;
+             }
+         }},
+        {"constraint of a superbasic",
+         [](Xolner_Model_Information& XMI) {
+             for (const int e : column_elements(XMI, XMI.RGFR(1))) {
+                 if (XMI.RNUM(e) != XMI.LJOBJR) XMI.JACE(e) *= 1.5;
+             }
+         }},
+    };
+    const Random_Program program{.variables = 40, .equations = 3, .inequalities = 0, .box = 500.0};
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Subspace subspace(with_source(program.draw(2), Second_Derivatives::lagrangian));
+        subspace.enter_sqp(/*with_factor=*/false);
+        ASSERT_EQ(checked_sqp(subspace), Sqp_Outcome::Direction);
+        change(subspace.XMI);
+        ASSERT_EQ(Xosqp(subspace.XMI), Sqp_Outcome::Direction);
+
+        const Matrix hessian = subspace.reduced_hessian();
+        for (int k = 1; k <= subspace.XMI.LKNSUP; ++k) {
+            EXPECT_NEAR(subspace.XMI.HDIA(k), hessian[k - 1][k - 1], 1e-9 * hessian[k - 1][k - 1]) << "position " << k;
+        }
+    }
 }
 
 TEST(Sqp, EachLimitEndsTheSubproblem) {
