@@ -119,6 +119,14 @@ void report_stationary_point(Xolner_Model_Information& XMI) {
     Xonmsg(XMI, message, hint_follows ? Delivery::screen : Delivery::screen_flushed);
 }
 
+/// Whether a point that the tightening has not confirmed is accurate enough for an optimum: its rows hold as tightly as
+/// the pre-triangular equations must, or its residuals are at the floor of the Newton tolerance, below which no
+/// tightening goes. Even then no scale factor may hide a residual beyond RTNWMA.
+bool is_accurate_without_tightening(const Xolner_Model_Information& XMI) {
+    if (!is_feasible_for_caller(XMI, XMI.RTNWMA)) return false;
+    return XMI.RVGMAX <= XMI.RTNWMJ || is_feasible_for_caller(XMI, XMI.RTNWTR);
+}
+
 void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
     XMI.LJSTAT = state;
     XMI.LBRANCH = branch_code;
@@ -126,11 +134,11 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 
 }  // namespace
 
-bool is_feasible_for_caller(const Xolner_Model_Information& XMI) {
-    if (!XMI.LSSCAL) return XMI.RVGMAX <= XMI.RTNWMA;
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
+    if (!XMI.LSSCAL) return XMI.RVGMAX <= tolerance;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int row = XMI.RNTO(position);
-        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return false;
+        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > tolerance) return false;
     }
     return true;
 }
@@ -183,7 +191,8 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
 
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * XMI.RTREDG;
-    const bool stationary = feasible ? (optimal || small_gradient) && is_feasible_for_caller(XMI) : small_gradient;
+    const bool stationary =
+        feasible ? (optimal || small_gradient) && is_accurate_without_tightening(XMI) : small_gradient;
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
                                          : Message::feasible_slow_convergence;

@@ -6,9 +6,10 @@
 
 namespace xolner {
 
-/// Whether the residuals are within the largest tolerance in the caller's own units. A residual that does not affect
-/// the objective may be left, but a row's scale factor, which may date from a distant point, must not hide a large one.
-bool is_feasible_for_caller(const Xolner_Model_Information& XMI);
+/// Whether every residual is within `tolerance` in the caller's own units. A small error in the objective says nothing
+/// about a row whose multiplier is zero, and a row's scale factor, which may date from a distant point, must not hide a
+/// large residual either.
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance);
 
 /// A checkpoint: notes where a later OPTIMIZE can resume, and tests the iteration limit, a request to stop and the time
 /// limit. Returns whether the optimization goes on.

@@ -112,10 +112,11 @@ Optimizer::Detour Optimizer::tighten_before_step() {
 }
 
 /// The point passes the optimality test. The verdict stands only if the point is accurate and the reduced gradient is
-/// its own.
+/// its own. A small error in the objective is enough only while the rows also hold as tightly as the pre-triangular
+/// equations must: a row with a zero multiplier adds nothing to that error, however far it misses.
 Optimizer::Stage Optimizer::confirm_optimum() {
     const bool accurate =
-        XMI.LSMINT || XMI.RVGMAX <= XMI.RTNWMJ || (XMI.RTOBJE <= XMI.RTDFMN && is_feasible_for_caller(XMI));
+        XMI.LSMINT || XMI.RVGMAX <= XMI.RTNWMJ || (XMI.RTOBJE <= XMI.RTDFMN && is_feasible_for_caller(XMI, XMI.RTNWTR));
     if (accurate) {
         if (XMI.LSDWGT) Xodual(XMI);
         if (XMI.failed()) return Stage::finished;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "support/classic_problems.hpp"
@@ -192,6 +193,44 @@ TEST(MainLoop, LargeDerivativesDoNotLoosenTheFinalToleranceOfAnUnscaledModel) {
     ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
     EXPECT_NEAR(result[1e4 * (x * y)], 1.0, 1e-3);
     EXPECT_NEAR(result[exp(-x) + exp(-y)], 1.0001, 1e-3);
+}
+
+/// Two equations without an objective, whose scale factors make a small residual large in the caller's units.
+void add_badly_scaled_equations(Model& model) {
+    const Formula x = model.add_variable(-infinity, 0.0), y = model.add_variable(-infinity, 1.0);
+    model.add_row(1e4 * (x * y) == 1.0);
+    model.add_row(exp(-x) + exp(-y) == 1.0001);
+}
+
+TEST(MainLoop, WithoutAnObjectiveThePointIsOptimalOnlyOnceItsRowsHoldTightly) {
+    // Nothing weights the residuals of these rows in the error of the objective, which is 0 from the start.
+    const std::function<void(Model&)> builds[] = {
+        add_badly_scaled_equations,
+        [](Model& model) {
+            const Formula x = model.add_variable(-infinity, 0.0), y = model.add_variable(-infinity, 0.0);
+            model.add_row((x - square(y)) * (x - sin(y)) == 0.0);
+            model.add_row((cos(y) - x) * (y - cos(x)) == 0.0);
+        },
+    };
+    for (const auto& build : builds) {
+        Model model;
+        build(model);
+        const Result result = solve(model);
+        ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+        EXPECT_TRUE(is_feasible(model, result, 1e-6));
+    }
+}
+
+TEST(MainLoop, ASlowlyConvergingPointIsOptimalOnlyIfItsRowsHoldTightly) {
+    Model model;
+    add_badly_scaled_equations(model);
+    model.options = {{"LFNICR", 3}};  // the objective, 0, never changes: the third tightening ends the run
+    const Result result = solve(model);
+    ASSERT_TRUE(result.log.contains("Convergence too slow")) << result.log.text();
+    if (result.model_status != XOI_MODEL_INTERMEDIATE_FEASIBLE) {
+        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
+        EXPECT_TRUE(is_feasible(model, result, 1e-6));
+    }
 }
 
 TEST(MainLoop, NoStepCrossesARidgeToAWorsePoint) {
