@@ -33,7 +33,9 @@ Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
         case State::out_of_memory:  // LSFERR: the point is not known to satisfy the rows
             return {XOI_SOLVER_OUT_OF_MEMORY, XMI.LSFERR ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : intermediate};
         case State::unbounded: return {XOI_SOLVER_NORMAL, XOI_MODEL_UNBOUNDED};
-        case State::function_errors: return {XOI_SOLVER_EVALUATION_LIMIT, XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::function_errors:  // in phase 2 the point may have been evaluated once more, errors ignored
+            return {XOI_SOLVER_EVALUATION_LIMIT,
+                    XMI.main_loop.final_point_holds ? intermediate : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
         case State::system_solved: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_OPTIMAL};
         case State::presolve_infeasible:
         case State::out_of_range:

@@ -231,6 +231,8 @@ void end_on_function_errors(Xolner_Model_Information& XMI) {
     Xoptad(XMI, /*report=*/true);  // before the outcome is stored, since it may store one of its own
     set_outcome(XMI, State::function_errors, branch::aborted);
     XMI.LSFERR = true;
+    // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows.
+    if (XMI.LJPHAS == Phase::feasible && !XMI.failed()) XMI.main_loop.final_point_holds = verify_point(XMI);
 }
 
 void end_out_of_memory(Xolner_Model_Information& XMI) {

@@ -147,7 +147,13 @@ TEST(MainLoop, EachEndingHasItsOwnStatus) {
              model.set(XOIDEF_SQUARE, 2);
              model.set(XOIDEF_ITLIM, 0);
          }},
-        {"rror", XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_EVALUATION_LIMIT,
+        {"A derivative is too large", XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED,  // at a feasible point
+         [](Model& model, const Formula& x, const Formula& y) {
+             model.add_row(exp(y) - x == 0.0);
+             model.maximize(2.0 * y);  // a row: the derivatives of an objective variable may be large
+             model.options = {{"RTMAXJ", 1e4}};
+         }},
+        {"rror", XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_EVALUATION_LIMIT,  // the errors come at trial points
          [](Model& model, const Formula& x, const Formula& y) {
              model.minimize(square(x - 9.0) + square(y - 9.0));
              model.after_fdeval = [](Evaluation_Call& call) { call.error_count += call.x[0] > 3.0; };
@@ -164,6 +170,9 @@ TEST(MainLoop, EachEndingHasItsOwnStatus) {
         EXPECT_EQ(result.model_status, expected.model_status);
         EXPECT_EQ(result.solver_status, expected.solver_status);
         EXPECT_TRUE(result.log.contains(expected.text)) << expected.text;
+        if (expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) {
+            EXPECT_TRUE(is_feasible(model, result, 1e-5));
+        }
         if (expected.model_status == XOI_MODEL_UNBOUNDED) {
             ASSERT_FALSE(result.error_reports.empty());
             EXPECT_GT(result.error_reports.back().column + result.error_reports.back().row, 0);

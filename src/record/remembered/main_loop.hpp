@@ -4,9 +4,10 @@ namespace xolner {
 
 /// What the main loop needs when an interrupted optimization is resumed within the same solve.
 struct Main_Loop_Memory {
-    double Dlast = 0.0;  // the dual variable at the last test of its weight
-    int Ncall = 0;       // sweeps over the rows that the last step took
-    int N15 = 0;         // successive requests for an exchange proposal
+    double Dlast = 0.0;              // the dual variable at the last test of its weight
+    int Ncall = 0;                   // sweeps over the rows that the last step took
+    int N15 = 0;                     // successive requests for an exchange proposal
+    bool final_point_holds = false;  // after function errors in phase 2: every row was evaluated at the point, and held
 };
 
 }  // namespace xolner
