@@ -204,8 +204,8 @@ void Markowitz_Lists::lower_key(int column, int key) {
     move_column_to_m_list(column, /*old_count=*/0, key);
 }
 
-/// A column whose scan gives key 0 (it meets a row of count 1, or has no acceptable element) goes to its count list,
-/// so that every column leaves this call in some list; one left out would be missed by the search for good.
+/// A column whose scan gives key 0 (it has at most one element, or meets a row of count 1) goes to its count list, so
+/// that every column leaves this call in some list; one left out would be missed by the search for good.
 void Markowitz_Lists::file_by_scan(int column) {
     const Column_Key key = Scan_Col_for_m(column);
     if (key.Mact > 0) {
