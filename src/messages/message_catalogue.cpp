@@ -286,6 +286,9 @@ constexpr Catalogue_Entry entries[] = {
     {restart_other_nonlinear,
      "\n ** Major Error **  The restart file is of another model: it has {P3}\n"
      "                    nonlinear nonzeros, and this model has {P4}.\n\n"},
+    {restart_file_inconsistent,
+     "\n ** Major Error **  The restart file is damaged: its contents do not fit\n"
+     "                    together. The document tells where.\n\n"},
 
     // Fatal errors
     {no_memory_for_output, "\n ** Fatal Error **  Insufficient memory for Output.\n\n"},

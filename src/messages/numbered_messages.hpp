@@ -132,6 +132,7 @@ enum class Message {
     restart_other_rows = 3016,       // P3 in the file, P4 in the model
     restart_other_nonzeros = 3017,   // P3 in the file, P4 in the model
     restart_other_nonlinear = 3018,  // P3 in the file, P4 in the model
+    restart_file_inconsistent = 3019,
 
     // Fatal errors
     no_memory_for_output = 3020,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "messages/text_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/kept_values.hpp"
+#include "model/saved_state_checks.hpp"
 #include "platform/record_file.hpp"
 
 namespace xolner {
@@ -175,27 +177,41 @@ auto running_components(Xolner_Model_Information& XMI) {
                     XMI.Base_Zero);
 }
 
+constexpr std::int64_t largest_size = std::numeric_limits<int>::max();
+
 /// The sizes of the model as the caller gave them. INPUT keeps them aside before the dual option enlarges the model;
-/// until then they are the working sizes.
+/// until then they are the working sizes. A file's words may be anything, so the difference is formed in 64 bits.
 struct Model_Sizes {
-    int variables, rows, nonzeros, nonlinear_nonzeros;
+    std::int64_t variables, rows, nonzeros, nonlinear_nonzeros;
     bool operator==(const Model_Sizes&) const = default;
 };
 
 Model_Sizes caller_sizes(const Xolner_Model_Information& XMI) {
-    if (XMI.LJOSTR > 0) return {XMI.LJOSTR, XMI.LJOROW, XMI.Caller_Elements - XMI.LJOROW, XMI.Nonlinear_Nonzeros};
-    return {XMI.LJNSTR, XMI.LJNROW, XMI.LKJACE - XMI.LJNROW, XMI.Nonlinear_Nonzeros};
+    using Size = std::int64_t;
+    if (XMI.LJOSTR > 0) {
+        return {XMI.LJOSTR, XMI.LJOROW, Size{XMI.Caller_Elements} - XMI.LJOROW, XMI.Nonlinear_Nonzeros};
+    }
+    return {XMI.LJNSTR, XMI.LJNROW, Size{XMI.LKJACE} - XMI.LJNROW, XMI.Nonlinear_Nonzeros};
 }
 
 /// Names each size in which the saved model differs from the running one.
 void report_other_model(Xolner_Model_Information& XMI, const Model_Sizes& saved, const Model_Sizes& running) {
-    const auto compare = [&XMI](int in_file, int in_model, Message message) {
-        if (in_file != in_model) Xonmsg(XMI, message, Delivery::screen_flushed, {.P3 = in_file, .P4 = in_model});
+    const auto compare = [&XMI](std::int64_t in_file, std::int64_t in_model, Message message) {
+        const auto shown = [](std::int64_t size) {
+            return static_cast<int>(std::clamp(size, -largest_size, largest_size));
+        };
+        if (in_file == in_model) return;
+        Xonmsg(XMI, message, Delivery::screen_flushed, {.P3 = shown(in_file), .P4 = shown(in_model)});
     };
     compare(saved.variables, running.variables, Message::restart_other_variables);
     compare(saved.rows, running.rows, Message::restart_other_rows);
     compare(saved.nonzeros, running.nonzeros, Message::restart_other_nonzeros);
     compare(saved.nonlinear_nonzeros, running.nonlinear_nonzeros, Message::restart_other_nonlinear);
+}
+
+void report_flaw(Xolner_Model_Information& XMI, const std::string& flaw) {
+    to_document(XMI, Spacing::blank_before, " ", flaw, ".");
+    Xonmsg(XMI, Message::restart_file_inconsistent, Delivery::screen_flushed);
 }
 
 enum class Tables_Verdict { taken, damaged, other_version, refused };
@@ -224,9 +240,14 @@ Tables_Verdict Read_Record_State(Xolner_Model_Information& XMI, Record_Reader& f
     XMI.No_Second_Derivatives = !XMI.Use_2DLagr && !XMI.Use_2DDir;
 
     const Model_Sizes saved_sizes = caller_sizes(XMI);
-    if (saved_sizes == running_sizes) return Tables_Verdict::taken;
+    const std::string flaw = saved_sizes == running_sizes ? flaw_in_tables(XMI) : std::string();
+    if (saved_sizes == running_sizes && flaw.empty()) return Tables_Verdict::taken;
     put_tables(XMI, running);
-    report_other_model(XMI, saved_sizes, running_sizes);
+    if (saved_sizes != running_sizes) {
+        report_other_model(XMI, saved_sizes, running_sizes);
+    } else {
+        report_flaw(XMI, flaw);
+    }
     return Tables_Verdict::refused;
 }
 
@@ -316,8 +337,15 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
     while (Xorres(XMI, file)) {
     }
     if (XMI.failed()) return false;
-    if (!XMI.LSSPAC) Xonmsg(XMI, Message::no_memory_for_restart, Delivery::screen_flushed);
-    return XMI.LSSPAC;
+    if (!XMI.LSSPAC) {
+        Xonmsg(XMI, Message::no_memory_for_restart, Delivery::screen_flushed);
+        return false;
+    }
+    if (const std::string flaw = flaw_in_vectors(XMI); !flaw.empty()) {
+        report_flaw(XMI, flaw);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

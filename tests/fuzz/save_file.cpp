@@ -1,6 +1,6 @@
-// Any bytes as the save file: once as they are, and once with new checksums, which lets changes reach the reader of the
-// vectors. The contents of a file whose checksums hold are trusted, so the three tables keep their old checksums, and
-// the solve goes on beyond RESTART only from a state that the library has really saved.
+// Any bytes as the save file: once as they are, and once with new checksums, which lets changes reach the checks of
+// what the records hold. A file that is not the library's own may be refused, or it may hold a state that a solve can
+// go on from; either way the solve must end in good order and report a point of the caller's sizes.
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -42,13 +42,12 @@ const std::string& genuine_file() {
 
 std::string with_new_checksums(std::string bytes) {
     constexpr std::size_t word = sizeof(std::uint32_t);
-    std::size_t start = 0;
-    for (int record = 1; start + 2 * word <= bytes.size(); ++record) {
+    for (std::size_t start = 0; start + 2 * word <= bytes.size();) {
         std::uint32_t length = 0;
         std::memcpy(&length, &bytes[start], word);
         if (length > bytes.size() - start - 2 * word) break;
         const std::uint32_t crc = record_checksum(std::as_bytes(std::span(&bytes[start + word], length)));
-        if (record == 1 || record > 4) std::memcpy(&bytes[start + word + length], &crc, word);
+        std::memcpy(&bytes[start + word + length], &crc, word);
         start += length + 2 * word;
     }
     return bytes;
@@ -60,20 +59,23 @@ void restart_from(const std::string& bytes) {
     Model model = problem().model;
     model.save_file = file.name;
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
-    model.on_restore = [genuine](int unit) {
+    model.on_restore = [](int unit) {
         char record[64];
         const int capacity = sizeof record;
         int size = 0;
         while (XOI_READ_RECORD(&unit, record, &capacity, &size) == 0) {
         }
-        return genuine ? 0 : 1;
+        return 0;
     };
 
     const Result result = solve(model);
     if (genuine) {
         require(result.code == 0 && std::abs(result.objective - problem().optimum) < 1e-6, "No optimum.", result.log);
-    } else {
-        require(result.code != 0 && result.model_status == 0, "A solution without a model.", result.log);
+    }
+    for (const Report& report : result.reports) {
+        require(
+            report.variables.value.size() == model.variables.size() && report.rows.value.size() == model.rows.size(),
+            "A solution of another size.", result.log);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/record_file.hpp"
 
+#include "support/classic_problems.hpp"
 #include "support/message_checks.hpp"
 #include "support/scratch_file.hpp"
 #include "support/test_model.hpp"
@@ -35,6 +36,12 @@ class Solve : public Test_Record {
 public:
     explicit Solve(std::string name, int work_words = 10'000) : Test_Record(work_words), file_name(std::move(name)) {
         XMI.Save_Unit = save_unit;
+        // The sizes of a small model, without its vectors.
+        XMI.LJNSTR = 2;
+        XMI.LJNROW = 1;
+        XMI.LJNCOL = XMI.LKJACE = 3;
+        XMI.LJOBJC = 1;
+        XMI.Integer_Limit = 1'000'000'000;
         XMI.slots.SRFile = [](int* length, void* self, char* text, int) XOI_CALL {
             *length = static_cast<int>(of(self).file_name.copy(text, 255));
             return 0;
@@ -46,7 +53,7 @@ public:
     }
 
     void set_up_state(int integer_count) {
-        XMI.Model_Read_In = XMI.Linear_Model = true;
+        XMI.Linear_Model = true;
         XMI.LJSTAT = State::iteration_limit;
         XMI.RTPIVA = 0.125;
         std::vector<int> integers(integer_count);
@@ -92,7 +99,7 @@ TEST(SaveRestart, ANewSolveTakesOverTheStateAndKeepsItsOwnMemoryAndCaller) {
     EXPECT_EQ(elements_of(XMI.CODE), std::vector{9});
     EXPECT_EQ(XMI.Work_Length, 2000);
     EXPECT_EQ(XMI.RVTADD, 0.0);
-    EXPECT_TRUE(XMI.Model_Read_In && XMI.Base_Zero && XMI.No_Second_Derivatives);
+    EXPECT_TRUE(XMI.Linear_Model && XMI.Base_Zero && XMI.No_Second_Derivatives);
     EXPECT_FALSE(XMI.LSUSTP || XMI.Output_Done || XMI.Use_2DLagr);
 }
 
@@ -201,11 +208,13 @@ TEST(SaveRestart, AFileOfAnotherModelIsRefusedWithBothSizes) {
     Solve saver(file.name);
     saver.set_up_state(3);
     set_sizes(saver.XMI, saved);
-    // After INPUT, with the model enlarged by the dual option.
+    // After INPUT, with the model enlarged by the dual option for two bound updates.
     saver.XMI.LJOSTR = saved.variables;
     saver.XMI.LJOROW = saved.rows;
     saver.XMI.Caller_Elements = saved.entries + saved.rows;
-    set_sizes(saver.XMI, {saved.variables + 3, saved.rows + 5, saved.entries + 15, saved.nonlinear});
+    saver.XMI.LSDUAL = true;
+    saver.XMI.LKNBND = 2;
+    set_sizes(saver.XMI, {saved.variables + 3, saved.rows + 5, saved.entries + 10, saved.nonlinear});
     Xosave(saver.XMI);
 
     const struct {
@@ -234,6 +243,117 @@ TEST(SaveRestart, AFileOfAnotherModelIsRefusedWithBothSizes) {
     Xorest(same.XMI);
     EXPECT_EQ(same.XMI.LBRANCH, branch::normal) << same.log().text();
     EXPECT_EQ(same.XMI.LJNSTR, saved.variables + 3);
+}
+
+/// A save file taken apart into its records, to be changed and put together again with checksums that hold.
+class Record_List {
+public:
+    explicit Record_List(const std::string& bytes) {
+        for (std::size_t start = 0; start + 8 <= bytes.size();) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, &bytes[start], 4);
+            records_.push_back(bytes.substr(start + 4, length));
+            start += length + 8;
+        }
+    }
+
+    std::string bytes() const {
+        std::string bytes;
+        for (const std::string& record : records_) {
+            const auto length = static_cast<std::uint32_t>(record.size());
+            const std::uint32_t checksum = record_checksum(std::as_bytes(std::span(record)));
+            bytes.append(reinterpret_cast<const char*>(&length), 4).append(record);
+            bytes.append(reinterpret_cast<const char*>(&checksum), 4);
+        }
+        return bytes;
+    }
+
+    /// Changes the word of the integer table that `assign` sets.
+    void set(void (*assign)(Xolner_Model_Information&, int), int value) {
+        constexpr int mark = -123'456'789;
+        Xolner_Model_Information probe;
+        assign(probe, mark);
+        int index = 1;
+        while (probe.integer_at(index) != mark) ++index;
+        put(records_.at(1), index, value);
+    }
+
+    /// Sets the logical that `assign` sets.
+    void set(void (*assign)(Xolner_Model_Information&)) {
+        Xolner_Model_Information probe;
+        assign(probe);
+        int index = 1;
+        while (!probe.logical_at(index)) ++index;
+        put(records_.at(2), index, -1);
+    }
+
+    /// Changes element k of an integer vector.
+    void set(std::string_view vector, int k, int value) {
+        const std::size_t header = find(vector);
+        put(records_.at(header + 1 + (k - 1) / 750), (k - 1) % 750 + 1, value);
+    }
+
+    /// Drops the last element of a real vector of at most 750 elements.
+    void shorten(std::string_view vector) {
+        const std::size_t header = find(vector);
+        int length = 0;
+        std::memcpy(&length, &records_[header][4], 4);
+        put(records_[header], 2, length - 1);
+        records_[header + 1].resize(records_[header + 1].size() - sizeof(double));
+    }
+
+private:
+    std::size_t find(std::string_view vector) const {
+        for (std::size_t r = 4; r < records_.size(); ++r) {
+            if (records_[r].size() == 8 && records_[r].starts_with(vector)) return r;
+        }
+        ADD_FAILURE() << vector << " is not in the file";
+        return 0;
+    }
+
+    static void put(std::string& record, int k, int value) { std::memcpy(&record.at(4 * (k - 1)), &value, 4); }
+
+    std::vector<std::string> records_;
+};
+
+TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
+    const Scratch_File file("");
+    Model model = classic_problem("hs113").model;
+    model.save_file = file.name;
+    model.options_file = "LFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    solve(model);
+    const std::string sound = contents_of(file.name);
+    const int n = static_cast<int>(model.variables.size()), m = static_cast<int>(model.rows.size());
+
+    using Records = Record_List;
+    const struct {
+        const char* flaw;
+        std::function<void(Records&)> spoil;
+    } cases[] = {
+        {"LJSTAT = 77", [](Records& records) { records.set([](auto& XMI, int v) { XMI.LJSTAT = State{v}; }, 77); }},
+        {"LJOBJC = ", [&](Records& records) { records.set([](auto& XMI, int v) { XMI.LJOBJC = v; }, n + m + 1); }},
+        {"LKNSUP = ", [&](Records& records) { records.set([](auto& XMI, int v) { XMI.LKNSUP = v; }, n + 1); }},
+        {"LKLFIL = ", [](Records& records) { records.set([](auto& XMI, int v) { XMI.LKLFIL = v; }, 1 << 30); }},
+        {"Element 2 of RNUM", [&](Records& records) { records.set("RNUM", 2, m + 1); }},
+        {"Start 2 of STCL", [](Records& records) { records.set("STCL", 2, 0); }},
+        {"rows' copy", [](Records& records) { records.set("LJNR", 1, 2); }},
+        {"Element 1 of RLEN", [](Records& records) { records.set("RLEN", 1, 1 << 30); }},
+        {"Element 3 of RWCL", [](Records& records) { records.set("RWCL", 3, 0); }},
+        {"Element 1 of CFNB", [](Records& records) { records.set("CFNB", 1, 1000); }},
+        {"weighted objective", [](Records& records) { records.set([](auto& XMI) { XMI.LSDWGT = true; }); }},
+        {"UM has", [](Records& records) { records.shorten("UM  "); }},
+        {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
+    };
+    model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
+    for (const auto& [flaw, spoil] : cases) {
+        Records records(sound);
+        spoil(records);
+        const Scratch_File spoilt(records.bytes());
+        model.save_file = spoilt.name;
+        const Result result = solve(model);
+        EXPECT_TRUE(result.reports.empty()) << flaw;
+        EXPECT_TRUE(result.log.contains(flaw) && result.log.contains("do not fit")) << flaw << result.log.text();
+    }
 }
 
 TEST(SaveRestart, RestartReportsWhyItCannotGoOn) {

@@ -1,0 +1,429 @@
+#include "model/saved_state_checks.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+
+namespace xolner {
+namespace {
+
+using Count = std::int64_t;
+
+bool is_state(State state) {
+    switch (state) {
+        case State::no_model:
+        case State::model_read:
+        case State::feasibility_started:
+        case State::feasibility_time_limit:
+        case State::optimizing:
+        case State::iteration_limit:
+        case State::time_limit:
+        case State::slow_progress:
+        case State::optimal_interior:
+        case State::optimal_vertex:
+        case State::no_progress:
+        case State::illegal_restart:
+        case State::out_of_memory:
+        case State::input_incomplete:
+        case State::unbounded:
+        case State::function_errors:
+        case State::presolve_infeasible:
+        case State::out_of_range:
+        case State::system_solved:
+        case State::structural_error:
+        case State::recursive_infeasible: return true;
+    }
+    return false;
+}
+
+bool is_reason(Reason reason) {
+    switch (reason) {
+        case Reason::none:
+        case Reason::refactorize:
+        case Reason::replace_and_invert:
+        case Reason::replace_critical:
+        case Reason::exchange_and_invert:
+        case Reason::exchange:
+        case Reason::replace_or_propose:
+        case Reason::rescale:
+        case Reason::exchange_after_step:
+        case Reason::exchange_by_update:
+        case Reason::replace_by_update:
+        case Reason::invert:
+        case Reason::propose_exchange:
+        case Reason::replace_newton_pivot:
+        case Reason::enter_column:
+        case Reason::superbasic_blocks: return true;
+    }
+    return false;
+}
+
+/// Whether the main loop has set up the basis, its factors and the superbasic set, which OPTIMIZE then resumes from
+/// and OUTPUT reports.
+bool has_basis(const Xolner_Model_Information& XMI) {
+    switch (XMI.LJSTAT) {
+        case State::optimizing:
+        case State::iteration_limit:
+        case State::time_limit:
+        case State::slow_progress:
+        case State::optimal_interior:
+        case State::optimal_vertex:
+        case State::no_progress:
+        case State::unbounded: return true;
+        default: return false;
+    }
+}
+
+/// A vector's name without the blanks that pad it.
+std::string name_of(const Any_Vector& vector) {
+    const std::string_view name = vector.name();
+    return std::string(name.substr(0, name.find_last_not_of(' ') + 1));
+}
+
+/// Collects the first flaw found; every later test passes over in silence.
+class Checks {
+public:
+    explicit Checks(const Xolner_Model_Information& record)
+        : XMI(record),
+          n(record.LJNSTR),
+          m(record.LJNROW),
+          columns(record.LJNCOL),
+          entries(record.LKJACE),
+          structural_entries(Count{record.LKJACE} - record.LJNROW) {}
+
+    bool sizes();
+    bool codes_and_words();
+    bool model_vectors();
+    bool basis_vectors();
+    bool bump_vectors();
+    bool factor_vectors();
+
+    std::string flaw;
+
+private:
+    bool fail(std::string text) {
+        if (flaw.empty()) flaw = std::move(text);
+        return false;
+    }
+
+    /// Whether a word of the tables lies within [lowest, highest].
+    bool word(std::string_view name, Count value, Count lowest, Count highest) {
+        if (!flaw.empty()) return false;
+        if (lowest <= value && value <= highest) return true;
+        return fail(std::string(name) + " = " + std::to_string(value) + " is outside " + std::to_string(lowest) +
+                    " to " + std::to_string(highest));
+    }
+
+    bool has_length(const Any_Vector& vector, Count length) {
+        if (!flaw.empty()) return false;
+        if (vector.length() == length) return true;
+        return fail(name_of(vector) + " has " + std::to_string(vector.length()) + " elements where " +
+                    std::to_string(length) + " are needed");
+    }
+
+    /// A vector that the solve uses whenever it exists.
+    bool defined_with(const Any_Vector& vector, Count length) {
+        return !vector.defined() || has_length(vector, length);
+    }
+
+    /// A vector that the solve uses without asking whether it exists.
+    bool required(const Any_Vector& vector) {
+        if (!flaw.empty()) return false;
+        return vector.defined() || fail(name_of(vector) + " is missing");
+    }
+    bool required(const Any_Vector& vector, Count length) { return required(vector) && has_length(vector, length); }
+
+    /// Whether elements first to last of an integer vector lie within [lowest, highest].
+    bool elements_within(const Integer_Vector& vector, Count lowest, Count highest, int first = 1,
+                         int last = std::numeric_limits<int>::max()) {
+        if (!flaw.empty()) return false;
+        if (!vector.defined()) return true;
+        first = std::max(first, 1);
+        last = std::min(last, vector.length());
+        for (int k = first; k <= last; ++k) {
+            const int value = vector(k);
+            if (value < lowest || value > highest) {
+                return fail("Element " + std::to_string(k) + " of " + name_of(vector) + ", " + std::to_string(value) +
+                            ", is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
+            }
+        }
+        return true;
+    }
+
+    /// Whether a vector of count + 1 starts runs from `first` to `end` without going back.
+    bool starts(const Integer_Vector& vector, int count, Count first, Count end) {
+        if (!required(vector, Count{count} + 1)) return false;
+        if (vector(1) != first || vector(count + 1) != end) {
+            return fail("The starts in " + name_of(vector) + " do not run from " + std::to_string(first) + " to " +
+                        std::to_string(end));
+        }
+        for (int k = 1; k <= count; ++k) {
+            if (vector(k + 1) < vector(k)) {
+                return fail("Start " + std::to_string(k + 1) + " of " + name_of(vector) +
+                            " lies before the one it follows");
+            }
+        }
+        return true;
+    }
+
+    /// Whether every vector of a group has the length of the first, which exists.
+    bool same_lengths(std::initializer_list<const Any_Vector*> group) {
+        const Any_Vector& first = **group.begin();
+        if (!required(first)) return false;
+        return std::all_of(group.begin(), group.end(),
+                           [&](const Any_Vector* v) { return required(*v, first.length()); });
+    }
+
+    const Xolner_Model_Information& XMI;
+    const Count n, m, columns, entries, structural_entries;
+};
+
+bool Checks::sizes() {
+    const Count limit = XMI.Integer_Limit;
+    if (!word("LJNSTR", n, 1, limit) || !word("LJNROW", m, 1, limit) || !word("LJNCOL", columns, n + m, n + m) ||
+        !word("LKJACE", entries, m, limit)) {
+        return false;
+    }
+    if (XMI.LJOSTR == 0) return true;  // INPUT has not run
+    // The dual option adds a variable and two rows for each update, and a few to weigh the objective.
+    const Count updates = XMI.LSDUAL ? XMI.LKNBND : 0;
+    if (!word("LKNBND", updates, 0, limit)) return false;
+    const bool enlarged = XMI.LJNSTR != XMI.LJOSTR || XMI.LJNROW != XMI.LJOROW || XMI.LKJACE != XMI.Caller_Elements;
+    if (!enlarged) return true;
+    const Count objective_row = XMI.LJOBJR > 0;
+    return word("LJNSTR", n, XMI.LJOSTR + updates + 1 + objective_row, XMI.LJOSTR + updates + 1 + objective_row) &&
+           word("LJNROW", m, Count{XMI.LJOROW} + 2 * updates + 1, Count{XMI.LJOROW} + 2 * updates + 1) &&
+           word("LKJACE", entries, XMI.Caller_Elements + 6 * updates + 3 + objective_row,
+                XMI.Caller_Elements + 6 * updates + 3 + objective_row);
+}
+
+bool Checks::codes_and_words() {
+    const auto code = [this](std::string_view name, auto value, bool known) {
+        return known || fail(std::string(name) + " = " + std::to_string(static_cast<int>(value)) + " is no code");
+    };
+    const auto is_phase = [](Phase phase) { return phase >= Phase::none && phase <= Phase::feasible; };
+    if (!code("LJSTAT", XMI.LJSTAT, is_state(XMI.LJSTAT)) || !code("LJPHAS", XMI.LJPHAS, is_phase(XMI.LJPHAS)) ||
+        !code("LJSBPH", XMI.LJSBPH, is_phase(XMI.LJSBPH)) ||
+        !code("LMSMOD", XMI.LMSMOD, XMI.LMSMOD >= Mode::none && XMI.LMSMOD <= Mode::sqp) ||
+        !code("LKSTOP", XMI.LKSTOP, XMI.LKSTOP >= Resume_Point::none && XMI.LKSTOP <= Resume_Point::after_log) ||
+        !code("LBINVR", XMI.LBINVR, is_reason(XMI.LBINVR))) {
+        return false;
+    }
+    // The weighted objective of the dual option lives in the rows and entries that the option added.
+    if (XMI.LSDWGT && !(XMI.LSDUAL && XMI.LJOSTR > 0 && n > XMI.LJOSTR)) {
+        return fail("The weighted objective of the bound updates lies outside the model");
+    }
+    if (XMI.LSDWGT && (!word("LJOBJR", XMI.LJOBJR, 1, m) || !word("Dual_D_Position", XMI.Dual_D_Position, 1, entries) ||
+                       !word("Dual_Objective_Position", XMI.Dual_Objective_Position, 1, entries))) {
+        return false;
+    }
+    return word("Print_Width", XMI.Print_Width, 1, line_length) && word("LJOBJC", XMI.LJOBJC, 1, columns) &&
+           word("LJOBJR", XMI.LJOBJR, 0, m) && word("LKNSUP", XMI.LKNSUP, 0, n) && word("LKNNFX", XMI.LKNNFX, 0, n) &&
+           word("LKRGIN", XMI.LKRGIN, 0, n) && word("LKNUIN", XMI.LKNUIN, 0, m) &&
+           word("LJCLCR", XMI.LJCLCR, 0, columns) && word("LJCOLI", XMI.LJCOLI, 0, columns) &&
+           word("LJCLSB", XMI.LJCLSB, 0, columns) && word("LJDOTI", XMI.LJDOTI, 0, columns) &&
+           word("LJCLSP", XMI.LJCLSP, 0, n) && word("LJNIRG", XMI.LJNIRG, 0, n) && word("LKHSMX", XMI.LKHSMX, 0, n) &&
+           word("LKX1RW", XMI.LKX1RW, 0, n) && word("LJLSUP", XMI.LJLSUP, 0, n) && word("LJINCR", XMI.LJINCR, 0, m) &&
+           word("LKPPTR", XMI.LKPPTR, 0, m) && word("LKTHER", XMI.LKTHER, 0, m) && word("LKPOST", XMI.LKPOST, 0, m) &&
+           word("LKNPRE", XMI.LKNPRE, 0, m) && word("LKFIXR", XMI.LKFIXR, 0, m) && word("LKNSOL", XMI.LKNSOL, 0, m) &&
+           word("LKSELC", XMI.LKSELC, 0, m + 1) && word("LKINDX", XMI.LKINDX, 0, m + 1) &&
+           word("LKNINF", XMI.LKNINF, 0, m) && word("LKDGLV", XMI.LKDGLV, 0, 10);
+}
+
+bool Checks::model_vectors() {
+    if (!required(XMI.RHSV, m) || !required(XMI.XMIN, columns) || !required(XMI.XMAX, columns) ||
+        !required(XMI.XSOL, columns) || !required(XMI.BASC, columns) || !required(XMI.JACE, entries) ||
+        !required(XMI.RNUM, entries) || !required(XMI.CNUM, entries) || !defined_with(XMI.JACT, entries) ||
+        !starts(XMI.STCL, static_cast<int>(columns), 1, entries + 1) || !elements_within(XMI.RNUM, 1, m) ||
+        !elements_within(XMI.CNUM, 1, columns)) {
+        return false;
+    }
+    if (!XMI.Linear_Model && !required(XMI.JACT)) return false;
+    for (int column = 1; column <= columns; ++column) {
+        for (int e = XMI.STCL(column); e < XMI.STCL(column + 1); ++e) {
+            if (XMI.CNUM(e) != column) return fail("Entry " + std::to_string(e) + " is not of the column it lies in");
+        }
+    }
+
+    // The row-wise copy of the structural entries: each row's linear entries first, then its nonlinear ones.
+    const int rows = static_cast<int>(m);
+    if (!required(XMI.RJAC, structural_entries) || !required(XMI.LJNR, structural_entries) ||
+        !required(XMI.RCNU, structural_entries) || !required(XMI.LNLR, m) ||
+        !starts(XMI.STLR, rows, 1, structural_entries + 1) || !elements_within(XMI.LJNR, 1, structural_entries)) {
+        return false;
+    }
+    for (int row = 1; row <= rows; ++row) {
+        const int first = XMI.STLR(row), end = XMI.STLR(row + 1);
+        if (!elements_within(XMI.LNLR, 0, end - first, row, row) || !required(XMI.FUNC, m) ||
+            !elements_within(XMI.FUNC, end - first - XMI.LNLR(row), end - first - XMI.LNLR(row), row, row)) {
+            return false;
+        }
+        for (int q = first; q < end; ++q) {
+            const int e = XMI.LJNR(q);
+            const bool nonlinear = !XMI.Linear_Model && XMI.JACT(e) != 0;
+            if (XMI.RNUM(e) != row || XMI.RCNU(q) != XMI.CNUM(e) || nonlinear != (q >= first + XMI.LNLR(row))) {
+                return fail("Place " + std::to_string(q) + " of the rows' copy of the entries is not entry " +
+                            std::to_string(e));
+            }
+        }
+    }
+
+    if (!required(XMI.VARI, n) || !elements_within(XMI.VARI, 0, m) || !required(XMI.HLPZ, std::max(m + 1, n)) ||
+        !elements_within(XMI.HLPZ, 0, 0) || !required(XMI.RNTO, m) || !required(XMI.ROTN, m) ||
+        !elements_within(XMI.RNTO, 1, m) || !elements_within(XMI.ROTN, 1, m) || !required(XMI.IFSL, m) ||
+        !required(XMI.OMIN, m) || !required(XMI.OMAX, m) || !required(XMI.GRES, m) || !required(XMI.GRSL, m) ||
+        !required(XMI.X1, columns) || !required(XMI.X2, columns) || !required(XMI.UM, m) || !required(XMI.RWCL, m) ||
+        !required(XMI.DSTK, 10) || !required(XMI.CLMX, columns) || !required(XMI.NWK1, m + 1) ||
+        !required(XMI.NWKZ, m + 1) || !required(XMI.NWK2, m) || !required(XMI.HLP1, m + 1) || !required(XMI.HEAP, m) ||
+        !required(XMI.FZSL, m) || !required(XMI.RHES) || !defined_with(XMI.BASI, columns)) {
+        return false;
+    }
+    for (const Any_Vector* vector : {&XMI.CNTO, &XMI.COTN, &XMI.CBTO, &XMI.RSTR, &XMI.RLEN, &XMI.CSTR, &XMI.CLEN}) {
+        if (!required(*vector, m)) return false;
+    }
+    if (!required(XMI.LSOR, m + 1)) return false;
+
+    const bool square = XMI.LSSQRS || XMI.LSTRIA;
+    const auto by_mode = [&](const Any_Vector& vector, Count length) {
+        return square ? defined_with(vector, length) : required(vector, length);
+    };
+    if (!by_mode(XMI.CFNB, columns) || !by_mode(XMI.ANRM, columns) || !by_mode(XMI.RGFR, n) || !by_mode(XMI.RGIN, n) ||
+        !by_mode(XMI.UIN, m) || !by_mode(XMI.RGRA, n) || !by_mode(XMI.DIR, n) || !by_mode(XMI.RGLD, n) ||
+        (!square && !required(XMI.CFNV)) || !elements_within(XMI.CFNB, 0, std::max(XMI.CFNV.length(), 1) - 1)) {
+        return false;
+    }
+    if (XMI.DCOL.defined() || !square) {
+        if (!required(XMI.DCOL) || !word("The length of DCOL", XMI.DCOL.length(), columns, columns + m) ||
+            !required(XMI.DBND, XMI.DCOL.length())) {
+            return false;
+        }
+    }
+
+    const auto by_scaling = [&](const Any_Vector& vector, Count length) {
+        return XMI.LSSCAL ? required(vector, length) : defined_with(vector, length);
+    };
+    if (!by_scaling(XMI.XUNS, columns) || !by_scaling(XMI.RWSZ, m) || !by_scaling(XMI.CSCL, columns) ||
+        !by_scaling(XMI.XSQR, columns) || !by_scaling(XMI.JSQR, structural_entries)) {
+        return false;
+    }
+
+    // The Hessian of the Lagrangian, by columns of the lower triangle.
+    if (XMI.HSRW.defined() || XMI.HSCL.defined() || XMI.HSST.defined()) {
+        if (!same_lengths({&XMI.HSRW, &XMI.HSCL}) ||
+            !word("Hessian_Count", XMI.Hessian_Count, XMI.HSRW.length(), XMI.HSRW.length()) || !required(XMI.HSST) ||
+            !word("The length of HSST", XMI.HSST.length(), XMI.LJOSTR + 1, n + 1) ||
+            !starts(XMI.HSST, XMI.HSST.length() - 1, 1, Count{XMI.HSRW.length()} + 1) ||
+            !elements_within(XMI.HSRW, 1, n) || !elements_within(XMI.HSCL, 1, n) ||
+            !defined_with(XMI.HSVL, XMI.HSRW.length())) {
+            return false;
+        }
+    }
+    if (XMI.Use_2DLagr && (!required(XMI.HSRW) || !required(XMI.HSVL) || !required(XMI.HDIA, n))) return false;
+
+    if (XMI.LSDUAL && (!required(XMI.COLS, XMI.LKNBND) || !required(XMI.LBND, XMI.LKNBND) ||
+                       !required(XMI.UBND, XMI.LKNBND) || !elements_within(XMI.COLS, -XMI.LJOSTR, XMI.LJOSTR))) {
+        return false;
+    }
+    for (int k = 1; XMI.LSDUAL && k <= XMI.LKNBND; ++k) {
+        if (XMI.COLS(k) == 0) return fail("Bound update " + std::to_string(k) + " names no variable");
+    }
+    for (const Integer_Vector* list : {&XMI.NLEQ, &XMI.LNEQ}) {
+        if (list->defined() &&
+            (!word("The length of a list of rows", list->length(), 0, m) || !elements_within(*list, 1, m))) {
+            return false;
+        }
+    }
+    return word("Nleq_Used", XMI.Nleq_Used, 0, std::max(XMI.NLEQ.length(), 0));
+}
+
+bool Checks::basis_vectors() {
+    const Count superbasics = XMI.LKNSUP;
+    if (!elements_within(XMI.RWCL, 1, columns) || !elements_within(XMI.CBTO, 1, columns) ||
+        !elements_within(XMI.CNTO, 1, m) || !elements_within(XMI.COTN, 1, m) ||
+        !elements_within(XMI.RGFR, 1, columns) || !elements_within(XMI.RGIN, 1, n, 1, XMI.LKRGIN) ||
+        !elements_within(XMI.UIN, 1, m, 1, XMI.LKNUIN) || !word("LJDEGI", XMI.LJDEGI, 0, XMI.DCOL.length()) ||
+        !elements_within(XMI.DCOL, -columns, columns, 1, XMI.LJDEGI) ||
+        !elements_within(XMI.DSTK, 0, XMI.DCOL.length() + 1, 1, XMI.LKDGLV) ||
+        !word("LKDGFR", XMI.LKDGFR, 0, XMI.DCOL.length() + 1) || !word("LKRHLN", XMI.LKRHLN, 0, XMI.RHES.length())) {
+        return false;
+    }
+    // A second-order mode keeps a factor of the reduced Hessian for all superbasics.
+    return XMI.LSNOHS || !is_second_order(XMI.LMSMOD) ||
+           word("The reduced Hessian's size", superbasics * (superbasics + 1) / 2, 0, XMI.RHES.length());
+}
+
+/// The work vectors of the factorization of the bump, which an inversion that ended early may have kept.
+bool Checks::bump_vectors() {
+    if (!XMI.MMAT.defined()) return true;
+    const std::initializer_list<const Any_Vector*> by_row = {&XMI.CPNX, &XMI.CPPR, &XMI.RPNX, &XMI.RPPR, &XMI.HLP3,
+                                                             &XMI.CLMN, &XMI.NXTC, &XMI.PRVC, &XMI.MACT, &XMI.MLOW,
+                                                             &XMI.CLOK, &XMI.NXTR, &XMI.PRVR, &XMI.MROW, &XMI.MREX};
+    for (const Any_Vector* vector : by_row) {
+        if (!required(*vector, m)) return false;
+    }
+    if (!same_lengths({&XMI.CLOL, &XMI.CLIN, &XMI.LISC, &XMI.RLOL, &XMI.RLIN, &XMI.LISR, &XMI.STCC, &XMI.STCR}) ||
+        !word("The length of CLOL", XMI.CLOL.length(), 0, m)) {
+        return false;
+    }
+    return required(XMI.STMC, XMI.LKMARK) && required(XMI.MMAT, 2 * Count{XMI.CLOL.length()} + XMI.LKMARK);
+}
+
+bool Checks::factor_vectors() {
+    // U by rows in IC and AMAT, and by columns in IR and BMAT; L as a file of row operations.
+    if (!same_lengths({&XMI.IC, &XMI.IR, &XMI.AMAT, &XMI.BMAT, &XMI.C2RP, &XMI.R2CP}) ||
+        !same_lengths({&XMI.LROW, &XMI.LPIV, &XMI.LMAT}) || !required(XMI.LSTR)) {
+        return false;
+    }
+    const Count u_room = XMI.IC.length(), l_room = XMI.LROW.length();
+    if (!word("LKLFIL", XMI.LKLFIL, 0, l_room) || !word("LKLSTR", XMI.LKLSTR, 0, XMI.LSTR.length()) ||
+        !word("LKLORG", XMI.LKLORG, 0, m) || !elements_within(XMI.RSTR, 0, u_room + 1) ||
+        !elements_within(XMI.CSTR, 0, u_room + 1) || !elements_within(XMI.RLEN, 0, u_room) ||
+        !elements_within(XMI.CLEN, 0, u_room)) {
+        return false;
+    }
+    // Only the parts in use: the rest of each file is room to grow, whatever it holds.
+    if (!elements_within(XMI.LROW, 0, m, 1, XMI.LKLFIL) || !elements_within(XMI.LPIV, 0, m, 1, XMI.LKLFIL) ||
+        !elements_within(XMI.LSTR, 0, l_room + 1, 1, XMI.LKLSTR) ||
+        !elements_within(XMI.LSOR, 0, l_room + 1, 1, XMI.LKLORG + 1)) {
+        return false;
+    }
+    for (int k = 1; k <= m; ++k) {
+        const int row_end = XMI.RSTR(k) + XMI.RLEN(k), column_end = XMI.CSTR(k) + XMI.CLEN(k);
+        const bool starts_outside = (XMI.RLEN(k) > 0 && XMI.RSTR(k) < 1) || (XMI.CLEN(k) > 0 && XMI.CSTR(k) < 1);
+        if (starts_outside || row_end > u_room + 1 || column_end > u_room + 1) {
+            return fail("Row or column " + std::to_string(k) + " of U runs beyond its file");
+        }
+        if (!elements_within(XMI.IC, 0, m, XMI.RSTR(k), row_end - 1) ||
+            !elements_within(XMI.R2CP, 0, u_room, XMI.RSTR(k), row_end - 1) ||
+            !elements_within(XMI.IR, 0, m, XMI.CSTR(k), column_end - 1) ||
+            !elements_within(XMI.C2RP, 0, u_room, XMI.CSTR(k), column_end - 1)) {
+            return false;
+        }
+    }
+    return word("LKLFIN", XMI.LKLFIN, 0, l_room) && word("LKVFPR", XMI.LKVFPR, 0, l_room) &&
+           word("LKLFPR", XMI.LKLFPR, 0, l_room) && word("LKLFCN", XMI.LKLFCN, 0, m) &&
+           word("LKUFIL", XMI.LKUFIL, 0, u_room) && word("LKUFIN", XMI.LKUFIN, 0, u_room) &&
+           word("LKCOLF", XMI.LKCOLF, 0, u_room + 1) && word("LKROWF", XMI.LKROWF, 0, u_room + 1) &&
+           word("LKLUF", XMI.LKLUF, 0, u_room + 1) && word("LKLUIN", XMI.LKLUIN, 0, u_room + 1);
+}
+
+}  // namespace
+
+std::string flaw_in_tables(const Xolner_Model_Information& XMI) {
+    Checks checks(XMI);
+    if (checks.sizes()) checks.codes_and_words();
+    return checks.flaw;
+}
+
+std::string flaw_in_vectors(const Xolner_Model_Information& XMI) {
+    if (!XMI.Model_Read_In) return {};
+    Checks checks(XMI);
+    if (checks.model_vectors() && checks.bump_vectors() && has_basis(XMI) && checks.basis_vectors()) {
+        checks.factor_vectors();
+    }
+    return checks.flaw;
+}
+
+}  // namespace xolner
