@@ -63,6 +63,7 @@ private:
     void watch_progress();
     Iteration_Outcome change_basis_or_stop();
     Iteration_Outcome test_full_step();
+    Iteration_Outcome finish_at_new_point();
     Iteration_Outcome exchange_critical_variable();
     Iteration_Outcome report_blocked_square_system();
     Iteration_Outcome factorize();
@@ -420,7 +421,7 @@ Iteration_Outcome Newton_Iteration::change_basis_or_stop() {
         XMI.LBINVR = Reason::refactorize;
         return factorize();
     } else if (XMI.LKFFRE == 0 && XMI.RVGMAX < XMI.RTNEW) {
-        return Iteration_Outcome::finished;
+        return finish_at_new_point();
     }
 
     if (!XMI.LSSQRS) return exchange_critical_variable();
@@ -434,9 +435,16 @@ Iteration_Outcome Newton_Iteration::change_basis_or_stop() {
 Iteration_Outcome Newton_Iteration::test_full_step() {
     const bool good_enough =
         XMI.RVGMAX < 0.1 * XMI.RTNEW || (XMI.RVGMAX < XMI.RTNEW && XMI.RVGLCM > double{0.2f} * Glold);
-    if (XMI.RVGMAX < XMI.RTNWMJ || (good_enough && !XMI.LSSQRS)) return Iteration_Outcome::finished;
+    if (XMI.RVGMAX < XMI.RTNWMJ || (good_enough && !XMI.LSSQRS)) return finish_at_new_point();
     XMI.LSINVN = false;
     return Iteration_Outcome::unfinished;
+}
+
+/// The phase ends without a basis change. If the step has moved the point, the factors and the Jacobian belong to the
+/// point before it, and must be renewed before the next phase can rely on them.
+Iteration_Outcome Newton_Iteration::finish_at_new_point() {
+    XMI.LSINVN = XMI.LSINVN && XMI.LSSMPT;
+    return Iteration_Outcome::finished;
 }
 
 Iteration_Outcome Newton_Iteration::exchange_critical_variable() {

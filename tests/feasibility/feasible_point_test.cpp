@@ -1,10 +1,13 @@
 // The search for a feasible point, on models that are built around one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "feasibility/phase_zero.hpp"
+#include "model/variables.hpp"
 #include "support/solution_checks.hpp"
 
 namespace xolner::test {
@@ -75,6 +78,21 @@ void expect_sound_handover(Phase_Zero& phase) {
     }
     EXPECT_EQ(XMI.LKNINF, relaxed);
     EXPECT_EQ(std::ssize(basic), XMI.LJNROW);
+
+    // The next phase starts from these derivatives. Those of the rows that the presolve sets aside come later.
+    const std::vector<double> x = phase.point();
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        const std::map<int, double> gradient = phase.model.rows[row - 1].function.evaluate(x, 1).gradient;
+        for (const int entry : row_elements(XMI, row)) {
+            const int column = XMI.RCNU(entry);
+            const auto found = gradient.find(column - 1);
+            const double expected =
+                (found == gradient.end() ? 0.0 : found->second) * phase.scale(column) / phase.scale(XMI.LJNSTR + row);
+            EXPECT_NEAR(XMI.JACE(XMI.LJNR(entry)), expected, 1e-9 * std::max(1.0, std::abs(expected)))
+                << "row " << row << ", column " << column;
+        }
+    }
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         EXPECT_EQ(XMI.BASC(column) > 0, basic.contains(column)) << "column " << column;
         EXPECT_GE(XMI.XSOL(column), XMI.XMIN(column) - 1e-6) << "column " << column;
