@@ -386,8 +386,9 @@ XOI_API int XOI_CALL XOI_SOLVE(int* control);
 
 /*
  * Estimates the work array, in 8-byte words, from the sizes, the options file and the Option callback. Fill-in of the
- * basis factors can only be guessed, so a hard model may need more. Returns XOI_OK, or an XOI_ESTIMATE_ constant with
- * both figures -1. Should the heap run out or a callback throw, the result is that of XOI_SOLVE.
+ * basis factors can only be guessed, so a hard model may need more. Returns XOI_OK, or XOI_NOT_INITIALIZED or an
+ * XOI_ESTIMATE_ constant with both figures -1. Should the heap run out or a callback throw, the result is that of
+ * XOI_SOLVE.
  */
 XOI_API int XOI_CALL XOI_MEMEST(const int* control, double* minimum, double* estimate);
 

@@ -225,6 +225,11 @@ int XOI_CALL XOI_SOLVE(int* control) {
 
 int XOI_CALL XOI_MEMEST(const int* control, double* minimum, double* estimate) {
     Memory_Estimate figures{};
+    // The callback slots of a vector that was never initialized hold whatever lay in that memory.
+    if (!is_initialized(control)) {
+        *minimum = *estimate = figures.minimum;
+        return XOI_NOT_INITIALIZED;
+    }
     const int result = without_exceptions([&] {
         figures = estimate_memory(control);
         return figures.result;

@@ -46,9 +46,10 @@ int solve(int* control) {
 }
 
 bool Solve_Driver::set_up() {
-    for (const auto step : {&Solve_Driver::start, &Solve_Driver::check_callbacks, &Solve_Driver::copy_settings,
-                            &Solve_Driver::check_sizes, &Solve_Driver::choose_objective, &Solve_Driver::size_work_array,
-                            &Solve_Driver::read_head_of_options_file, &Solve_Driver::provide_work_array}) {
+    for (const auto step : {&Solve_Driver::start, &Solve_Driver::check_callbacks, &Solve_Driver::check_model_sizes,
+                            &Solve_Driver::copy_settings, &Solve_Driver::check_sizes, &Solve_Driver::choose_objective,
+                            &Solve_Driver::size_work_array, &Solve_Driver::read_head_of_options_file,
+                            &Solve_Driver::provide_work_array}) {
         (this->*step)();
         if (XMI.failed()) return false;
     }
@@ -119,6 +120,26 @@ void Solve_Driver::check_callbacks() {
 
     const bool evaluates = field::NUMNLNZ.read(control_) > 0 || field::FVFORALL.read(control_) == 1;
     if (evaluates && !XMI.slots.FDEval) stop(XOI_ERROR_NO_FDEVAL, Message::fdeval_missing);
+}
+
+/// Before any size is used, so that an unset one is named as such rather than counted. Every unset size gets its
+/// message, and the solve ends as the memory estimate does without them.
+void Solve_Driver::check_model_sizes() {
+    const struct {
+        int count;
+        int least;
+        Message message;
+    } sizes[] = {{field::NUMVAR.read(control_), 1, Message::numvar_missing},
+                 {field::NUMCON.read(control_), 1, Message::numcon_missing},
+                 {field::NUMNZ.read(control_), 1, Message::numnz_missing},
+                 {field::NUMNLNZ.read(control_), 0, Message::numnlnz_missing}};
+    bool complete = true;
+    for (const auto& size : sizes) {
+        if (size.count >= size.least) continue;
+        complete = false;
+        Xonmsg(XMI, size.message, Delivery::screen_flushed);
+    }
+    if (!complete) keep_callback_error(XMI, XOI_ESTIMATE_NO_SIZES);
 }
 
 void Solve_Driver::copy_settings() {
@@ -218,7 +239,7 @@ void Solve_Driver::size_work_array() {
     }
 
     const double factor = field::WORKFACTOR.read(control_);
-    int error = has_sizes(control_) ? 0 : XOI_ESTIMATE_NO_SIZES;
+    int error = 0;
     if (has_caller_area()) {
         XMI.Work_Size_Estimate = XMI.Work_Size_Minimum = field::work_area_words.read(control_);
     } else if (const double words = field::WORKSPACE.read(control_); words > 0.0) {

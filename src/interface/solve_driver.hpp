@@ -32,6 +32,7 @@ private:
     // The steps of set_up(). Each reports a failure through the record's error words.
     void start();
     void check_callbacks();
+    void check_model_sizes();
     void copy_settings();
     void check_sizes();
     void choose_objective();

@@ -332,6 +332,7 @@ constexpr Catalogue_Entry entries[] = {
     {function_error_posttriangular, "\n ** Fatal Error **  Function error in Post-triangular equation.\n\n"},
     {objective_row_not_free, "\n ** Fatal Error **  The objective constraint is not a free equation.\n\n"},
     {too_many_nonlinear_nonzeros, "\n ** Fatal Error **  More Nonlinear Nonzeros ({P3}) than Nonzeros ({P4}).\n\n"},
+    {initial_value_is_nan, "\n ** Fatal Error **  Initial values that are NaN in input\n\n"},
     {function_error_derivatives, "\n ** Fatal Error **  Function error while computing derivatives.\n\n"},
 
     // Errors in the data from ReadMatrix
@@ -459,6 +460,12 @@ constexpr Catalogue_Entry entries[] = {
     {status_missing, "\n ** Fatal Error ** Status routine was not supplied by modeler.\n\n"},
     {solution_missing, "\n ** Fatal Error ** Solution routine was not supplied by modeler.\n\n"},
     {base_missing, "\n ** Fatal Error ** XOIDEF_Base has not been called to define a base.\n\n"},
+    {numvar_missing, "\n ** Fatal Error ** XOIDEF_NUMVAR has not been called to define the number of variables.\n\n"},
+    {numcon_missing, "\n ** Fatal Error ** XOIDEF_NUMCON has not been called to define the number of constraints.\n\n"},
+    {numnz_missing, "\n ** Fatal Error ** XOIDEF_NUMNZ has not been called to define the number of nonzeros.\n\n"},
+    {numnlnz_missing,
+     "\n ** Fatal Error ** XOIDEF_NUMNLNZ has not been called to define the number of nonlinear\n"
+     "                   nonzeros.\n\n"},
     {srfile_missing, "\n ** Fatal Error ** SRFile routine was not supplied by modeler.\n\n"},
 };
 

@@ -38,6 +38,7 @@ std::string large_limits_text(Xolner_Model_Information& XMI) {
 /// The text with its fields still open; empty for a number outside the catalogue.
 std::string text_of(Xolner_Model_Information& XMI, Message message, const Message_Parameters& parameters) {
     const bool never_set = parameters.P3 == -1;
+    const int unwritten_start = XMI.Base_Zero ? -2 : -1;  // what a column start holds that ReadMatrix did not write
     switch (message) {
         case Message::very_large_limits: return large_limits_text(XMI);
         case Message::objective_index_out_of_range:
@@ -45,12 +46,15 @@ std::string text_of(Xolner_Model_Information& XMI, Message message, const Messag
                                never_set ? "                    It has probably not been initialized.\n\n" : "\n");
         case Message::first_column_start_wrong:
             return format_text("                    First element must be {P4}. Was {P3}.\n",
-                               never_set ? "                    It has probably not been defined.\n\n" : "\n");
+                               never_set || parameters.P3 == unwritten_start
+                                   ? "                    It has probably not been defined.\n\n"
+                                   : "\n");
         case Message::last_column_start_wrong:
-            return format_text(XMI.Base_Zero
-                                   ? "                    Last element must be number of nonzeros = {P3}.\n"
-                                   : "                    Last element must be number of nonzeros+1 = {P3}.\n",
-                               "                    Was {P4}.\n\n");
+            return format_text(
+                XMI.Base_Zero ? "                    Last element must be number of nonzeros = {P3}.\n"
+                              : "                    Last element must be number of nonzeros+1 = {P3}.\n",
+                "                    Was {P4}.\n",
+                parameters.P4 == unwritten_start ? "                    It has probably not been defined.\n\n" : "\n");
         default:
             for (const Catalogue_Entry& entry : message_catalogue()) {
                 if (entry.message == message) return std::string(entry.text);

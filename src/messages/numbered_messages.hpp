@@ -157,6 +157,7 @@ enum class Message {
     objective_row_not_free = 3041,
     objective_index_out_of_range = 3042,  // P3 index
     too_many_nonlinear_nonzeros = 3043,   // P3 nonlinear nonzeros, P4 nonzeros
+    initial_value_is_nan = 3044,
     function_error_derivatives = 3068,
 
     // Errors in the data from ReadMatrix: headlines, and the details that follow them
@@ -238,6 +239,10 @@ enum class Message {
     status_missing = 4109,
     solution_missing = 4110,
     base_missing = 4112,
+    numvar_missing = 4113,
+    numcon_missing = 4114,
+    numnz_missing = 4115,
+    numnlnz_missing = 4116,
     srfile_missing = 4129,
 };
 

@@ -55,11 +55,14 @@ private:
     void place_start(int column) {
         const double lower = XMI.XMIN(column);
         const double upper = XMI.XMAX(column);
-        const bool consistent = lower <= upper && std::isfinite(lower);  // false for a NaN in either
-        if (!consistent) {
-            refuse(column, "Inconsistent lower and upper bounds.");
+        if (std::isnan(lower)) {
+            refuse(column, bounds_heading_, Message::inconsistent_bounds, "Lower bound is NaN.");
+        } else if (std::isnan(upper)) {
+            refuse(column, bounds_heading_, Message::inconsistent_bounds, "Upper bound is NaN.");
+        } else if (!(lower <= upper && std::isfinite(lower))) {
+            refuse(column, bounds_heading_, Message::inconsistent_bounds, "Inconsistent lower and upper bounds.");
         } else if (std::isnan(XMI.XSOL(column))) {
-            refuse(column, "Initial value is NaN.");
+            refuse(column, start_heading_, Message::initial_value_is_nan, "Initial value is NaN.");
         } else {
             XMI.XSOL(column) = project(XMI.XSOL(column), lower, upper);
         }
@@ -72,8 +75,10 @@ private:
         Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
     }
 
-    void refuse(int column, std::string_view text) {
-        if (!inconsistent_) Xonmsg(XMI, Message::inconsistent_bounds, Delivery::screen_flushed);
+    /// Each kind of refusal gets its heading once, before its first column.
+    void refuse(int column, bool& announced, Message heading, std::string_view text) {
+        if (!announced) Xonmsg(XMI, heading, Delivery::screen_flushed);
+        announced = true;
         inconsistent_ = true;
         Xoercl(XMI, column, text);
     }
@@ -81,6 +86,8 @@ private:
     Xolner_Model_Information& XMI;
     bool upper_too_large_ = false;
     bool lower_too_small_ = false;
+    bool bounds_heading_ = false;
+    bool start_heading_ = false;
     bool inconsistent_ = false;
 };
 

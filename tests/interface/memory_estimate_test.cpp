@@ -83,5 +83,17 @@ TEST(MemoryEstimate, FailuresGiveNoFigures) {
     }
 }
 
+// The callback slots of such a vector cannot be trusted, so none of them may be called.
+TEST(MemoryEstimate, RefusesAVectorThatWasNeverInitialized) {
+    for (const int mark : {0, XOI_CONTROL_WORDS - 1}) {
+        Estimator caller;
+        caller.control[mark] = -1;
+        EXPECT_EQ(caller.least(), -1);
+        EXPECT_EQ(caller.estimate, -1);
+        EXPECT_EQ(caller.result, XOI_NOT_INITIALIZED);
+        EXPECT_EQ(caller.calls, 0);
+    }
+}
+
 }  // namespace
 }  // namespace xolner::test

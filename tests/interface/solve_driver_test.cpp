@@ -64,7 +64,12 @@ TEST(SolveDriver, RefusesAnIncompleteDescription) {
         {[](Caller& c) { c.set(XOIDEF_OBJVAR, INT_MAX); }, 111, "objective index"},
         {[](Caller& c) { c.set(XOIDEF_BASE, 1), c.set(XOIDEF_OBJVAR, 0); }, 111, "objective index"},
         {[](Caller& c) { c.set(XOIDEF_NUMNLNZ, 5); }, 112, "More Nonlinear Nonzeros (5) than Nonzeros (4)."},
-        {[](Caller& c) { field::NUMVAR.write(c.control, not_set); }, -2, nullptr},
+        {[](Caller& c) { field::NUMVAR.write(c.control, not_set); }, -2, "XOIDEF_NUMVAR has not"},
+        {[](Caller& c) { field::NUMVAR.write(c.control, not_set), c.set(XOIDEF_OBJVAR, 1); }, -2,
+         "XOIDEF_NUMVAR has not"},
+        {[](Caller& c) { field::NUMCON.write(c.control, 0); }, -2, "XOIDEF_NUMCON has not"},
+        {[](Caller& c) { field::NUMNZ.write(c.control, not_set); }, -2, "XOIDEF_NUMNZ has not"},
+        {[](Caller& c) { field::NUMNLNZ.write(c.control, not_set); }, -2, "XOIDEF_NUMNLNZ has not"},
     };
     std::vector<double> area(5000);
     for (const Sizing sizing : {Sizing::estimate, Sizing::workspace, Sizing::caller_area}) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "model/sample_model.hpp"
 #include "support/loaded_model.hpp"
@@ -102,24 +103,46 @@ TEST_P(ModelInput, RefusesBadNumbersAndNamesTheirPlace) {
     const int b = base;
     const int none = b - 1;
     const std::string inconsistent = "Inconsistent lower and upper bounds.";
-    const std::pair<std::function<void(Matrix_Call&)>, Error_Report> cases[] = {
-        {[](auto& a) { a.lower[0] = 5.0; }, {none, b, none, inconsistent}},
-        {[](auto& a) { a.upper[1] = nan; }, {none, 1 + b, none, inconsistent}},
-        {[](auto& a) { a.lower[1] = a.upper[1] = infinity; }, {none, 1 + b, none, inconsistent}},
-        {[](auto& a) { a.lower[1] = a.upper[1] = -infinity; }, {none, 1 + b, none, inconsistent}},
+    const Message bounds = Message::inconsistent_bounds;
+    const struct {
+        std::function<void(Matrix_Call&)> spoil;
+        Error_Report report;
+        std::optional<Message> heading = std::nullopt;
+    } cases[] = {
+        {[](auto& a) { a.lower[0] = 5.0; }, {none, b, none, inconsistent}, bounds},
+        {[](auto& a) { a.upper[1] = nan; }, {none, 1 + b, none, "Upper bound is NaN."}, bounds},
+        {[](auto& a) { a.lower[1] = nan; }, {none, 1 + b, none, "Lower bound is NaN."}, bounds},
+        {[](auto& a) { a.lower[1] = a.upper[1] = infinity; }, {none, 1 + b, none, inconsistent}, bounds},
+        {[](auto& a) { a.lower[1] = a.upper[1] = -infinity; }, {none, 1 + b, none, inconsistent}, bounds},
         {[](auto& a) { a.upper[1] = 1e30; }, {none, 1 + b, none, "Upper bound too large."}},
         {[](auto& a) { a.lower[2] = -infinity; }, {none, 2 + b, none, "Lower bound too small."}},
-        {[](auto& a) { a.current[2] = nan; }, {none, 2 + b, none, "Initial value is NaN."}},
-        {[](auto& a) { a.rhs[1] = nan; }, {1 + b, none, none, "Right hand side is not finite."}},
-        {[](auto& a) { a.rhs[2] = infinity; }, {2 + b, none, none, "Right hand side is not finite."}},
+        {[](auto& a) { a.current[2] = nan; },
+         {none, 2 + b, none, "Initial value is NaN."},
+         Message::initial_value_is_nan},
+        {[](auto& a) { a.rhs[1] = nan; }, {1 + b, none, none, "Right hand side is not finite."}, bounds},
+        {[](auto& a) { a.rhs[2] = infinity; }, {2 + b, none, none, "Right hand side is not finite."}, bounds},
         {[](auto& a) { a.value[7] = a.value[0]; }, {1 + b, 2 + b, 7 + b, "Initial Jacobian element was not defined."}},
     };
-    for (const auto& [spoil, report] : cases) {
+    for (const auto& [spoil, report, heading] : cases) {
         SCOPED_TRACE(report.text);
         model.after_read_matrix = spoil;
         const Result result = solve(model);
         expect_refused(result);
         EXPECT_THAT(result.error_reports, ElementsAre(report));
+        for (const Message message : {bounds, Message::initial_value_is_nan}) {
+            EXPECT_EQ(bool(is_logged(result.log, message)), heading == message) << int(message);
+        }
+    }
+}
+
+TEST_P(ModelInput, SaysThatAColumnStartWasNeverWritten) {
+    const int unwritten = base - 2;
+    for (const int place : {0, 3}) {
+        SCOPED_TRACE(place);
+        model.after_read_matrix = [&](Matrix_Call& call) { call.column_start[place] = unwritten; };
+        const Result result = solve(model);
+        expect_refused(result);
+        EXPECT_TRUE(result.log.contains("It has probably not been defined.")) << result.log.text();
     }
 }
 
