@@ -65,22 +65,27 @@ Stage stop_at_iteration_limit(Xolner_Model_Information& XMI) {
     return Stage::done;
 }
 
-Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
-    Xoptad(XMI, /*report=*/true);
-    if (XMI.failed()) return Stage::done;
+void announce_time_limit(Xolner_Model_Information& XMI) {
     XMI.LJSTAT = State::feasibility_time_limit;
     XMI.LBRANCH = branch::time_limit;
     to_both(XMI, Spacing::blank_before, " ** The time limit has been reached.");
+}
+
+Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
+    Xoptad(XMI, /*report=*/true);
+    if (!XMI.failed()) announce_time_limit(XMI);
     return Stage::done;
 }
 
 Stage entry_stage(Xolner_Model_Information& XMI) {
     switch (XMI.LJSTAT) {
         case State::model_read: return Stage::start;
+        // A limit may have stopped the phase before its first basis or its first factorization; the iterations
+        // begin only after both.
         case State::feasibility_started:
+        case State::feasibility_time_limit:
             if (XMI.LKITER == 0) return Stage::first_basis;
             return XMI.LKITER == 1 ? Stage::first_factorization : Stage::iterations;
-        case State::feasibility_time_limit: return Stage::iterations;
         default:
             XMI.LBRANCH = branch::major_error;
             to_document(XMI, Spacing::blank_before, " ** MAJOR ERROR **  Restart of the optimization from state no",
@@ -130,6 +135,11 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
         announce_iteration_limit(XMI, !no_iterations_allowed);
         return Stage::done;
     }
+    // The starting point has been evaluated, and the presolve evaluates the rows again, a slow model for long.
+    if (Xotlim(XMI)) {
+        announce_time_limit(XMI);
+        return Stage::done;
+    }
 
     XMI.LKNINF = 0;
     save_slack_bounds(XMI);
@@ -175,6 +185,8 @@ Stage factorize_first_basis(Xolner_Model_Information& XMI) {
         XMI.LJSTAT = State::feasibility_started;
         return stop_at_iteration_limit(XMI);
     }
+    // Scaling evaluates the derivatives of every row.
+    if (Xotlim(XMI)) return stop_at_time_limit(XMI);
 
     if (!renew_basis(XMI)) return Stage::done;
     measure_residuals(XMI);

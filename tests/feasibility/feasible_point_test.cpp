@@ -222,19 +222,32 @@ TEST(FeasiblePoint, NearlySingularBasisIsRepairedBeforeAnyStep) {
     }
 }
 
+// The limit is tested before the presolve and before the scaling, which evaluate the rows, and the phase resumes at
+// the stage that it stopped before. The limit is exceeded from the start, or by the first evaluation of the presolve.
 TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
-    Model model;
-    const auto x = model.add_variables(2, -infinity, 3.0);
-    model.add_row(square(x[0]) + square(x[1]) == 2.0);
-    Phase_Zero phase(model);
-    phase.XMI.RVTIME = -1.0;
-    phase.run();
-    EXPECT_EQ(phase.XMI.LJSTAT, State::feasibility_time_limit);
-    EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
+    for (const bool during_presolve : {false, true}) {
+        SCOPED_TRACE(during_presolve);
+        Model model;
+        const auto x = model.add_variables(2, -infinity, 3.0);
+        model.add_row(square(x[0]) == 2.0);
+        model.add_row(square(x[0]) + square(x[1]) == 3.0);
+        Xolner_Model_Information* record = nullptr;
+        model.after_fdeval = [&](Evaluation_Call&) {
+            if (record && during_presolve) record->RVTIME = -1.0;
+        };
+        Phase_Zero phase(model);
+        phase.XMI.RVTIME = during_presolve ? 1e6 : -1.0;
+        record = &phase.XMI;
+        phase.run();
+        record = nullptr;
+        EXPECT_EQ(phase.XMI.LJSTAT, State::feasibility_time_limit);
+        EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
+        EXPECT_EQ(phase.XMI.LKITER, during_presolve ? 1 : 0);
 
-    phase.XMI.RVTIME = 1e6;
-    phase.run();
-    expect_sound_handover(phase);
+        phase.XMI.RVTIME = 1e6;
+        phase.run();
+        expect_sound_handover(phase);
+    }
 }
 
 }  // namespace
