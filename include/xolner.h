@@ -258,14 +258,15 @@ typedef int(XOI_CALL* XOI_TriOrd_Callback)(const int* mode, const int* row, cons
 
 /*
  * Optfile (optional) stores the name of an options file and its length; length 0 means none. It is asked once by the
- * memory estimate, if that is used, and once by the solve.
+ * memory estimate, if that is used, and once by the solve. A file longer than 16,777,216 bytes is refused.
  */
 typedef int(XOI_CALL* XOI_Optfile_Callback)(int* length, void* user_memory, char* name, int name_size);
 
 /*
  * Option (optional) supplies options one at a time, with *call_number counting from BASE, until it leaves the name
  * blank. Store the name, without a NUL, and the one value that fits the option's type; a nonzero logical is true. The
- * whole sequence is asked for once by the memory estimate, if that is used, and once by the solve.
+ * whole sequence is asked for once by the memory estimate, if that is used, and once by the solve. It ends after 20
+ * names that are unknown or cannot be set, or after 10,000 calls.
  */
 typedef int(XOI_CALL* XOI_Option_Callback)(const int* call_number, double* real_value, int* integer_value,
                                            int* logical_value, void* user_memory, char* name, int name_size);
@@ -328,7 +329,7 @@ XOI_API int XOI_CALL XOIDEF_ZERONOISE(int* control, const double* noise);
 
 /* The iteration limit, at least 0. Default 1,000,000. */
 XOI_API int XOI_CALL XOIDEF_ITLIM(int* control, const int* limit);
-/* The time limit in seconds, at least 0. Default 1,000,000. */
+/* The time limit in seconds, at least 0, for the whole solve, a control program included. Default 1,000,000. */
 XOI_API int XOI_CALL XOIDEF_RESLIM(int* control, const double* seconds);
 /* How many evaluation errors the solver may recover from. Default 0: the first ends the optimization. */
 XOI_API int XOI_CALL XOIDEF_ERRLIM(int* control, const int* limit);

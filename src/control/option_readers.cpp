@@ -45,8 +45,9 @@ Cell_Value Option_Answer::value(Cell_Type type) const {
 std::optional<std::string> Options_File::read_line() {
     std::optional<std::string> line = file.read_line(program_line_width);
     if (line && !Xoctxt(*line)) return line;
+    too_large = file.too_large();
     file.close();
-    if (line) return std::nullopt;
+    if (line || too_large) return std::nullopt;
     return std::string();
 }
 
@@ -68,13 +69,20 @@ void Parse_Crcell_Assignments(Xolner_Model_Information& XMI, Options_File& optio
         apply_assignment(XMI, *statement, options.line_number);
         if (XMI.failed()) return;
     }
+    if (options.too_large) return diagnose(XMI, options_file_too_large, /*on_screen=*/true);
     Xonmst(XMI, Text_Message::plain_line, Delivery::screen_flushed);
 }
 
 void Xoopcb(Xolner_Model_Information& XMI) {
     if (!XMI.slots.Option) return;
     int refusals = 0;
-    for (int call = XMI.Base_Zero ? 0 : 1; refusals < most_option_refusals; ++call) {
+    const int first_call = XMI.Base_Zero ? 0 : 1;
+    for (int call = first_call; refusals < most_option_refusals; ++call) {
+        if (call - first_call == most_option_calls) {
+            return Xonmst(XMI, Text_Message::plain_line, Delivery::screen_flushed,
+                          format_text(" ** The Option callback has offered ", most_option_calls,
+                                      " options. It is asked no more."));
+        }
         Xomflu(XMI);
         if (XMI.failed()) return;
         Option_Answer answer;

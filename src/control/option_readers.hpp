@@ -34,23 +34,38 @@ struct Option_Answer {
 /// After this many unknown or protected names the Option callback is asked no more.
 inline constexpr int most_option_refusals = 20;
 
+/// Nor after this many options in all. There are a few hundred control cells, so only a callback that does not end
+/// its sequence offers more.
+inline constexpr int most_option_calls = 10'000;
+
+/// An options file longer than this is refused: no sound program comes near it, and an endless file ends here.
+inline constexpr std::size_t most_options_file_bytes = std::size_t{16} << 20;
+
+/// The line that refuses such a file.
+inline constexpr std::string_view options_file_too_large =
+    " ** The options file is longer than 16,777,216 bytes. It is refused.";
+
 /// The options file on its way from the reader of its head to the compiler.
 struct Options_File {
     Text_File file;
     int line_number = 0;       // of the last line read
     std::string pending_line;  // while the file is open: the line that ended the head, already listed and counted
+    bool too_large = false;    // the file went on past most_options_file_bytes, and has been closed
+
+    bool open(const std::string& name) { return file.open(name, most_options_file_bytes); }
 
     /// The next line. The end of the file counts as one more, empty line, and a line with a NUL as none; either closes
-    /// the file.
+    /// the file. A file that is too large has no more lines.
     std::optional<std::string> read_line();
 };
 
 /// Lists and applies the SET and STEP lines at the head of an open options file. This needs no work array, so these
 /// lines can shape the whole solve. The first other statement is left as the pending line; without one the file is
-/// closed.
+/// closed. A file that is too large is refused with a line on the screen.
 void Parse_Crcell_Assignments(Xolner_Model_Information& XMI, Options_File& options);
 
-/// Asks the Option callback, if there is one, for options until it gives a blank name or has been refused too often.
+/// Asks the Option callback, if there is one, for options until it gives a blank name, has been refused too often or
+/// has offered too many.
 void Xoopcb(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -248,7 +248,10 @@ void Compiler::store_options_file() {
     pending_line_ = line_count_;
     while (options_.file.is_open() && !stopped()) {
         const std::optional<std::string> line = options_.read_line();
-        if (!line) return;
+        if (!line) {
+            if (options_.too_large) report_error(options_file_too_large);
+            return;
+        }
         store_line(*line);
         if (!stopped()) Xonmst(XMI, Text_Message::options_file_line, Delivery::screen, *line);
     }

@@ -54,7 +54,7 @@ Sizing_Options options_in_control_vector(const int* control) {
 /// Takes every unlabelled assignment of a constant, wherever it stands in the program.
 void scan_options_file(const std::string& name, Sizing_Options& options) {
     Text_File file;
-    if (!file.open(name)) return;
+    if (!file.open(name, most_options_file_bytes)) return;
     while (std::optional<std::string> line = file.read_line(program_line_width)) {
         if (Xoctxt(*line)) continue;
         const Analysed_Line analysed = Xotokn(*line);
@@ -85,7 +85,7 @@ bool read_option_callback(const int* control, Sizing_Options& options) {
     const int base = field::BASE.read(control);
     if (!option || base == not_set) return true;
     int refusals = 0;
-    for (int call = base; refusals < most_option_refusals; ++call) {
+    for (int call = base; refusals < most_option_refusals && call - base < most_option_calls; ++call) {
         Option_Answer answer;
         int call_number = call;
         const int error = option(&call_number, &answer.real, &answer.integer, &answer.logical,

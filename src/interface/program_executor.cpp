@@ -8,6 +8,7 @@
 #include "interface/resource_reports.hpp"
 #include "interface/solution_report.hpp"
 #include "messages/line_store.hpp"
+#include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/model_input.hpp"
 #include "model/save_restart.hpp"
@@ -62,6 +63,7 @@ private:
     void call(void (&routine)(Xolner_Model_Information&));
     void time();
     void exit();
+    void stop_at_time_limit();
 
     // The operands of the current instruction. `first` is the place of a cell's words among the parameters.
     std::string cell_name(std::size_t first = 0) const { return stored_text(XMI.PCHR, current_.parameters[first], 1); }
@@ -92,9 +94,12 @@ private:
 void Executor::run() {
     XMI.LBRANCH = branch::normal;
     while (!finished_ && !XMI.failed()) {
-        current_ = instruction_at(XMI, next_address_);
+        const int address = next_address_;
+        current_ = instruction_at(XMI, address);
         next_address_ += current_.words();
         execute();
+        // A program can run for ever only by jumping back, so the time limit is tested at every such jump.
+        if (!finished_ && next_address_ <= address && Xotlim(XMI)) stop_at_time_limit();
     }
 }
 
@@ -229,6 +234,25 @@ void Executor::exit() {
     print_call_statistics(XMI);
     Xomflu(XMI);
     finished_ = true;
+}
+
+/// Ends a program that has run past the time limit as OPTIMIZE ends at it: a solve that has not reached a conclusion
+/// reports the point so far with the time-limit status, and one that has reports its conclusion.
+void Executor::stop_at_time_limit() {
+    remark("  ***             Time limit reached in the control program - abort.");
+    Xonmsg(XMI, Message::time_limit, Delivery::screen_flushed);
+    XMI.LBRANCH = branch::time_limit;
+    if (XMI.failed()) return;
+    if (XMI.Model_Read_In) {
+        if (XMI.LJSTAT >= State::model_read && XMI.LJSTAT < State::optimizing) {
+            XMI.LJSTAT = State::feasibility_time_limit;
+        } else if (XMI.LJSTAT >= State::optimizing && XMI.LJSTAT < State::time_limit) {
+            XMI.LJSTAT = State::time_limit;
+        }
+        OUTPUT(XMI);
+        if (XMI.failed()) return;
+    }
+    exit();
 }
 
 }  // namespace

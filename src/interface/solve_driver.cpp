@@ -51,7 +51,7 @@ bool Solve_Driver::set_up() {
                             &Solve_Driver::size_work_array, &Solve_Driver::read_head_of_options_file,
                             &Solve_Driver::provide_work_array}) {
         (this->*step)();
-        if (XMI.failed()) return false;
+        if (XMI.failed() || refused_) return false;
     }
     return true;
 }
@@ -260,6 +260,7 @@ void Solve_Driver::read_head_of_options_file() {
     if (XMI.failed()) return;
     if (has_file) {
         Parse_Crcell_Assignments(XMI, options_);
+        refused_ = options_.too_large;
     } else {
         Xonmst(XMI, Text_Message::using_default_options, Delivery::screen_flushed);
     }
@@ -276,7 +277,7 @@ bool Solve_Driver::open_options_file() {
     }
     if (answer.length < 1) return false;
 
-    const bool found = options_.file.open(answer.name());
+    const bool found = options_.open(answer.name());
     Xonmst(XMI, found ? Text_Message::using_options_file : Text_Message::options_file_not_found, Delivery::screen,
            answer.name());
     return found;

@@ -49,6 +49,7 @@ private:
     int* control_;
     Xolner_Model_Information XMI;
     Options_File options_;
+    bool refused_ = false;  // the options file cannot be compiled, so the program is not run
 };
 
 }  // namespace xolner

@@ -2,7 +2,9 @@
 
 namespace xolner {
 
-bool Text_File::open(const std::string& name) {
+bool Text_File::open(const std::string& name, std::size_t most_bytes) {
+    bytes_left_ = most_bytes;
+    too_large_ = false;
     stream_.reset(std::fopen(name.c_str(), "rb"));
     if (!is_open()) return false;
 
@@ -16,16 +18,28 @@ bool Text_File::open(const std::string& name) {
     return is_open();
 }
 
+int Text_File::next_character() {
+    const int character = std::getc(stream_.get());
+    if (character == EOF) return EOF;
+    if (bytes_left_ == 0) {
+        too_large_ = true;
+        return EOF;
+    }
+    --bytes_left_;
+    return character;
+}
+
 std::optional<std::string> Text_File::read_line(std::size_t width) {
-    if (!is_open() || std::ferror(stream_.get())) return std::nullopt;
-    int character = std::getc(stream_.get());
+    if (!is_open() || too_large_ || std::ferror(stream_.get())) return std::nullopt;
+    int character = next_character();
     if (character == EOF) return std::nullopt;
 
     // One character more than the width tells a CR that ends the line from one in its last column.
     std::string line;
-    for (; character != EOF && character != '\n'; character = std::getc(stream_.get())) {
+    for (; character != EOF && character != '\n'; character = next_character()) {
         if (line.size() <= width) line += static_cast<char>(character);
     }
+    if (too_large_) return std::nullopt;
     if (line.size() > width || line.ends_with('\r')) line.pop_back();
     return line;
 }

@@ -9,18 +9,28 @@
 
 namespace xolner {
 
+/// Reads at most a given number of bytes, so that an endless file, such as a device, cannot hold up its reader.
 class Text_File {
 public:
     /// False for a file that does not exist, cannot be read or is a directory.
-    bool open(const std::string& name);
+    bool open(const std::string& name, std::size_t most_bytes);
     void close() { stream_.reset(); }
     bool is_open() const { return stream_ != nullptr; }
 
-    /// The next line without its LF or CR LF, cut to `width` characters; nothing at the end of the file or after a read
-    /// error. The last line needs no terminator.
+    /// The next line without its LF or CR LF, cut to `width` characters; nothing at the end of the file, after a read
+    /// error, or once the file has turned out to be longer than its bound. The last line needs no terminator.
     std::optional<std::string> read_line(std::size_t width);
 
+    /// Whether there was more in the file than the bound allows.
+    bool too_large() const { return too_large_; }
+
 private:
+    /// EOF at the end of the file, and at the first byte beyond the bound.
+    int next_character();
+
+    std::size_t bytes_left_ = 0;
+    bool too_large_ = false;
+
     struct Closer {
         void operator()(std::FILE* stream) const { std::fclose(stream); }
     };

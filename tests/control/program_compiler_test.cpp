@@ -22,7 +22,7 @@ struct Compilation : Test_Record {
         set_defaults(XMI);
         const Scratch_File file(text);
         Options_File options;
-        EXPECT_TRUE(options.file.open(file.name));
+        EXPECT_TRUE(options.open(file.name));
         Parse_Crcell_Assignments(XMI, options);
         errors = Parse_Control_Program(XMI, options);
     }

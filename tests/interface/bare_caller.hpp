@@ -61,6 +61,7 @@ public:
 
     Message_Log log;
     int model_status = 0;
+    int solver_status = 0;
     double objective = 0.0;
 
 private:
@@ -89,9 +90,10 @@ private:
         }
         return answer(user);
     }
-    static int XOI_CALL on_status(const int* model_status, const int*, const int*, const double* objective,
-                                  void* user) {
+    static int XOI_CALL on_status(const int* model_status, const int* solver_status, const int*,
+                                  const double* objective, void* user) {
         self(user).model_status = *model_status;
+        self(user).solver_status = *solver_status;
         self(user).objective = *objective;
         return answer(user);
     }

@@ -51,6 +51,30 @@ TEST(ProgramExecutor, LastLinesOfAProgramThatCannotFinishStillArrive) {
     EXPECT_EQ(document_of("BRANCH nowhere").back(), "      1 Error(s) in control program");
 }
 
+// The loop would end by itself after 999 rounds, without a report. At the time limit it ends at once, and reports the
+// point so far, or the conclusion that the solve has reached before.
+TEST(ProgramExecutor, ALoopEndsAtTheTimeLimit) {
+    const std::string loop =
+        "again   STEP lfinvl 1\n        TEST lfinvl 1000\n        BRANCH again done done\ndone    EXIT\n";
+    const struct {
+        double limit;
+        std::string before_loop;
+        int model_status, solver_status;
+    } cases[] = {
+        {0.0, "", XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_TIME_LIMIT},
+        {1e6, "SET RVTIME -1\n", XOI_MODEL_LOCALLY_OPTIMAL, XOI_SOLVER_NORMAL},
+    };
+    for (const auto& [limit, before_loop, model_status, solver_status] : cases) {
+        Bare_Caller caller("INPUT\nOPTIMIZE\n" + before_loop + loop);
+        caller.set(XOIDEF_RESLIM, limit);
+        EXPECT_EQ(caller.solve(), XOI_OK) << caller.log.text();
+        EXPECT_EQ(caller.model_status, model_status);
+        EXPECT_EQ(caller.solver_status, solver_status);
+        EXPECT_THAT(caller.log.document, Contains(HasSubstr("STEP      LFINVL")).Times(1));
+        EXPECT_TRUE(caller.log.contains("Time limit reached in the control program"));
+    }
+}
+
 TEST(ProgramExecutor, VerbsOutOfOrderAreSkipped) {
     const auto early = document_of("OPTIMIZE");
     EXPECT_THAT(early, Contains(EndsWith("Problem not read in - OPTIMIZE skipped.")));

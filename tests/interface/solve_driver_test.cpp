@@ -135,6 +135,27 @@ TEST(SolveDriver, GoesOnWithoutAnUnreadableOptionsFile) {
     }
 }
 
+// An endless device, and a file one byte too long whose excess lies beyond the head.
+TEST(SolveDriver, RefusesAnOptionsFileThatIsTooLong) {
+    const Scratch_File long_file("INPUT\n" + std::string(most_options_file_bytes - 5, 'x'));
+    for (const std::string& name : {std::string("/dev/zero"), long_file.name}) {
+        Bare_Caller caller;
+        caller.file_name = name;
+        EXPECT_EQ(caller.solve(), XOI_ERROR_NO_OUTPUT);
+        EXPECT_TRUE(caller.log.contains(options_file_too_large)) << name;
+    }
+}
+
+// The callback would end its sequence by itself, one option too late.
+TEST(SolveDriver, AnOptionCallbackIsAskedForABoundedNumberOfOptions) {
+    Bare_Caller caller;
+    for (int k = 1; k <= most_option_calls + 1; ++k) caller.options.push_back({"LFITER", 1000.0 + k});
+    EXPECT_EQ(caller.solve(), XOI_OK);
+    EXPECT_TRUE(caller.log.contains(" ** The Option callback has offered 10000 options. It is asked no more."));
+    EXPECT_TRUE(caller.log.contains("SET       LFITER   =    11000"));
+    EXPECT_FALSE(caller.log.contains("SET       LFITER   =    11001"));
+}
+
 TEST(SolveDriver, LaterSourcesOfAnOptionWin) {
     const auto limit_after = [](const std::string& text, const std::vector<Bare_Caller::Option>& options = {}) {
         Bare_Caller caller(text + "INPUT\nCRPRINT lfiter\nEXIT\n");
