@@ -222,7 +222,8 @@ typedef int(XOI_CALL* XOI_Solution_Callback)(const double* x_value, const double
 /*
  * Message (mandatory) receives all text, some lines at a time. Line k, from 0, starts at lines + k * line_size and has
  * lengths[k] characters. The first *screen_count lines are meant for the screen and the first *document_count for the
- * log file; the first *message_count are messages to the modeller, as opposed to reports and traces.
+ * log file; the first *message_count are messages to the modeller, as opposed to reports and traces. Once it has
+ * returned an error, it is not called again in that solve.
  */
 typedef int(XOI_CALL* XOI_Message_Callback)(const int* screen_count, const int* document_count,
                                             const int* message_count, const int* lengths, void* user_memory,

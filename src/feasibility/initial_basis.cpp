@@ -247,7 +247,10 @@ bool Initial_Basis::complete_square_basis() {
     const View<int> flags = XMI.PINV;
     const int variables = XMI.LKPPTR + static_cast<int>(std::count(flags.begin(), flags.end(), 1));
     if (variables != XMI.LJNROW) {
-        Xonmsg(XMI, Message::square_count_mismatch, Delivery::screen_flushed, {.P3 = variables});
+        // The slack of an inequality counts too, so the message tells the caller's variables from the slacks.
+        int slacks = static_cast<int>(std::count(flags.begin() + XMI.LJNSTR, flags.end(), 1));
+        for (int row = 1; row <= XMI.LJNROW; ++row) slacks += -XMI.RWCL(row) > XMI.LJNSTR;
+        Xonmsg(XMI, Message::square_count_mismatch, Delivery::screen_flushed, {.P3 = variables - slacks, .P4 = slacks});
         XMI.LJSTAT = State::structural_error;
         XMI.LSNODU = true;
         XMI.Feasibility_Stop = true;

@@ -22,7 +22,9 @@ void Xosyse(Xolner_Model_Information& XMI, int number, Severity severity) {
     const std::string text = format_text(" **** System Error Number", I(5, number));
     XMI.Line_Store[0] = padded<line_length>(text);
     const int length = reported_length(text);
-    call_message(XMI, /*screen_count=*/1, /*document_count=*/1, /*message_count=*/1, &length);
+    if (!XMI.message_callback_failed) {
+        call_message(XMI, /*screen_count=*/1, /*document_count=*/1, /*message_count=*/1, &length);
+    }
     if (severity == Severity::fatal) XMI.Termination_Code = system_error_code;
 }
 

@@ -68,6 +68,10 @@ void end_message(Xolner_Model_Information& XMI, bool flush_now) {
 void Xomflu(Xolner_Model_Information& XMI) {
     const int count = std::max(XMI.Screen_Count, XMI.Document_Count);
     if (count == 0) return;
+    if (XMI.message_callback_failed) {
+        XMI.Screen_Count = XMI.Document_Count = XMI.Message_Count = 0;
+        return;
+    }
 
     std::array<int, line_store_size> lengths{};
     for (int k = 0; k < count; ++k) lengths[k] = reported_length({XMI.Line_Store[k].data(), line_length});
@@ -75,6 +79,7 @@ void Xomflu(Xolner_Model_Information& XMI) {
     XMI.Screen_Count = XMI.Document_Count = XMI.Message_Count = 0;
 
     if (result == 0) return;
+    XMI.message_callback_failed = true;
     if (XMI.Stdout_Flag == 1) {
         write_to_standard_output(format_text(" ** Fatal error ** Message routine returned Error=", result));
     }

@@ -189,9 +189,6 @@ constexpr Catalogue_Entry entries[] = {
      "    Variables and equations with negative marginals or marginals\n"
      "    of zero or Eps have not been considered yet in the solution\n"
      "    sequence.\n\n"},
-    {square_count_mismatch,
-     "\n ** Error in Square System: The number of non-fixed variables ({P3})\n"
-     "    is not equal to the number of equations ({rows})\n\n"},
     {square_bound_exceeded, "\n ** Error in Square System: A variable tries  to exceed its bound.\n\n"},
     {pivot_too_small, "\n ** Error in Square System: Pivot too small.\n\n"},
     {hint_posttriangular_inefficient,

@@ -49,6 +49,10 @@ std::string text_of(Xolner_Model_Information& XMI, Message message, const Messag
                                never_set || parameters.P3 == unwritten_start
                                    ? "                    It has probably not been defined.\n\n"
                                    : "\n");
+        case Message::square_count_mismatch:
+            return format_text("\n ** Error in Square System: The number of non-fixed variables ({P3})\n",
+                               parameters.P4 > 0 ? "    and of the slacks of inequalities ({P4})\n" : "",
+                               "    is not equal to the number of equations ({rows})\n\n");
         case Message::last_column_start_wrong:
             return format_text(
                 XMI.Base_Zero ? "                    Last element must be number of nonzeros = {P3}.\n"

@@ -89,7 +89,7 @@ enum class Message {
     artificials_in_recursive_model = 2132,  // P3 count
     square_slow_convergence = 2133,
     hint_artificials = 2134,
-    square_count_mismatch = 2136,  // P3 non-fixed variables
+    square_count_mismatch = 2136,  // P3 non-fixed structural variables, P4 non-fixed slacks
     square_bound_exceeded = 2138,
     pivot_too_small = 2140,
     hint_posttriangular_inefficient = 2142,

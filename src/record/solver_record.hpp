@@ -111,7 +111,8 @@ struct Xolner_Model_Information {
     int Screen_Count = 0;
     int Document_Count = 0;
     int Message_Count = 0;
-    bool message_on_screen = false;  // of the message that is being written
+    bool message_on_screen = false;        // of the message that is being written
+    bool message_callback_failed = false;  // Message returned an error, so it is called no more and lines are dropped
 
     // The wall clock.
     Clock_Reading (*read_clock)() = read_system_clock;

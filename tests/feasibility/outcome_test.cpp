@@ -52,7 +52,12 @@ std::vector<Ending> endings() {
          },
          XOI_MODEL_SOLVED_UNIQUE, line_of(Message::square_system_solved)},
         {"square count", square_system, [](Model& m, X x, X y) { m.rows = {square(x) + square(y) == 7.0}; },
-         XOI_MODEL_LOCALLY_INFEASIBLE, "non-fixed"},
+         XOI_MODEL_LOCALLY_INFEASIBLE, "non-fixed variables (2)"},
+        {"square count with an inequality", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {square(x) + square(y) == 7.0, x - y <= 1.0};
+         },
+         XOI_MODEL_LOCALLY_INFEASIBLE, "and of the slacks of inequalities (1)"},
         {"square overdetermined", square_system,
          [](Model& m, X x, X y) {
              m.rows = {x == 2.0, y == 2.0, x + y == 5.0};

@@ -21,20 +21,28 @@ TEST(ErrorReports, NumbersFollowTheCallersBase) {
     EXPECT_EQ(record.error_reports, (Reports{{7, 0, 0, "row"}, {5, 3, 12, " "}, {6, -1, -1, "row"}, {4, 2, 11, " "}}));
 }
 
+// A Message callback that has failed once is not called again, even for a system error or another failure.
 TEST(ErrorReports, TheFirstCallbackErrorStays) {
     Test_Record record;
     auto& XMI = record.XMI;
     record.message_result = 7;
-    to_screen(XMI, Spacing::line, "lost");
+    to_screen(XMI, Spacing::line, "refused");
     record.message_result = 0;
+    const std::string sent = record.log().text();
     Xoercl(XMI, 1, "accepted");
-    EXPECT_EQ(XMI.Callback_Error, 7);
-    EXPECT_FALSE(record.log().contains("returned Error="));
-
     record.errmsg_result = 9;
     Xoercl(XMI, 1, "refused");
+    to_screen(XMI, Spacing::line, "dropped");
+    Xosyse(XMI, 4, Severity::warning);
     EXPECT_EQ(XMI.Callback_Error, 7);
-    EXPECT_TRUE(record.log().contains("returned Error="));
+    EXPECT_EQ(record.error_reports.size(), 2u);
+    EXPECT_EQ(record.log().text(), sent);
+
+    Test_Record other;
+    other.errmsg_result = 9;
+    Xoercl(other.XMI, 1, "refused");
+    EXPECT_EQ(other.XMI.Callback_Error, 9);
+    EXPECT_TRUE(other.log().contains("returned Error="));
 }
 
 TEST(ErrorReports, OnlyAFatalSystemErrorEndsTheSolve) {
