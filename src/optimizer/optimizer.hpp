@@ -90,6 +90,7 @@ private:
     Detour tighten_before_step();
     Stage confirm_optimum();
     Detour evaluate_optimum();
+    Detour rescale_before_infeasibility();
     Stage recover_from_no_progress();
     Stage recover_at_minimal_tolerances();
     Stage retry_with_tighter_tolerances();

@@ -122,6 +122,7 @@ Optimizer::Stage Optimizer::confirm_optimum() {
         if (XMI.failed()) return Stage::finished;
         if (!XMI.LSREDG) return take_null_step();
         if (const Detour detour = evaluate_optimum()) return *detour;
+        if (const Detour detour = rescale_before_infeasibility()) return *detour;
         XMI.LJSTAT = XMI.LKNSUP == 0 ? State::optimal_vertex : State::optimal_interior;
         Xofsta(XMI, log_time_);
         return Stage::finished;
@@ -140,6 +141,22 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     if (XMI.LSNWIN) return Stage::confirm_optimum;  // the point has not moved
     XMI.LSREDG = false;
     return take_null_step();
+}
+
+/// The scale factors were taken where the variables may have been of quite another size. Rows scaled by right-hand
+/// sides that their terms reach only far from there can leave every reduced gradient of the infeasibility below the
+/// tolerance. So before a point is called infeasible the model is scaled at it, and the reduced gradient formed again;
+/// that is done once in an iteration.
+Optimizer::Detour Optimizer::rescale_before_infeasibility() {
+    if (XMI.LJPHAS != Phase::infeasible || !XMI.LSSCAL || XMI.main_loop.rescaled_at == XMI.LKITER) return std::nullopt;
+    XMI.main_loop.rescaled_at = XMI.LKITER;
+    trace("Rescaling before the point is called infeasible.");
+    XMI.LKSCAL = XMI.LFSCAL;
+    XMI.LSINVN = false;
+    XMI.LSREDG = false;
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LJCOLI = 0;
+    return Stage::change_basis;
 }
 
 /// The residuals in hand can flatter the point: a line search puts its critical variable on the bound after its last

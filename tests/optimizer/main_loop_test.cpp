@@ -190,6 +190,26 @@ TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     EXPECT_NEAR(result[square(x) + square(y)], 1.0, 1e-3) << result.log.text();
 }
 
+// Phase 1 of a scaled model judges infeasibility in scales of the point where it stands.
+TEST(MainLoop, RowsScaledByTheirRightHandSidesAreNotCalledInfeasible) {
+    Model model;
+    constexpr int count = 40;
+    Formula first, second, objective;
+    for (int k = 1; k <= count; ++k) {
+        const Formula x = model.add_variable(0.0, 1.0);
+        const double t = static_cast<double>(k) / count;
+        first += 1e-4 * square(t) * x;
+        second += 1e-4 * square(square(t)) * x;
+        objective += square(x);
+    }
+    model.add_row(first == 1835.2);
+    model.add_row(second == 909.8);
+    model.minimize(objective);
+    const Result result = solve(model);
+    EXPECT_NE(result.model_status, XOI_MODEL_INFEASIBLE) << result.log.text();
+    EXPECT_TRUE(is_feasible(model, result)) << result.log.text();
+}
+
 TEST(MainLoop, LargeDerivativesDoNotLoosenTheFinalToleranceOfAnUnscaledModel) {
     Model model;
     const Formula x = model.add_variable(-infinity, -8.35361595204e-3);
