@@ -211,7 +211,8 @@ TEST(Sqp, DiagonalPreconditionerFollowsWhatChangesBetweenStarts) {
 
         const Matrix hessian = subspace.reduced_hessian();
         for (int k = 1; k <= subspace.XMI.LKNSUP; ++k) {
-            EXPECT_NEAR(subspace.XMI.HDIA(k), hessian[k - 1][k - 1], 1e-9 * hessian[k - 1][k - 1]) << "position " << k;
+            EXPECT_NEAR(subspace.XMI.HDIA(k), hessian[k - 1][k - 1], 1e-9 * std::abs(hessian[k - 1][k - 1]))
+                << "position " << k;
         }
     }
 }
