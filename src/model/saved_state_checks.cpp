@@ -103,6 +103,13 @@ public:
     std::string flaw;
 
 private:
+    bool jacobian_vectors();
+    bool row_copy_vectors();
+    bool work_vectors();
+    bool mode_vectors();
+    bool scaling_vectors();
+    bool hessian_vectors();
+    bool dual_and_row_lists();
     bool fail(std::string text) {
         if (flaw.empty()) flaw = std::move(text);
         return false;
@@ -232,7 +239,8 @@ bool Checks::codes_and_words() {
            word("LKNINF", XMI.LKNINF, 0, m) && word("LKDGLV", XMI.LKDGLV, 0, 10);
 }
 
-bool Checks::model_vectors() {
+/// The Jacobian by columns.
+bool Checks::jacobian_vectors() {
     if (!required(XMI.RHSV, m) || !required(XMI.XMIN, columns) || !required(XMI.XMAX, columns) ||
         !required(XMI.XSOL, columns) || !required(XMI.BASC, columns) || !required(XMI.JACE, entries) ||
         !required(XMI.RNUM, entries) || !required(XMI.CNUM, entries) || !defined_with(XMI.JACT, entries) ||
@@ -246,8 +254,11 @@ bool Checks::model_vectors() {
             if (XMI.CNUM(e) != column) return fail("Entry " + std::to_string(e) + " is not of the column it lies in");
         }
     }
+    return true;
+}
 
-    // The row-wise copy of the structural entries: each row's linear entries first, then its nonlinear ones.
+/// The row-wise copy of the structural entries: each row's linear entries first, then its nonlinear ones.
+bool Checks::row_copy_vectors() {
     const int rows = static_cast<int>(m);
     if (!required(XMI.RJAC, structural_entries) || !required(XMI.LJNR, structural_entries) ||
         !required(XMI.RCNU, structural_entries) || !required(XMI.LNLR, m) ||
@@ -269,7 +280,11 @@ bool Checks::model_vectors() {
             }
         }
     }
+    return true;
+}
 
+/// The vectors of the basis and its factors, and the work vectors of the solve.
+bool Checks::work_vectors() {
     if (!required(XMI.VARI, n) || !elements_within(XMI.VARI, 0, m) || !required(XMI.HLPZ, std::max(m + 1, n)) ||
         !elements_within(XMI.HLPZ, 0, 0) || !required(XMI.RNTO, m) || !required(XMI.ROTN, m) ||
         !elements_within(XMI.RNTO, 1, m) || !elements_within(XMI.ROTN, 1, m) || !required(XMI.IFSL, m) ||
@@ -284,7 +299,11 @@ bool Checks::model_vectors() {
         if (!required(*vector, m)) return false;
     }
     if (!required(XMI.LSOR, m + 1)) return false;
+    return true;
+}
 
+/// The vectors of the reduced gradient and the column norms, which a square system need not have.
+bool Checks::mode_vectors() {
     const bool square = XMI.LSSQRS || XMI.LSTRIA;
     const auto by_mode = [&](const Any_Vector& vector, Count length) {
         return square ? defined_with(vector, length) : required(vector, length);
@@ -300,7 +319,11 @@ bool Checks::model_vectors() {
             return false;
         }
     }
+    return true;
+}
 
+/// The vectors of the scaled model.
+bool Checks::scaling_vectors() {
     const auto by_scaling = [&](const Any_Vector& vector, Count length) {
         return XMI.LSSCAL ? required(vector, length) : defined_with(vector, length);
     };
@@ -308,8 +331,11 @@ bool Checks::model_vectors() {
         !by_scaling(XMI.XSQR, columns) || !by_scaling(XMI.JSQR, structural_entries)) {
         return false;
     }
+    return true;
+}
 
-    // The Hessian of the Lagrangian, by columns of the lower triangle.
+/// The Hessian of the Lagrangian, by columns of the lower triangle.
+bool Checks::hessian_vectors() {
     if (XMI.HSRW.defined() || XMI.HSCL.defined() || XMI.HSST.defined()) {
         if (!same_lengths({&XMI.HSRW, &XMI.HSCL}) ||
             !word("Hessian_Count", XMI.Hessian_Count, XMI.HSRW.length(), XMI.HSRW.length()) || !required(XMI.HSST) ||
@@ -321,7 +347,11 @@ bool Checks::model_vectors() {
         }
     }
     if (XMI.Use_2DLagr && (!required(XMI.HSRW) || !required(XMI.HSVL) || !required(XMI.HDIA, n))) return false;
+    return true;
+}
 
+/// The bound updates of the dual option and the lists of rows.
+bool Checks::dual_and_row_lists() {
     if (XMI.LSDUAL && (!required(XMI.COLS, XMI.LKNBND) || !required(XMI.LBND, XMI.LKNBND) ||
                        !required(XMI.UBND, XMI.LKNBND) || !elements_within(XMI.COLS, -XMI.LJOSTR, XMI.LJOSTR))) {
         return false;
@@ -336,6 +366,11 @@ bool Checks::model_vectors() {
         }
     }
     return word("Nleq_Used", XMI.Nleq_Used, 0, std::max(XMI.NLEQ.length(), 0));
+}
+
+bool Checks::model_vectors() {
+    return jacobian_vectors() && row_copy_vectors() && work_vectors() && mode_vectors() && scaling_vectors() &&
+           hessian_vectors() && dual_and_row_lists();
 }
 
 bool Checks::basis_vectors() {
