@@ -12,6 +12,12 @@ inline bool factorization_failed(const Xolner_Model_Information& XMI) {
     return XMI.failed() || XMI.LSFERR || XMI.LSNODU || !XMI.LSSPAC;
 }
 
+/// Whether the basis matrix is the same at every point: the core and the post-triangular rows are linear, and each
+/// pre-triangular row is linear in the variable that it was solved for. The factors then never grow old by a step.
+inline bool jacobian_is_constant(const Xolner_Model_Information& XMI) {
+    return XMI.LSLINR && XMI.LSPRLN && XMI.LSPRDN;
+}
+
 /// Has the factorization driver carry out LBINVR for phase 0. Returns false if that has ended the optimization.
 [[nodiscard]] inline bool renew_basis(Xolner_Model_Information& XMI) {
     Xoinv1(XMI);

@@ -239,12 +239,11 @@ Stage finish(Xolner_Model_Information& XMI) {
     const bool adjusted = Xoptad(XMI, /*report=*/true).position == 0;
     if (XMI.failed()) return Stage::done;
 
-    const bool constant_jacobian = XMI.LSLINR && XMI.LSPRLN && XMI.LSPRDN;
     if (XMI.LSSQRS && (XMI.RVGMAX <= XMI.RTNWMJ || XMI.LJSTAT == State::slow_progress)) {
         log_last_iteration(XMI);
         XMI.LSINVN = true;
         if (adjusted) report_square_system(XMI);
-    } else if (adjusted && (XMI.LKPOST > 0 || !XMI.LSINVN) && !constant_jacobian) {
+    } else if (adjusted && (XMI.LKPOST > 0 || !XMI.LSINVN) && !jacobian_is_constant(XMI)) {
         XMI.LSINVN = false;
         XMI.LBINVR = Reason::refactorize;
         if (!renew_basis(XMI)) return Stage::done;

@@ -222,6 +222,23 @@ TEST(FeasiblePoint, NearlySingularBasisIsRepairedBeforeAnyStep) {
     }
 }
 
+// A step changes neither the Jacobian of a linear model nor its factors: the next phase may start from them.
+TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
+    Model model;
+    const auto x = model.add_variables(3, -infinity, 0.0);
+    model.add_row(x[0] + 2.0 * x[1] - x[2] == 3.0);
+    model.add_row(x[0] - x[1] + 3.0 * x[2] == 2.0);
+    model.add_row(x[0] + x[1] + x[2] <= 8.0);
+    model.options = {{"LSPRET", 0}, {"LSPOST", 0}};
+    Phase_Zero phase(model);
+    phase.run();
+    expect_sound_handover(phase);
+    const auto& XMI = phase.XMI;
+    ASSERT_TRUE(XMI.LSLINR && XMI.LSPRDN && XMI.LSPRLN);
+    EXPECT_GT(XMI.LKITFS, 0) << phase.log().text();
+    EXPECT_TRUE(XMI.LSINVN) << phase.log().text();
+}
+
 // The limit is tested before the presolve and before the scaling, which evaluate the rows, and the phase resumes at
 // the stage that it stopped before. The limit is exceeded from the start, or by the first evaluation of the presolve.
 TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
