@@ -134,20 +134,35 @@ void renew_kept_prices(Xolner_Model_Information& XMI) {
     }
 }
 
-/// Prices the free list as the column-wise pricing does, from the kept prices of the structural columns. With
-/// `keep_cost` the slacks keep their gradient in RGRE; that of every listed structural column is zero.
+/// Prices the free list as the column-wise pricing does, from the kept prices of the structural columns, straight
+/// into RGRA. With `keep_cost` the slacks keep their gradient in RGRE; that of every listed structural column is zero.
+/// RGRE gets the prices of the slacks, and those of the structural columns only for the trace that prints it: no one
+/// else reads them.
 void price_with_kept_values(Xolner_Model_Information& XMI, bool keep_cost) {
     renew_kept_prices(XMI);
     const Columns columns(XMI);
     const View<const double> u = XMI.UM;
     const View<const int> list = XMI.RGFR;
     const View<double> prices = XMI.RGRE;
+    const View<double> gradients = XMI.RGRA;
     const std::vector<double>& kept = XMI.basis.kept_prices.prices;
     const int n = XMI.LJNSTR;
+    const bool traced = XMI.LOREDG > 4;
     for (int k = 1, last = XMI.LKNNFX; k <= last; ++k) {
         const int j = list(k);
-        prices(j) = j > n ? columns.reduced_cost(keep_cost ? prices(j) : 0.0, u, j) : kept[j];
+        if (j > n) {
+            prices(j) = columns.reduced_cost(keep_cost ? prices(j) : 0.0, u, j);
+            gradients(k) = prices(j);
+        } else {
+            gradients(k) = kept[j];
+            if (traced) prices(j) = kept[j];
+        }
     }
+}
+
+/// RGRA(k) := RGRE(RGFR(k)), the reduced gradient by position in the free list.
+void copy_to_free_list(Xolner_Model_Information& XMI) {
+    for (int k = 1; k <= XMI.LKNNFX; ++k) XMI.RGRA(k) = XMI.RGRE(XMI.RGFR(k));
 }
 
 }  // namespace
@@ -176,6 +191,7 @@ double Xordgc(Xolner_Model_Information& XMI, bool price) {
     } else if (objective_nonbasic) {
         XMI.RGRE.fill(0.0, XMI.LJNCOL);
         XMI.RGRE(XMI.LJOBJC) = objective_coefficient(XMI);
+        copy_to_free_list(XMI);
     } else if (XMI.LSINSL && can_keep_values(XMI)) {
         price_with_kept_values(XMI, /*keep_cost=*/infeasible);
         if (XMI.LOREDG > 1) {
@@ -185,9 +201,11 @@ double Xordgc(Xolner_Model_Information& XMI, bool price) {
     } else if (infeasible) {
         Xoprc2(XMI, XMI.RGRE, XMI.UM, XMI.RGFR, 1, XMI.LKNNFX);
         if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: After calling Xoprc2. LKNNFX=", XMI.LKNNFX);
+        copy_to_free_list(XMI);
     } else {
         Xoprc1(XMI, XMI.RGRE, XMI.UM, XMI.RGFR, 1, XMI.LKNNFX);
         if (XMI.LOREDG > 1) to_document(XMI, Spacing::line, "Xordgc: After calling Xoprc1. LKNNFX=", XMI.LKNNFX);
+        copy_to_free_list(XMI);
     }
 
     if (XMI.LOREDG > 3) trace_vector(XMI, " The lagrange multipliers", XMI.UM);

@@ -9,8 +9,9 @@
 namespace xolner {
 
 /// Solves for the multipliers UM of the current objective, which is the sum of infeasibilities while LKNINF > 0. With
-/// `price`, leaves the reduced gradient of the free columns in RGRE, by variable, and returns 0. Without, returns the
-/// slope of the objective along DIR. The caller defines RGRE with n + m elements.
+/// `price`, leaves the reduced gradient of the free list in RGRA, by position, and returns 0; RGRE then holds the
+/// gradient and some of the prices, and serves no further use. Without, returns the slope of the objective along DIR.
+/// The caller defines RGRE with n + m elements.
 double Xordgc(Xolner_Model_Information& XMI, bool price);
 
 /// prices(j) = -u'a_j for the variables j at positions `first` to `last` of `list`.

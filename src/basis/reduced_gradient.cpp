@@ -108,9 +108,7 @@ bool recompute_reduced_gradient(Xolner_Model_Information& XMI) {
     temporaries.define(XMI.RGRE, XMI.LJNCOL);
     if (!XMI.LSSPAC || XMI.failed()) return false;
     Xordgc(XMI, /*price=*/true);
-    if (XMI.failed()) return false;
-    for (int k = 1; k <= XMI.LKNNFX; ++k) XMI.RGRA(k) = XMI.RGRE(XMI.RGFR(k));
-    return true;
+    return !XMI.failed();
 }
 
 /// Subtracts the multiple of the pivot row, X1, that makes the reduced gradient of the entering variable zero. The

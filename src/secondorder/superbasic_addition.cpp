@@ -73,14 +73,15 @@ int next_descent(const Xolner_Model_Information& XMI, int first, double level) {
     const View<const double> lower = XMI.XMIN;
     const View<const double> value = XMI.XSOL;
     const View<const double> upper = XMI.XMAX;
+    // Most variables lie on a bound, on either side at random, and their gradient points out of it. So the rate is
+    // formed without a branch, and the loop branches only on the rare variable that passes.
     int k = first;
     for (const int last = XMI.LKNNFX; k <= last; ++k) {
         const double gradient = gradients(k);
-        // The rate is never larger than the size of the reduced gradient, which most variables fail on already.
-        if (!(std::abs(gradient) > level)) continue;
         const int j = list(k);
         const double x = value(j);
-        const double rate = x == lower(j) ? -gradient : x == upper(j) ? gradient : std::abs(gradient);
+        const double size = std::abs(gradient);
+        const double rate = x == lower(j) ? -gradient : x == upper(j) ? gradient : size;
         if (rate > level) break;
     }
     return k;

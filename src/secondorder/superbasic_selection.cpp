@@ -70,18 +70,26 @@ bool snap_to_bound(Xolner_Model_Information& XMI, int position) {
     return true;
 }
 
-/// Snaps the variables near a bound, and computes the missing norms of the others. Returns how many it computed.
-int snap_and_weigh(Xolner_Model_Information& XMI) {
+/// Snaps the variables near a bound, and computes the missing norms of the others. Makes superbasic, in the order of
+/// the free list, every variable that then lies off its bounds. Returns how many norms it computed.
+///
+/// This is one pass where it could be two, one for the snaps and norms and one for the new set: a variable is moved
+/// only into a position that the pass has left behind, and only after its own snap, so each position is seen as it
+/// stood, and the norms are computed in the same order.
+int snap_weigh_and_choose(Xolner_Model_Information& XMI) {
     int norms_computed = 0;
     XMI.RVRGWM = 0.0;
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const int variable = XMI.RGFR(k);
-        if (is_relaxed_slack(XMI, variable) || is_on_bound(XMI, variable) || snap_to_bound(XMI, k)) continue;
-        if (!is_known_norm(XMI.ANRM(variable))) {
-            XMI.ANRM(variable) = Xoancp(XMI, variable, /*work_is_clear=*/norms_computed > 0);
-            ++norms_computed;
+        if (is_on_bound(XMI, variable)) continue;  // most of them
+        if (!is_relaxed_slack(XMI, variable) && !snap_to_bound(XMI, k)) {
+            if (!is_known_norm(XMI.ANRM(variable))) {
+                XMI.ANRM(variable) = Xoancp(XMI, variable, /*work_is_clear=*/norms_computed > 0);
+                ++norms_computed;
+            }
+            XMI.RVRGWM = std::max(XMI.RVRGWM, std::abs(XMI.RGRA(k)) / std::sqrt(XMI.ANRM(variable)));
         }
-        XMI.RVRGWM = std::max(XMI.RVRGWM, std::abs(XMI.RGRA(k)) / std::sqrt(XMI.ANRM(variable)));
+        if (!is_on_bound(XMI, variable)) swap_free_entries(XMI, k, ++XMI.LKNSUP);
     }
     return norms_computed;
 }
@@ -164,10 +172,7 @@ double Xosuin(Xolner_Model_Information& XMI) {
     XMI.RVHSSM = XMI.RVHSSC = 1.0;
 
     dissolve_superbasic_set(XMI);
-    const int norms_computed = snap_and_weigh(XMI);
-    for (int k = 1; k <= XMI.LKNNFX; ++k) {
-        if (!is_on_bound(XMI, XMI.RGFR(k))) swap_free_entries(XMI, k, ++XMI.LKNSUP);
-    }
+    const int norms_computed = snap_weigh_and_choose(XMI);
     trace_initial_set(XMI, norms_computed);
     if (XMI.No_Second_Derivatives && XMI.LKNSUP > XMI.LFNSUP) {
         keep_strongest_superbasics(XMI);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "basis/column_norms.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -87,6 +89,46 @@ TEST(SuperbasicSelection, AFullSetKeepsTheLargestGradients) {
     equal.XMI.LFNSUP = 5;
     Xosuin(equal.XMI);
     EXPECT_EQ(equal.XMI.LKNSUP, 5);
+}
+
+TEST(SuperbasicSelection, TheNewSetKeepsTheOrderOfTheFreeList) {
+    // Interior, snapped and bound variables mixed, in a free list that is not in the order of the columns.
+    Subspace subspace(separable_model({5, 0, 9.8, 10, 3, 0.1, 7, 10, 4, 6}, {1, -2, 3, -4, 5, -6, 7, -8, 9, -10}));
+    auto& XMI = subspace.XMI;
+    XMI.ANRM.fill(1.0);
+    XMI.CLMX.fill(0.3);
+    const std::vector<double> starts = {5, 0, 9.8, 10, 3, 0.1, 7, 10, 4, 6};
+    for (int j = 1; j <= 10; ++j) XMI.XSOL(j) = starts[j - 1];
+    for (int k = 1; k <= XMI.LKNNFX / 2; ++k) std::swap(XMI.RGFR(k), XMI.RGFR(XMI.LKNNFX + 1 - k));
+    for (int k = 1; k <= XMI.LKNNFX; k += 3) XMI.RGRA(k) = 0.5 * k;
+
+    // The rule in two passes over a copy: snap each variable near a bound, then take the others in turn to the front.
+    const auto on_bound = [&](int j, double x) { return x == XMI.XMIN(j) || x == XMI.XMAX(j); };
+    std::vector<int> list(XMI.RGFR.data(), XMI.RGFR.data() + XMI.LKNNFX);
+    std::vector<double> gradients(XMI.RGRA.data(), XMI.RGRA.data() + XMI.LKNNFX);
+    std::vector<double> values(XMI.XSOL.data(), XMI.XSOL.data() + XMI.LJNCOL);
+    for (const int j : list) {
+        double& x = values[j - 1];
+        if (on_bound(j, x)) continue;
+        if (std::abs(x - XMI.XMIN(j)) <= XMI.CLMX(j)) {
+            x = XMI.XMIN(j);
+        } else if (std::abs(x - XMI.XMAX(j)) <= XMI.CLMX(j)) {
+            x = XMI.XMAX(j);
+        }
+    }
+    int chosen = 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (on_bound(list[k], values[list[k] - 1])) continue;
+        std::swap(list[k], list[chosen]);
+        std::swap(gradients[k], gradients[chosen]);
+        ++chosen;
+    }
+
+    Xosuin(XMI);
+    EXPECT_EQ(XMI.LKNSUP, chosen);
+    EXPECT_EQ(std::vector(XMI.RGFR.data(), XMI.RGFR.data() + XMI.LKNNFX), list);
+    EXPECT_EQ(std::vector(XMI.RGRA.data(), XMI.RGRA.data() + XMI.LKNNFX), gradients);
+    EXPECT_EQ(std::vector(XMI.XSOL.data(), XMI.XSOL.data() + XMI.LJNCOL), values);
 }
 
 TEST(SuperbasicAddition, AddsTheBestVariablesThatCanLeaveTheirBounds) {
