@@ -1,4 +1,5 @@
-// The diagonal of the reduced Hessian, kept from one start of the SQP procedure to the next.
+// The diagonal of the reduced Hessian, kept from one start of the SQP procedure to the next. A start uses it as the
+// preconditioner HDIA, or as the curvature with which new superbasics join the reduced-Hessian factor.
 //
 // Element j of the diagonal is z'Hz for the tangent z of variable j: a forward solve with the factors and the Jacobian
 // column of j, the entries of the solution above RTEPS0, and a pass over the stored Hessian (Xohdia). Between two
@@ -17,9 +18,9 @@
 
 namespace xolner {
 
-/// Xohdia for the superbasics at positions 1 to LKNSUP, in that order. An element computed before from the same
-/// inputs is taken as it was. The last one is always computed, so that the solve's list HLP1, LKNSOL, RTMXUC, X1 and
-/// NWK2 are left as a loop of calls of Xohdia would leave them.
+/// Xohdia for the superbasics at positions from some first one to LKNSUP, in that order. An element computed before
+/// from the same inputs is taken as it was. The last one is always computed, so that the solve's list HLP1, LKNSOL,
+/// RTMXUC, X1 and NWK2 are left as a loop of calls of Xohdia would leave them.
 class Kept_Diagonal {
 public:
     /// Forgets all the kept elements unless what they were computed from is as it was.

@@ -250,14 +250,15 @@ void Sqp_Subproblem::readd_superbasic(int position) {
     if (!XMI.LSNOHS) {
         // The variable's own curvature is asked for only while the Hessian of the Lagrangian is in use: when that
         // Hessian exists but is not used, its values may be those of an older point.
-        set_diagonal_column(XMI, last, XMI.LSUSEH ? new_diagonal(variable, /*work_is_clear=*/false) : XMI.RVHSSM);
+        const double curvature =
+            XMI.LSUSEH ? joining_curvature(Xohdia(XMI, variable, /*work_is_clear=*/false)) : XMI.RVHSSM;
+        set_diagonal_column(XMI, last, curvature);
     }
 }
 
 /// The curvature with which a variable joins the factor: its own, unless that is below all that the factor holds.
-double Sqp_Subproblem::new_diagonal(int variable, bool work_is_clear) {
-    const double curvature = Xohdia(XMI, variable, work_is_clear);
-    return curvature > XMI.RVHSSM ? curvature : XMI.RVHSSM;
+double Sqp_Subproblem::joining_curvature(double own) const {
+    return own > XMI.RVHSSM ? own : XMI.RVHSSM;
 }
 
 }  // namespace xolner

@@ -201,9 +201,9 @@ bool Sqp_Subproblem::set_up_diagonal_preconditioner() {
 /// Replaces the guessed curvature of the superbasics just added by the true one, and solves for the direction again.
 void Sqp_Subproblem::set_up_new_factor_columns() {
     trace("Initializing diagonal of reduced Hessian.");
-    const int first_new = XMI.LKNSDR + 1;
-    for (int k = first_new; k <= XMI.LKNSUP; ++k) {
-        XMI.RHES(packed_index(k, k)) = std::sqrt(new_diagonal(XMI.RGFR(k), /*work_is_clear=*/k > first_new));
+    Kept_Diagonal diagonals(XMI);
+    for (int k = XMI.LKNSDR + 1; k <= XMI.LKNSUP; ++k) {
+        XMI.RHES(packed_index(k, k)) = std::sqrt(joining_curvature(diagonals.at(k)));
     }
 
     for (int k = 1; k <= XMI.LKNSUP; ++k) XMI.DIR(k) = -XMI.RGRA(k);

@@ -89,7 +89,7 @@ private:
     void remove_critical_superbasic();
     [[nodiscard]] bool readd_inactive_superbasics();
     void readd_superbasic(int position);
-    double new_diagonal(int variable, bool work_is_clear);
+    double joining_curvature(double own) const;
 
     // Termination: sqp_termination.cpp
     void test_termination();

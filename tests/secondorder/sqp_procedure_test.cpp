@@ -1,10 +1,14 @@
 #include "secondorder/sqp_procedure.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/variables.hpp"
+#include "secondorder/second_order_column.hpp"
 #include "secondorder/subspace.hpp"
 #include "support/message_checks.hpp"
 
@@ -177,7 +181,21 @@ TEST(Sqp, SmallGradientIsOptimalWithoutAMove) {
     EXPECT_EQ(checked_sqp(subspace), Sqp_Outcome::Optimal);
 }
 
-TEST(Sqp, DiagonalPreconditionerFollowsWhatChangesBetweenStarts) {
+/// The slope that the SQP start last traced after it gave the new superbasics their own curvature.
+double traced_start_slope(const Message_Log& log) {
+    constexpr std::string_view label = "Rvslop changed to";
+    for (auto line = log.document.rbegin(); line != log.document.rend(); ++line) {
+        const std::size_t at = line->find(label);
+        if (at != std::string::npos) return std::stod(line->substr(at + label.size()));
+    }
+    ADD_FAILURE() << "no slope traced";
+    return 0.0;
+}
+
+// The diagonal of the reduced Hessian is used at each start in two ways: as the preconditioner HDIA, and as the
+// curvature with which new superbasics join the factor. Either way, an element that an earlier start computed may be
+// taken again only while nothing it depends on has changed.
+TEST(Sqp, DiagonalOfTheReducedHessianFollowsWhatChangesBetweenStarts) {
     const struct {
         const char* name;
         void (*change)(Xolner_Model_Information& XMI);
@@ -200,19 +218,40 @@ TEST(Sqp, DiagonalPreconditionerFollowsWhatChangesBetweenStarts) {
              }
          }},
     };
+    // With the factor, every superbasic is new at each start, and the factor starts as the identity: the start's
+    // direction is then -RGRA(k) / max(h(k, k), RVHSSM), and its slope tells whether each h(k, k) is the right one.
+    const auto make_all_superbasics_new = [](Xolner_Model_Information& XMI) {
+        XMI.LKNSDR = 0;
+        for (int k = 1; k <= XMI.LKNSUP; ++k) set_diagonal_column(XMI, k, 1.0);
+    };
     const Random_Program program{.variables = 40, .equations = 3, .inequalities = 0, .box = 500.0};
-    for (const auto& [name, change] : cases) {
-        SCOPED_TRACE(name);
-        Subspace subspace(with_source(program.draw(2), Second_Derivatives::lagrangian));
-        subspace.enter_sqp(/*with_factor=*/false);
-        ASSERT_EQ(checked_sqp(subspace), Sqp_Outcome::Direction);
-        change(subspace.XMI);
-        ASSERT_EQ(Xosqp(subspace.XMI), Sqp_Outcome::Direction);
+    for (const bool with_factor : {false, true}) {
+        for (const auto& [name, change] : cases) {
+            SCOPED_TRACE(std::string(name) + (with_factor ? " with the factor" : " in HDIA"));
+            Subspace subspace(with_source(program.draw(2), Second_Derivatives::lagrangian));
+            auto& XMI = subspace.XMI;
+            subspace.enter_sqp(with_factor);
+            if (with_factor) make_all_superbasics_new(XMI);
+            ASSERT_EQ(checked_sqp(subspace), Sqp_Outcome::Direction);
+            change(XMI);
+            if (with_factor) make_all_superbasics_new(XMI);
+            XMI.LOSQP = 1;
+            const std::vector<double> gradient = elements_of(XMI.RGRA);
+            const double least_curvature = XMI.RVHSSM;
+            ASSERT_EQ(Xosqp(XMI), Sqp_Outcome::Direction);
 
-        const Matrix hessian = subspace.reduced_hessian();
-        for (int k = 1; k <= subspace.XMI.LKNSUP; ++k) {
-            EXPECT_NEAR(subspace.XMI.HDIA(k), hessian[k - 1][k - 1], 1e-9 * std::abs(hessian[k - 1][k - 1]))
-                << "position " << k;
+            const Matrix hessian = subspace.reduced_hessian();
+            double slope = 0.0;
+            for (int k = 1; k <= XMI.LKNSUP; ++k) {
+                const double diagonal = hessian[k - 1][k - 1];
+                slope -= gradient[k - 1] * gradient[k - 1] / std::max(diagonal, least_curvature);
+                if (!with_factor) {
+                    EXPECT_NEAR(XMI.HDIA(k), diagonal, 1e-9 * std::abs(diagonal)) << "position " << k;
+                }
+            }
+            if (with_factor) {
+                EXPECT_NEAR(traced_start_slope(subspace.log()), slope, 1e-9 * std::abs(slope));
+            }
         }
     }
 }
