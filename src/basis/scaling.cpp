@@ -268,9 +268,9 @@ void round_down_to_powers_of_two(Xolner_Model_Information& XMI) {
 // Conversion to the new factors; `ratio` is the new factor of each variable over the old
 
 void convert_point(Xolner_Model_Information& XMI, const Real_Vector& ratio) {
-    const auto convert_bounds = [infinity = XMI.RTMAXV](double& lower, double& upper, double divisor) {
-        if (lower != -infinity) lower /= divisor;
-        if (upper != infinity) upper /= divisor;
+    const auto convert_bounds = [&XMI](double& lower, double& upper, double divisor) {
+        if (!is_no_lower_bound(XMI, lower)) lower /= divisor;
+        if (!is_no_upper_bound(XMI, upper)) upper /= divisor;
     };
     for (int j = 1; j <= XMI.LJNCOL; ++j) {
         XMI.XSOL(j) /= ratio(j);

@@ -9,6 +9,7 @@
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -94,8 +95,8 @@ Activity_Range Xorwlm(Xolner_Model_Information& XMI, int row) {
         const double coefficient = XMI.JACE(element);
         Activity_Limit& at_upper = coefficient > 0.0 ? range.most : range.least;
         Activity_Limit& at_lower = coefficient > 0.0 ? range.least : range.most;
-        at_upper.add(column, coefficient, XMI.TMAX(column), XMI.TMAX(column) == XMI.RTMAXV);
-        at_lower.add(column, coefficient, XMI.TMIN(column), XMI.TMIN(column) == -XMI.RTMAXV);
+        at_upper.add(column, coefficient, XMI.TMAX(column), is_no_upper_bound(XMI, XMI.TMAX(column)));
+        at_lower.add(column, coefficient, XMI.TMIN(column), is_no_lower_bound(XMI, XMI.TMIN(column)));
     });
 
     if (XMI.LOBDTG > 0) {

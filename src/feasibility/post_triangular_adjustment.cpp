@@ -12,6 +12,12 @@
 namespace xolner {
 namespace {
 
+/// The largest absolute value that a post-triangular variable may take: the range of the variables, or the true
+/// infinity for the objective.
+double allowed_size(const Xolner_Model_Information& XMI, int column) {
+    return is_objective(XMI, column) ? XMI.RVINFI : XMI.RTMAXV;
+}
+
 /// The variable enters its row linearly, so one Newton step removes the residual. The pivot is the row's first element
 /// in the row file of the factors.
 void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Triangular_Adjustment& result) {
@@ -23,7 +29,7 @@ void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Tr
     XMI.XSOL(column) = value;
     XMI.GRES(row) = 0.0;
 
-    const double limit = is_objective(XMI, column) ? XMI.RVINFI : XMI.RTMAXV;
+    const double limit = allowed_size(XMI, column);
     if (std::abs(value) > limit) {
         XMI.XSOL(column) = std::copysign(limit, value);
         if (report) XMI.GRES(row) = (XMI.XSOL(column) - value) * pivot;
@@ -75,13 +81,14 @@ bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adju
 }
 
 void report_out_of_range(Xolner_Model_Information& XMI, int column, double value) {
+    const double limit = allowed_size(XMI, column);
     if (is_slack(XMI, column)) {
         Xoerrw(XMI, column - XMI.LJNSTR, "Free slack becomes too large");
     } else {
         Xoercl(XMI, column, "Free variable becomes too large");
     }
     if (XMI.failed()) return;
-    Xonmsg(XMI, Message::free_variable_out_of_range, Delivery::screen, {.P1 = XMI.RTMAXV, .P2 = value});
+    Xonmsg(XMI, Message::free_variable_out_of_range, Delivery::screen, {.P1 = limit, .P2 = value});
     Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
 }
 

@@ -212,7 +212,7 @@ bool Post_Triangular_Search::move_to_better_bound(int column) {
     if (!(std::abs(cost) > XMI.Root_Epsilon)) return false;
 
     const bool lower = cost > 0.0;
-    if (lower ? XMI.XMIN(column) == -XMI.RTMAXV : XMI.XMAX(column) == XMI.RTMAXV) {
+    if (lower ? is_no_lower_bound(XMI, XMI.XMIN(column)) : is_no_upper_bound(XMI, XMI.XMAX(column))) {
         to_document(XMI, Spacing::line, "*** Unbounded solution.");
         return false;
     }

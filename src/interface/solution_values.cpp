@@ -118,7 +118,7 @@ void Solution_Values::price() {
 template <class Operation, class Inverse>
 void Solution_Values::apply_scale_factors(Operation apply, Inverse apply_inverse) {
     const auto apply_to_bound = [&](double& bound, double factor) {
-        if (std::abs(bound) != XMI.RTMAXV) bound = apply(bound, factor);
+        if (!is_no_lower_bound(XMI, bound) && !is_no_upper_bound(XMI, bound)) bound = apply(bound, factor);
     };
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         const double factor = XMI.CSCL(column);
@@ -234,8 +234,8 @@ void Solution_Values::place_nonbasic_slacks() {
         const int slack = XMI.RGFR(p);
         if (slack <= n) continue;
         const double multiplier = XMI.UM(slack - n);
-        if ((multiplier > zero_marginal_ && XMI.XMAX(slack) == XMI.RTMAXV) ||
-            (multiplier < -zero_marginal_ && XMI.XMIN(slack) == -XMI.RTMAXV)) {
+        if ((multiplier > zero_marginal_ && is_no_upper_bound(XMI, XMI.XMAX(slack))) ||
+            (multiplier < -zero_marginal_ && is_no_lower_bound(XMI, XMI.XMIN(slack)))) {
             XMI.ESTA(slack) = XOI_STATUS_NONOPTIMAL;
             XMI.BSTA(slack) = XOI_BASIS_AT_LOWER;
         }
@@ -365,20 +365,20 @@ void Solution_Values::fold_dual_extension() {
 
 void Solution_Values::mark_if_unbounded(int column) {
     const double infinity = infinite_size(XMI, column);
-    if ((XMI.XMIN(column) == -XMI.RTMAXV && XMI.XSOL(column) <= -infinity) ||
-        (XMI.XMAX(column) == XMI.RTMAXV && XMI.XSOL(column) >= infinity)) {
+    if ((is_no_lower_bound(XMI, XMI.XMIN(column)) && XMI.XSOL(column) <= -infinity) ||
+        (is_no_upper_bound(XMI, XMI.XMAX(column)) && XMI.XSOL(column) >= infinity)) {
         XMI.ESTA(column) = XOI_STATUS_UNBOUNDED;
     }
 }
 
 bool Solution_Values::is_off_lower_bound(int column) const {
     const double bound = XMI.XMIN(column);
-    return bound == -XMI.RTMAXV || XMI.XSOL(column) > bound + bound_tolerance(column, bound);
+    return is_no_lower_bound(XMI, bound) || XMI.XSOL(column) > bound + bound_tolerance(column, bound);
 }
 
 bool Solution_Values::is_off_upper_bound(int column) const {
     const double bound = XMI.XMAX(column);
-    return bound == XMI.RTMAXV || XMI.XSOL(column) < bound - bound_tolerance(column, bound);
+    return is_no_upper_bound(XMI, bound) || XMI.XSOL(column) < bound - bound_tolerance(column, bound);
 }
 
 double Solution_Values::bound_tolerance(int column, double size) const {

@@ -33,6 +33,15 @@ inline bool is_objective(const Xolner_Model_Information& XMI, int variable) {
     return XMI.RPSOBJ != 0.0 && variable == XMI.LJOBJC;
 }
 
+/// Whether a bound is no bound at all: a free variable is held to the range of the variables, and the column that
+/// carries the objective to the true infinity.
+inline bool is_no_lower_bound(const Xolner_Model_Information& XMI, double bound) {
+    return bound == -XMI.RTMAXV || bound == -XMI.RVINFI;
+}
+inline bool is_no_upper_bound(const Xolner_Model_Information& XMI, double bound) {
+    return bound == XMI.RTMAXV || bound == XMI.RVINFI;
+}
+
 /// The size at which a variable has reached "infinity". For the objective that is the true infinity.
 inline double infinite_size(const Xolner_Model_Information& XMI, int variable) {
     return is_objective(XMI, variable) ? XMI.RVINFI : XMI.RTMAXU;

@@ -48,7 +48,8 @@ protected:
     std::vector<double> unscaled_state() const {
         std::vector<double> state;
         const auto bound = [this](double value, int j) {
-            return std::abs(value) == XMI.RTMAXV ? value : value * XMI.CSCL(j);
+            const bool infinite = std::abs(value) == XMI.RTMAXV || std::abs(value) == XMI.RVINFI;
+            return infinite ? value : value * XMI.CSCL(j);
         };
         for (int j = 1; j <= XMI.LJNCOL; ++j) {
             state.insert(state.end(), {XMI.XSOL(j) * XMI.CSCL(j), bound(XMI.XMIN(j), j), bound(XMI.XMAX(j), j)});

@@ -51,6 +51,43 @@ TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
     }
 }
 
+// Without the presolve the objective's slack is basic in the rows that the iterations solve, and its range is that of
+// the variables: still it bounds neither the first feasible point nor the steps.
+TEST(ObjectiveRange, WithoutThePresolveAnObjectiveBeyondTheLimitsIsNoConstraint) {
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+        Model model;
+        // The objective is never below 2e5, twice the limit of the variables; at the start it is near 1.6e7.
+        const Formula x = model.add_variable(-10.0, 5.0, 10.0);
+        const Formula y = model.add_variable(-10.0, -6.0, 10.0);
+        model.add_row(x + y <= 15.0);
+        model.minimize(2e5 + 1e6 * square(x - 1.0) + square(y + 5.0));
+        model.options = small_limits;
+        model.options.emplace_back("LSSCAL", scaled);
+        model.options.emplace_back("LSPRET", false);
+        model.options.emplace_back("LSPOST", false);
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+        EXPECT_NEAR(result[x], 1.0, 1e-4);
+        EXPECT_NEAR(result[y], -5.0, 1e-4);
+    }
+}
+
+// Only an objective beyond the true infinity leaves the allowable range, and the message says which range that is.
+TEST(ObjectiveRange, AnInfiniteObjectiveIsReportedAgainstTheTrueInfinity) {
+    Model model;
+    const Formula x = model.add_variable(-10.0, 5.0, 10.0);
+    model.minimize(2e30 + square(x));
+    model.options = small_limits;
+    const Result result = solve(model);
+    EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE);
+    std::string limit_line;
+    for (const std::string& line : result.log.screen) {
+        if (line.find("(Rtmaxv) is") != std::string::npos) limit_line = line;
+    }
+    EXPECT_TRUE(limit_line.ends_with("is 1.00E+30")) << result.log.text();
+}
+
 TEST(ObjectiveRange, ABoxedModelWhoseObjectivePassesMinusTheLimitIsNotUnbounded) {
     for (const bool objective_variable : {false, true}) {
         Model model;
