@@ -1,6 +1,7 @@
 // The end of the line search: back to the best point, and the outcome for the main loop.
 
 #include <cmath>
+#include <utility>
 
 #include "basis/basis_solves.hpp"
 #include "core/vector_services.hpp"
@@ -9,6 +10,7 @@
 #include "model/variables.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "optimizer/step_kernels.hpp"
+#include "record/arithmetic.hpp"
 
 namespace xolner {
 
@@ -22,8 +24,13 @@ void Line_Searcher::finish() {
     restore_best_point();
     if (XMI.failed()) return;
 
-    if (Maxopt && Icolop != 0) XMI.XSOL(Icolop) = Bndop;
     if (Maxopt) XMI.LSONWL = true;
+    if (Maxopt && Icolop != 0 && !place_critical_on_bound()) {
+        if (XMI.failed()) return;
+        trace(1, "The functions are undefined at the bound. The variable stays at ", XMI.XSOL(Icolop));
+        Maxopt = false;
+        Icolop = Icindx = 0;
+    }
     XMI.LSMXST = Maxopt;
     XMI.LJCLCR = Icolop;
     XMI.LJINCR = Icindx;
@@ -45,6 +52,44 @@ void Line_Searcher::restore_best_point() {
     if (XMI.LJPHAS == Phase::feasible) Xoptad(XMI, /*report=*/false);
     trace(3, "After Xonedm: RVGMAX=", XMI.RVGMAX, " RTNEW=", XMI.RTNEW, " RTOBJE=", XMI.RTOBJE);
     XMI.LSGRES = true;
+}
+
+/// Puts the critical variable on its bound. A superbasic may arrive there from as far as CLMX, and its rows were
+/// evaluated where it arrived; so where it enters rows nonlinearly, they are evaluated on the bound too. If one of them
+/// is undefined there, the superbasic stays where they were evaluated, and false is returned.
+bool Line_Searcher::place_critical_on_bound() {
+    const int j = Icolop;
+    int position = 0;
+    for (int k = 1; k <= XMI.LKNSUP && position == 0; ++k) {
+        if (XMI.RGFR(k) == j) position = k;
+    }
+    XMI.XSOL(j) = Bndop;
+    if (position == 0) return true;
+    const double arrived = project(XMI.X1(j) + XMI.RVTHOP * XMI.DIR(position), XMI.XMIN(j), XMI.XMAX(j));
+    if (arrived == Bndop || rows_defined_at_point(j)) return true;
+    XMI.XSOL(j) = arrived;
+    return false;
+}
+
+/// Evaluates the nonlinear rows of a variable at XSOL, errors ignored and not counted, and leaves GRES and
+/// Function_Error as they were.
+bool Line_Searcher::rows_defined_at_point(int variable) {
+    const int counted = std::exchange(XMI.Ignore_Errors, 1);
+    const bool earlier_error = XMI.Function_Error;
+    bool defined = true;
+    for (const int element : column_elements(XMI, variable)) {
+        if (!is_nonlinear_element(XMI, element)) continue;
+        const int row = XMI.RNUM(element);
+        const double residual = XMI.GRES(row);
+        Xorowv(XMI, row);
+        XMI.GRES(row) = residual;
+        if (XMI.failed()) break;
+        defined = !XMI.Function_Error;
+        if (!defined) break;
+    }
+    XMI.Ignore_Errors = counted;
+    XMI.Function_Error = earlier_error;
+    return defined && !XMI.failed();
 }
 
 /// After a bad search, names the basic variable that is most likely to blame.

@@ -257,6 +257,16 @@ TEST(Outcome, ThePointReportedIsInsideTheDomain) {
              m.set(XOIDEF_INISTAT, 1);
          },
          1000, true},
+        // The line search ends near x = 0, close enough to call x arrived at its bound, where x log x is undefined.
+        // The optimum lies at x = exp(-11).
+        {"a superbasic close to a bound where the objective is undefined",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 2.0, 4.0);
+             const Formula y = m.add_variable(-4.0, 0.5, 4.0);
+             m.add_row(x + y <= 3.0);
+             m.minimize(x * log(x) + 10.0 * x + square(y));
+         },
+         1000, true},
         // All feasible points have x <= -1, and phase 1 heads for them.
         {"feasible points outside the domain",
          [](Model& m) {
