@@ -33,9 +33,9 @@ Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
         case State::out_of_memory:  // LSFERR: the point is not known to satisfy the rows
             return {XOI_SOLVER_OUT_OF_MEMORY, XMI.LSFERR ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : intermediate};
         case State::unbounded: return {XOI_SOLVER_NORMAL, XOI_MODEL_UNBOUNDED};
-        case State::function_errors:  // in phase 2 the point may have been evaluated once more, errors ignored
-            return {XOI_SOLVER_EVALUATION_LIMIT,
-                    XMI.main_loop.final_point_holds ? intermediate : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::function_errors:  // the point may have been evaluated once more, errors ignored
+            return {XOI_SOLVER_EVALUATION_LIMIT, XMI.main_loop.final_point_holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE
+                                                                                 : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
         case State::system_solved: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_OPTIMAL};
         case State::presolve_infeasible:
         case State::out_of_range:
@@ -105,6 +105,15 @@ int strengthen_for_linear_rows(const Xolner_Model_Information& XMI, int status) 
     return status;
 }
 
+/// An ending on the limit RTMAXV, at a point that satisfies the caller's rows and bounds, is no conclusion about the
+/// model: the solver stopped at a feasible point.
+bool ended_on_range_at_feasible_point(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool on_range =
+        state == State::presolve_infeasible || state == State::out_of_range || state == State::unbounded;
+    return on_range && XMI.main_loop.final_point_holds;
+}
+
 /// While the dual option's weight is on, the new bounds have not been reached.
 int weaken_for_unmet_bounds(int status) {
     switch (status) {
@@ -134,6 +143,10 @@ Final_Status final_status(Xolner_Model_Information& XMI) {
         if (XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
     }
     status.model = strengthen_for_linear_rows(XMI, status.model);
+    if (ended_on_range_at_feasible_point(XMI)) {
+        status.model = XOI_MODEL_INTERMEDIATE_FEASIBLE;
+        status.solver = XOI_SOLVER_TERMINATED;
+    }
     if (XMI.LSDWGT) status.model = weaken_for_unmet_bounds(status.model);
     return status;
 }

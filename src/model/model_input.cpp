@@ -6,6 +6,7 @@
 #include "messages/callback_calls.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
+#include "model/constraint_evaluation.hpp"
 #include "model/dual_bound_extension.hpp"
 #include "model/findings.hpp"
 #include "model/hessian_structure.hpp"
@@ -162,6 +163,8 @@ void Model_Input::conclude() {
         XMI.LSFERR = true;
         XMI.LBRANCH = branch::start_not_evaluable;
         XMI.LJSTAT = State::function_errors;
+        // A derivative beyond RTMAXJ, or one that is NaN, says nothing against a start that satisfies the rows.
+        XMI.main_loop.final_point_holds = holds_for_caller(XMI);
     } else if (flawed_ || !hessian_.sound()) {
         XMI.LSFERR = true;
         XMI.LBRANCH = branch::input_failed;
@@ -196,6 +199,7 @@ void Xoiin(Xolner_Model_Information& XMI) {
     XMI.LJSTAT = State::input_incomplete;
     XMI.Model_Read_In = false;
     XMI.LBRANCH = branch::input_failed;
+    XMI.main_loop.final_point_holds = false;
     Xoopcb(XMI);
     if (XMI.failed()) return;
     Model_Input(XMI).run();

@@ -242,4 +242,24 @@ void end_out_of_memory(Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS == Phase::feasible && !XMI.failed()) XMI.LSFERR = !verify_point(XMI);
 }
 
+namespace {
+
+/// Whether every variable other than the objective has two finite bounds.
+bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
+    for (int j = 1; j <= XMI.LJNSTR; ++j) {
+        if (is_objective(XMI, j)) continue;
+        if (XMI.XMIN(j) == -XMI.RTMAXV || XMI.XMAX(j) == XMI.RTMAXV) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void judge_ending_on_range(Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool on_range = state == State::presolve_infeasible || state == State::out_of_range ||
+                          (state == State::unbounded && every_variable_is_boxed(XMI));
+    if (on_range && !XMI.LSSQRS) XMI.main_loop.final_point_holds = holds_for_caller(XMI);
+}
+
 }  // namespace xolner

@@ -34,4 +34,9 @@ void end_on_function_errors(Xolner_Model_Information& XMI);
 /// The ending when the work array is too small.
 void end_out_of_memory(Xolner_Model_Information& XMI);
 
+/// The limit RTMAXV stands for infinity, and a slack can pass it at a point that satisfies every row; then so can a
+/// variable that only an infinite bound leaves free. When every variable has two finite bounds nothing can be
+/// unbounded. So after an ending on that limit, the point is checked against the caller's rows and bounds.
+void judge_ending_on_range(Xolner_Model_Information& XMI);
+
 }  // namespace xolner

@@ -61,8 +61,10 @@ void Xolner(Xolner_Model_Information& XMI) {
 }
 
 void Optimizer::run() {
+    XMI.main_loop.final_point_holds = false;
     Stage stage = first_stage();
     while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
+    if (!XMI.failed()) judge_ending_on_range(XMI);
 }
 
 Optimizer::Stage Optimizer::run_stage(Stage stage) {

@@ -180,6 +180,76 @@ TEST(MainLoop, EachEndingHasItsOwnStatus) {
     }
 }
 
+/// x = y = 400 satisfies the first two rows, and the slack of the third is then beyond 1e5.
+void add_rows_with_a_post_triangular_slack(Model& m, double start) {
+    const Formula x = m.add_variable(-infinity, start), y = m.add_variable(-infinity, start);
+    m.add_row(x * y == 160000.0);
+    m.add_row(x - y == 0.0);
+    m.add_row(square(x) <= 1e6);
+    m.options.push_back({"LSSCAL", false});
+}
+
+// RTMAXV stands for infinity, but a row can be satisfied with a slack beyond it, and with every variable boxed nothing
+// can be unbounded. A solve that stops on that limit at a point that satisfies the model has found a feasible point.
+TEST(MainLoop, ASlackBeyondTheRangeOfTheVariablesSaysNothingAgainstAFeasiblePoint) {
+    struct Case {
+        const char* name;
+        void (*build)(Model&);
+        int model_status;
+        int solver_status;
+    };
+    const Case cases[] = {
+        {"the only variable of a pre-triangular inequality is its slack",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 400.0);
+             m.add_row(x == 400.0);
+             m.add_row(square(x) <= 1e6);
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {"a post-triangular slack at a point that satisfies the other rows",
+         [](Model& m) { add_rows_with_a_post_triangular_slack(m, 400.0); }, XOI_MODEL_INTERMEDIATE_FEASIBLE,
+         XOI_SOLVER_TERMINATED},
+        {"a post-triangular slack before the other rows hold",
+         [](Model& m) { add_rows_with_a_post_triangular_slack(m, 300.0); }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         XOI_SOLVER_NORMAL},
+        {"a slack grows while every variable is boxed",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 1000.0), y = m.add_variable(0.0, 1.0, 1000.0);
+             m.add_row(x * y >= 0.5);
+             m.maximize(x + y);
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {"a derivative beyond RTMAXJ at a start that satisfies the rows",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, std::exp(10.0)), y = m.add_variable(0.0, 10.0, 20.0);
+             m.add_row(exp(y) - x == 0.0);
+             m.minimize(square(y - 3.0));
+             m.options.push_back({"RTMAXJ", 1e4});
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {"the value of an inequality whose slack is beyond the limit is reported as it is",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable(0.0, 1.0, 1.0);
+             m.add_row(x == 400.0);
+             m.add_row(square(x) + y <= 1e6);
+             m.minimize(square(y - 0.3));
+         },
+         XOI_MODEL_LOCALLY_OPTIMAL, XOI_SOLVER_NORMAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model model;
+        model.options = {{"RTMAXV", 1e5}};
+        c.build(model);
+        const Result result = solve(model);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
+        EXPECT_EQ(result.solver_status, c.solver_status);
+        // The check also compares the row values reported with those of the point.
+        EXPECT_EQ(static_cast<bool>(is_feasible(model, result)), c.model_status != XOI_MODEL_LOCALLY_INFEASIBLE);
+    }
+}
+
 TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     Model model;
     const Formula x = model.add_variable(-infinity, 300.0);
