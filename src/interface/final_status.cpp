@@ -146,6 +146,10 @@ Final_Status final_status(Xolner_Model_Information& XMI) {
     if (ended_on_range_at_feasible_point(XMI)) {
         status.model = XOI_MODEL_INTERMEDIATE_FEASIBLE;
         status.solver = XOI_SOLVER_TERMINATED;
+    } else if (XMI.LJSTAT == State::unbounded && XMI.main_loop.nothing_unbounded) {
+        // Nothing can be unbounded, and the point does not satisfy the rows to RTNWTR either.
+        status.model = XOI_MODEL_INTERMEDIATE_INFEASIBLE;
+        status.solver = XOI_SOLVER_TERMINATED;
     }
     if (XMI.LSDWGT) status.model = weaken_for_unmet_bounds(status.model);
     return status;

@@ -257,9 +257,11 @@ bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
 
 void judge_ending_on_range(Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
-    const bool on_range = state == State::presolve_infeasible || state == State::out_of_range ||
-                          (state == State::unbounded && every_variable_is_boxed(XMI));
-    if (on_range && !XMI.LSSQRS) XMI.main_loop.final_point_holds = holds_for_caller(XMI);
+    if (XMI.LSSQRS) return;
+    XMI.main_loop.nothing_unbounded = state == State::unbounded && every_variable_is_boxed(XMI);
+    const bool on_range =
+        state == State::presolve_infeasible || state == State::out_of_range || XMI.main_loop.nothing_unbounded;
+    if (on_range) XMI.main_loop.final_point_holds = holds_for_caller(XMI);
 }
 
 }  // namespace xolner

@@ -8,6 +8,7 @@ struct Main_Loop_Memory {
     int Ncall = 0;                   // sweeps over the rows that the last step took
     int N15 = 0;                     // successive requests for an exchange proposal
     bool final_point_holds = false;  // after function errors in phase 2: every row was evaluated at the point, and held
+    bool nothing_unbounded = false;  // "unbounded" though every variable has two finite bounds
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
 };
 
