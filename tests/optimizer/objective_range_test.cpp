@@ -18,12 +18,14 @@ TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
         const char* name;
         bool objective_variable;
         bool scaled;
+        bool presolved = true;
     };
     const Case cases[] = {
         {"objective row", false, true},
         {"objective row, unscaled", false, false},
         {"objective variable", true, true},
         {"objective variable, unscaled", true, false},
+        {"objective row, unscaled, not presolved", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,6 +44,8 @@ TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
         }
         model.options = small_limits;
         model.options.emplace_back("LSSCAL", c.scaled);
+        model.options.emplace_back("LSPRET", c.presolved);
+        model.options.emplace_back("LSPOST", c.presolved);
         const Result result = solve(model);
         EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
         EXPECT_NEAR(result[x], 1.0, 1e-4);
