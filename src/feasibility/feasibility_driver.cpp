@@ -77,15 +77,35 @@ Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
     return Stage::done;
 }
 
+/// A limit or the caller may have stopped the phase before its first basis or its first factorization, and the
+/// iterations begin only after both. The stage reached is kept for that: the iteration count tells it only in the
+/// first phase 0 of a solve, and it is the guide only where the stage was not kept.
+Stage resumed_stage(const Xolner_Model_Information& XMI) {
+    switch (XMI.Feasibility_Stage_Reached) {
+        case Feasibility_Stage::first_basis: return Stage::first_basis;
+        case Feasibility_Stage::first_factorization: return Stage::first_factorization;
+        case Feasibility_Stage::iterations: return Stage::iterations;
+        case Feasibility_Stage::unknown: break;
+    }
+    if (XMI.LKITER == 0) return Stage::first_basis;
+    return XMI.LKITER == 1 ? Stage::first_factorization : Stage::iterations;
+}
+
+/// Keeps the stage that the phase has reached, for a later OPTIMIZE that resumes it.
+void record_stage(Xolner_Model_Information& XMI, Stage stage) {
+    switch (stage) {
+        case Stage::first_basis: XMI.Feasibility_Stage_Reached = Feasibility_Stage::first_basis; break;
+        case Stage::first_factorization: XMI.Feasibility_Stage_Reached = Feasibility_Stage::first_factorization; break;
+        case Stage::iterations: XMI.Feasibility_Stage_Reached = Feasibility_Stage::iterations; break;
+        default: break;
+    }
+}
+
 Stage entry_stage(Xolner_Model_Information& XMI) {
     switch (XMI.LJSTAT) {
         case State::model_read: return Stage::start;
-        // A limit may have stopped the phase before its first basis or its first factorization; the iterations
-        // begin only after both.
         case State::feasibility_started:
-        case State::feasibility_time_limit:
-            if (XMI.LKITER == 0) return Stage::first_basis;
-            return XMI.LKITER == 1 ? Stage::first_factorization : Stage::iterations;
+        case State::feasibility_time_limit: return resumed_stage(XMI);
         default:
             XMI.LBRANCH = branch::major_error;
             to_document(XMI, Spacing::blank_before, " ** MAJOR ERROR **  Restart of the optimization from state no",
@@ -268,6 +288,7 @@ void Xoffs(Xolner_Model_Information& XMI) {
 
     Stage stage = entry_stage(XMI);
     while (!XMI.failed()) {
+        record_stage(XMI, stage);
         switch (stage) {
             case Stage::start: stage = start(XMI); break;
             case Stage::first_basis: stage = build_first_basis(XMI); break;

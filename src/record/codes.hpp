@@ -68,6 +68,16 @@ enum class Resume_Point : int {
     after_log = 6,
 };
 
+/// Feasibility_Stage: how far phase 0 had come when a limit or the caller stopped it, and so where it goes on in
+/// states `feasibility_started` and `feasibility_time_limit`. The iteration count cannot tell: it goes on from the
+/// earlier phases when phase 0 starts again within a solve.
+enum class Feasibility_Stage : int {
+    unknown = 0,              // not recorded, as in a save file written before it was: the iteration count tells
+    first_basis = 1,          // the initial basis and the presolve, or the fresh start of a basis built before
+    first_factorization = 2,  // the factorization, with scaling, of that basis
+    iterations = 3,           // the relaxation is done and the Newton iterations are under way
+};
+
 /// LBINVR: why the factorization driver is called. In the `replace_` reasons the critical variable LJCLCR leaves the
 /// basis and the driver finds a column to enter; in the `exchange_` reasons the caller has chosen LJCOLI as well.
 enum class Reason : int {

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "feasibility/phase_zero.hpp"
+#include "model/constraint_evaluation.hpp"
+#include "model/jacobian_evaluation.hpp"
 #include "model/variables.hpp"
 #include "support/solution_checks.hpp"
 
@@ -265,6 +267,42 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
         phase.run();
         expect_sound_handover(phase);
     }
+}
+
+// Phase 0 starts again within a solve when a later phase loses feasibility: its basis stays, its iteration count goes
+// on, and it must factorize and relax the rows afresh at the new point, also when a limit stopped it before it could.
+TEST(FeasiblePoint, FreshStartWithinASolveResumesWhereTheTimeLimitStoppedIt) {
+    Model model;
+    const auto x = model.add_variables(3, -10.0, 0.5, 10.0);
+    model.add_row(square(x[0]) + x[1] + x[2] == 3.0);
+    model.add_row(x[0] + square(x[1]) - x[2] == 1.0);
+    model.add_row(x[0] + x[1] <= 5.0);
+    const auto restart_from_moved_point = [](Phase_Zero& phase) {
+        auto& XMI = phase.XMI;
+        phase.run();
+        ASSERT_EQ(XMI.LJPHAS, Phase::infeasible);
+        XMI.XSOL(2) += 0.7;
+        Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
+        Xonst4(XMI, 1, XMI.LJNROW);
+        XMI.LJSTAT = State::model_read;
+    };
+
+    Phase_Zero straight(model);
+    restart_from_moved_point(straight);
+    straight.run();
+    expect_sound_handover(straight);
+
+    Phase_Zero stopped(model);
+    restart_from_moved_point(stopped);
+    stopped.XMI.RVTIME = -1.0;
+    stopped.run();
+    EXPECT_EQ(stopped.XMI.LJSTAT, State::feasibility_time_limit);
+    EXPECT_GT(stopped.XMI.LKITER, 1);
+    stopped.XMI.RVTIME = 1e6;
+    stopped.run();
+    expect_sound_handover(stopped);
+    EXPECT_EQ(stopped.point(), straight.point());
+    EXPECT_EQ(stopped.XMI.LKITER, straight.XMI.LKITER);
 }
 
 }  // namespace
