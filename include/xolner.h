@@ -259,7 +259,8 @@ typedef int(XOI_CALL* XOI_TriOrd_Callback)(const int* mode, const int* row, cons
 
 /*
  * Optfile (optional) stores the name of an options file and its length; length 0 means none. It is asked once by the
- * memory estimate, if that is used, and once by the solve. A file longer than 16,777,216 bytes is refused.
+ * memory estimate, if that is used, and once by the solve. A file longer than 16,777,216 bytes is refused, and one that
+ * is not a regular file (a directory, a device, a FIFO) is taken for one that cannot be found.
  */
 typedef int(XOI_CALL* XOI_Optfile_Callback)(int* length, void* user_memory, char* name, int name_size);
 

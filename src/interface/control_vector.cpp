@@ -35,7 +35,8 @@ bool is_initialized(const int* control) {
 }
 
 bool has_sizes(const int* control) {
-    return field::NUMVAR.read(control) > 0 && field::NUMCON.read(control) > 0 && field::NUMNZ.read(control) > 0;
+    return field::NUMVAR.read(control) > 0 && field::NUMCON.read(control) > 0 && field::NUMNZ.read(control) > 0 &&
+           field::NUMNLNZ.read(control) >= 0;
 }
 
 }  // namespace xolner

@@ -98,7 +98,8 @@ void initialize_control_vector(int* control);
 /// Whether both marks are in place.
 bool is_initialized(const int* control);
 
-/// Whether the numbers of variables, rows and Jacobian entries are all positive.
+/// Whether the numbers of variables, rows and Jacobian entries are all positive, and that of the nonlinear entries is
+/// set: the sizes without which a solve ends at once.
 bool has_sizes(const int* control);
 
 }  // namespace xolner

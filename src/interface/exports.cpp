@@ -232,6 +232,7 @@ int XOI_CALL XOI_MEMEST(const int* control, double* minimum, double* estimate) {
     }
     const int result = without_exceptions([&] {
         figures = estimate_memory(control);
+        if (figures.options_file_too_long) figures = {XOI_ESTIMATE_OPTFILE_FAILED};
         return figures.result;
     });
     *minimum = figures.minimum;

@@ -51,10 +51,11 @@ Sizing_Options options_in_control_vector(const int* control) {
     return options;
 }
 
-/// Takes every unlabelled assignment of a constant, wherever it stands in the program.
-void scan_options_file(const std::string& name, Sizing_Options& options) {
+/// Takes every unlabelled assignment of a constant, wherever it stands in the program. False for a file longer than
+/// the solve accepts, which it refuses.
+bool scan_options_file(const std::string& name, Sizing_Options& options) {
     Text_File file;
-    if (!file.open(name, most_options_file_bytes)) return;
+    if (!file.open(name, most_options_file_bytes)) return true;
     while (std::optional<std::string> line = file.read_line(program_line_width)) {
         if (Xoctxt(*line)) continue;
         const Analysed_Line analysed = Xotokn(*line);
@@ -65,20 +66,23 @@ void scan_options_file(const std::string& name, Sizing_Options& options) {
         const Parsed_Value parsed = Xovalu(tokens[1].word, cell->address.type);
         if (parsed.kind == Parsed_Value::Kind::constant) options.set(*cell, parsed.value);
     }
+    return !file.too_large();
 }
 
-// Each of these two is false when its callback fails.
+enum class File_Verdict { read, callback_failed, too_long };
 
-bool read_options_file(const int* control, Sizing_Options& options) {
+File_Verdict read_options_file(const int* control, Sizing_Options& options) {
     const XOI_Optfile_Callback optfile = field::OPTFILE.read(control);
-    if (!optfile) return true;
+    if (!optfile) return File_Verdict::read;
     File_Name_Answer answer;
     const int error =
         optfile(&answer.length, field::USRMEM.read(control), answer.text.data(), static_cast<int>(answer.text.size()));
-    if (error != 0) return false;
-    if (answer.length > 0) scan_options_file(answer.name(), options);
-    return true;
+    if (error != 0) return File_Verdict::callback_failed;
+    if (answer.length > 0 && !scan_options_file(answer.name(), options)) return File_Verdict::too_long;
+    return File_Verdict::read;
 }
+
+/// False when the callback fails.
 
 bool read_option_callback(const int* control, Sizing_Options& options) {
     const XOI_Option_Callback option = field::OPTION.read(control);
@@ -173,9 +177,12 @@ Memory_Estimate words_needed(const Model_Size& size, const Sizing_Options& optio
 Memory_Estimate estimate_memory(const int* control) {
     if (!has_sizes(control)) return {XOI_ESTIMATE_NO_SIZES};
     Sizing_Options options = options_in_control_vector(control);
-    if (!read_options_file(control, options)) return {XOI_ESTIMATE_OPTFILE_FAILED};
+    const File_Verdict file = read_options_file(control, options);
+    if (file == File_Verdict::callback_failed) return {XOI_ESTIMATE_OPTFILE_FAILED};
     if (!read_option_callback(control, options)) return {XOI_ESTIMATE_OPTION_FAILED};
-    return words_needed(model_size(control), options, hessian_elements(control, options));
+    Memory_Estimate figures = words_needed(model_size(control), options, hessian_elements(control, options));
+    figures.options_file_too_long = file == File_Verdict::too_long;
+    return figures;
 }
 
 }  // namespace xolner

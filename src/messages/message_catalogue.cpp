@@ -330,6 +330,7 @@ constexpr Catalogue_Entry entries[] = {
     {objective_row_not_free, "\n ** Fatal Error **  The objective constraint is not a free equation.\n\n"},
     {too_many_nonlinear_nonzeros, "\n ** Fatal Error **  More Nonlinear Nonzeros ({P3}) than Nonzeros ({P4}).\n\n"},
     {initial_value_is_nan, "\n ** Fatal Error **  Initial values that are NaN in input\n\n"},
+    {bound_is_nan, "\n ** Fatal Error **  Bounds that are NaN in input\n\n"},
     {function_error_derivatives, "\n ** Fatal Error **  Function error while computing derivatives.\n\n"},
 
     // Errors in the data from ReadMatrix

@@ -158,6 +158,7 @@ enum class Message {
     objective_index_out_of_range = 3042,  // P3 index
     too_many_nonlinear_nonzeros = 3043,   // P3 nonlinear nonzeros, P4 nonzeros
     initial_value_is_nan = 3044,
+    bound_is_nan = 3045,
     function_error_derivatives = 3068,
 
     // Errors in the data from ReadMatrix: headlines, and the details that follow them

@@ -56,9 +56,9 @@ private:
         const double lower = XMI.XMIN(column);
         const double upper = XMI.XMAX(column);
         if (std::isnan(lower)) {
-            refuse(column, bounds_heading_, Message::inconsistent_bounds, "Lower bound is NaN.");
+            refuse(column, nan_heading_, Message::bound_is_nan, "Lower bound is NaN.");
         } else if (std::isnan(upper)) {
-            refuse(column, bounds_heading_, Message::inconsistent_bounds, "Upper bound is NaN.");
+            refuse(column, nan_heading_, Message::bound_is_nan, "Upper bound is NaN.");
         } else if (!(lower <= upper && std::isfinite(lower))) {
             refuse(column, bounds_heading_, Message::inconsistent_bounds, "Inconsistent lower and upper bounds.");
         } else if (std::isnan(XMI.XSOL(column))) {
@@ -87,6 +87,7 @@ private:
     bool upper_too_large_ = false;
     bool lower_too_small_ = false;
     bool bounds_heading_ = false;
+    bool nan_heading_ = false;
     bool start_heading_ = false;
     bool inconsistent_ = false;
 };

@@ -1,20 +1,50 @@
 #include "platform/text_file.hpp"
 
-namespace xolner {
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace xolner {
+namespace {
+
+#ifdef _WIN32
+std::FILE* open_regular_file(const std::string& name) {
+    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    if (!stream) return nullptr;
+    struct _stat64 status;
+    if (_fstat64(_fileno(stream), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) return stream;
+    std::fclose(stream);
+    return nullptr;
+}
+#else
+/// The open does not wait, as it would for a FIFO that nothing writes to; reads wait as usual.
+std::FILE* open_regular_file(const std::string& name) {
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat status;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flags >= 0 &&
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        if (std::FILE* stream = ::fdopen(descriptor, "rb")) return stream;
+    }
+    ::close(descriptor);
+    return nullptr;
+}
+#endif
+
+}  // namespace
+
+// Only a regular file is taken: a directory, a device or a FIFO holds no text to read, and reading one could wait or go
+// on for ever.
 bool Text_File::open(const std::string& name, std::size_t most_bytes) {
     bytes_left_ = most_bytes;
     too_large_ = false;
-    stream_.reset(std::fopen(name.c_str(), "rb"));
-    if (!is_open()) return false;
-
-    // Some systems open a directory and refuse only to read it.
-    const int first = std::getc(stream_.get());
-    if (std::ferror(stream_.get())) {
-        close();
-    } else if (first != EOF) {
-        std::ungetc(first, stream_.get());
-    }
+    stream_.reset(open_regular_file(name));
     return is_open();
 }
 

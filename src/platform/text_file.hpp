@@ -9,10 +9,11 @@
 
 namespace xolner {
 
-/// Reads at most a given number of bytes, so that an endless file, such as a device, cannot hold up its reader.
+/// Reads at most a given number of bytes, so that a file that grows as it is read cannot hold up its reader.
 class Text_File {
 public:
-    /// False for a file that does not exist, cannot be read or is a directory.
+    /// False for a file that does not exist, cannot be read or is not a regular file, such as a directory, a device
+    /// or a FIFO. The open never waits.
     bool open(const std::string& name, std::size_t most_bytes);
     void close() { stream_.reset(); }
     bool is_open() const { return stream_ != nullptr; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "bare_caller.hpp"
+#include "control/option_readers.hpp"
+#include "interface/control_vector.hpp"
 
 namespace xolner::test {
 namespace {
@@ -80,6 +82,20 @@ TEST(MemoryEstimate, FailuresGiveNoFigures) {
         EXPECT_EQ(caller.least(), -1);
         EXPECT_EQ(caller.estimate, -1);
         EXPECT_EQ(caller.result, call == 1 ? XOI_ESTIMATE_OPTFILE_FAILED : XOI_ESTIMATE_OPTION_FAILED);
+    }
+}
+
+// A solve ends at once without these; it would not use an estimate made from part of the file.
+TEST(MemoryEstimate, RefusesWhatTheSolveRefuses) {
+    Estimator unset_nonlinear_count;
+    field::NUMNLNZ.write(unset_nonlinear_count.control, not_set);
+    Estimator long_file("INPUT\n" + std::string(most_options_file_bytes - 5, 'x'));
+    const std::pair<Estimator*, int> cases[] = {{&unset_nonlinear_count, XOI_ESTIMATE_NO_SIZES},
+                                                {&long_file, XOI_ESTIMATE_OPTFILE_FAILED}};
+    for (const auto& [caller, result] : cases) {
+        EXPECT_EQ(caller->least(), -1);
+        EXPECT_EQ(caller->estimate, -1);
+        EXPECT_EQ(caller->result, result);
     }
 }
 

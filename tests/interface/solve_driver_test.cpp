@@ -2,8 +2,19 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <random>
+#include <thread>
 
 #include "bare_caller.hpp"
 #include "interface/control_vector.hpp"
@@ -125,25 +136,64 @@ TEST(SolveDriver, EveryFailingCallbackFailsTheSolve) {
     }
 }
 
+/// A FIFO that nothing writes to. Should a reader wait for a writer, one comes after a while and ends the wait.
+class Idle_Fifo {
+public:
+    Idle_Fifo() {
+        EXPECT_EQ(mkfifo(name.c_str(), 0600), 0);
+        rescuer_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            const auto done = [this] { return done_; };
+            if (done_changed_.wait_for(lock, std::chrono::seconds(20), done)) return;
+            waited = true;
+            do {  // a reader that waits in its open lets a writer in, and reads the end of the file once it has gone
+                if (const int descriptor = open(name.c_str(), O_WRONLY | O_NONBLOCK); descriptor >= 0)
+                    close(descriptor);
+            } while (!done_changed_.wait_for(lock, std::chrono::milliseconds(100), done));
+        });
+    }
+    ~Idle_Fifo() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_one();
+        rescuer_.join();
+        std::filesystem::remove(name);
+    }
+
+    const std::string name =
+        (std::filesystem::temp_directory_path() / ("xolner-fifo-" + std::to_string(std::random_device()()))).string();
+    std::atomic<bool> waited = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    std::thread rescuer_;
+};
+
+// Only a regular file is read: a FIFO or a device could hold up the solve or never end.
 TEST(SolveDriver, GoesOnWithoutAnUnreadableOptionsFile) {
-    for (const std::string& name : {std::string("no such file"), std::string("."), std::string(300, 'x')}) {
+    const Idle_Fifo fifo;
+    for (const std::string& name :
+         {std::string("no such file"), std::string("."), std::string(300, 'x'), std::string("/dev/zero"), fifo.name}) {
         Bare_Caller caller;
         caller.file_name = name;
         EXPECT_EQ(caller.solve(), 0);
-        EXPECT_TRUE(caller.log.contains(" Cannot find option file"));
+        EXPECT_TRUE(caller.log.contains(" Cannot find option file")) << name;
         EXPECT_TRUE(caller.log.contains(" Using default options."));
     }
+    EXPECT_FALSE(fifo.waited);
 }
 
-// An endless device, and a file one byte too long whose excess lies beyond the head.
+// A file one byte too long whose excess lies beyond the head.
 TEST(SolveDriver, RefusesAnOptionsFileThatIsTooLong) {
     const Scratch_File long_file("INPUT\n" + std::string(most_options_file_bytes - 5, 'x'));
-    for (const std::string& name : {std::string("/dev/zero"), long_file.name}) {
-        Bare_Caller caller;
-        caller.file_name = name;
-        EXPECT_EQ(caller.solve(), XOI_ERROR_NO_OUTPUT);
-        EXPECT_TRUE(caller.log.contains(options_file_too_large)) << name;
-    }
+    Bare_Caller caller;
+    caller.file_name = long_file.name;
+    EXPECT_EQ(caller.solve(), XOI_ERROR_NO_OUTPUT);
+    EXPECT_TRUE(caller.log.contains(options_file_too_large)) << caller.log.text();
 }
 
 // The callback would end its sequence by itself, one option too late.

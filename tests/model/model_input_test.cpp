@@ -105,14 +105,15 @@ TEST_P(ModelInput, RefusesBadNumbersAndNamesTheirPlace) {
     const int none = b - 1;
     const std::string inconsistent = "Inconsistent lower and upper bounds.";
     const Message bounds = Message::inconsistent_bounds;
+    const Message nan_bound = Message::bound_is_nan;
     const struct {
         std::function<void(Matrix_Call&)> spoil;
         Error_Report report;
         std::optional<Message> heading = std::nullopt;
     } cases[] = {
         {[](auto& a) { a.lower[0] = 5.0; }, {none, b, none, inconsistent}, bounds},
-        {[](auto& a) { a.upper[1] = nan; }, {none, 1 + b, none, "Upper bound is NaN."}, bounds},
-        {[](auto& a) { a.lower[1] = nan; }, {none, 1 + b, none, "Lower bound is NaN."}, bounds},
+        {[](auto& a) { a.upper[1] = nan; }, {none, 1 + b, none, "Upper bound is NaN."}, nan_bound},
+        {[](auto& a) { a.lower[1] = nan; }, {none, 1 + b, none, "Lower bound is NaN."}, nan_bound},
         {[](auto& a) { a.lower[1] = a.upper[1] = infinity; }, {none, 1 + b, none, inconsistent}, bounds},
         {[](auto& a) { a.lower[1] = a.upper[1] = -infinity; }, {none, 1 + b, none, inconsistent}, bounds},
         {[](auto& a) { a.upper[1] = 1e30; }, {none, 1 + b, none, "Upper bound too large."}},
@@ -130,7 +131,7 @@ TEST_P(ModelInput, RefusesBadNumbersAndNamesTheirPlace) {
         const Result result = solve(model);
         expect_refused(result);
         EXPECT_THAT(result.error_reports, ElementsAre(report));
-        for (const Message message : {bounds, Message::initial_value_is_nan}) {
+        for (const Message message : {bounds, nan_bound, Message::initial_value_is_nan}) {
             EXPECT_EQ(bool(is_logged(result.log, message)), heading == message) << int(message);
         }
     }
