@@ -18,6 +18,7 @@
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/jacobian_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
@@ -82,7 +83,8 @@ Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
 /// first phase 0 of a solve, and it is the guide only where the stage was not kept.
 Stage resumed_stage(const Xolner_Model_Information& XMI) {
     switch (XMI.Feasibility_Stage_Reached) {
-        case Feasibility_Stage::first_basis: return Stage::first_basis;
+        case Feasibility_Stage::first_basis:
+        case Feasibility_Stage::presolve_interrupted: return Stage::first_basis;
         case Feasibility_Stage::first_factorization: return Stage::first_factorization;
         case Feasibility_Stage::iterations: return Stage::iterations;
         case Feasibility_Stage::unknown: break;
@@ -149,6 +151,24 @@ bool conclude_presolve(Xolner_Model_Information& XMI) {
     return !XMI.LSFERR && !XMI.Feasibility_Stop && XMI.LJSTAT != State::out_of_range;
 }
 
+/// The presolve has put back the point that it started from. It starts again from there when the phase is resumed.
+Stage stop_in_presolve(Xolner_Model_Information& XMI) {
+    XMI.Presolve_Out_Of_Time = false;
+    XMI.LSIBAS = false;
+    announce_time_limit(XMI);
+    XMI.Feasibility_Stage_Reached = Feasibility_Stage::presolve_interrupted;
+    return Stage::done;
+}
+
+/// A presolve that the time limit stopped has left the derivatives of some rows at points that it has since left.
+/// Those at the point are needed before anything reads them, the Newton tolerance first. False after an error.
+bool renew_derivatives_after_presolve(Xolner_Model_Information& XMI) {
+    const bool resumed = XMI.LJSTAT == State::feasibility_started || XMI.LJSTAT == State::feasibility_time_limit;
+    if (!resumed || XMI.Feasibility_Stage_Reached != Feasibility_Stage::presolve_interrupted) return true;
+    Xonst4(XMI, 1, XMI.LJNROW);
+    return !XMI.evaluation_failed();
+}
+
 Stage build_first_basis(Xolner_Model_Information& XMI) {
     const bool no_iterations_allowed = XMI.LKITER == 0 && XMI.LFITER == 0;
     if (no_iterations_allowed || XMI.LSUSTP) {
@@ -175,6 +195,7 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
     warn_of_poor_starting_point(XMI);
     Xoinib(XMI);
     if (XMI.failed()) return Stage::done;
+    if (XMI.Presolve_Out_Of_Time) return stop_in_presolve(XMI);
     XMI.LKTHER = XMI.LJNROW - XMI.LKPPTR;
     if (!XMI.LSSPAC) return Stage::done;
 
@@ -281,6 +302,7 @@ void Xoffs(Xolner_Model_Information& XMI) {
     Lap_Timer timer(XMI, XMI.LOFFS > 0);
     to_document(XMI, Spacing::blank_around, "Search for a first feasible solution");
     request_document_header(XMI);
+    if (!renew_derivatives_after_presolve(XMI)) return;
     Xonwtl(XMI);
     XMI.LJPHAS = Phase::newton;
     XMI.LSDEGI = false;

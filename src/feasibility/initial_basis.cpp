@@ -27,6 +27,50 @@ constexpr int triangular_row_reopened = 33;
 constexpr int row_without_basic_column = 34;
 constexpr int square_counts_differ = 205;
 
+/// What the presolve changes of the point and the model, and is put back when the time limit stops it, so that it can
+/// start again from where it began.
+class Presolve_Start {
+public:
+    explicit Presolve_Start(Xolner_Model_Information& record)
+        : XMI(record),
+          values_(copy(XMI.XSOL)),
+          lower_(copy(XMI.XMIN)),
+          upper_(copy(XMI.XMAX)),
+          residuals_(copy(XMI.GRES)),
+          status_(copy(XMI.BASC)),
+          relaxed_(copy(XMI.IFSL)),
+          order_(copy(XMI.RNTO)),
+          artificial_residuals_(XMI.RVARTS) {}
+
+    void restore() const {
+        put(values_, XMI.XSOL);
+        put(lower_, XMI.XMIN);
+        put(upper_, XMI.XMAX);
+        put(residuals_, XMI.GRES);
+        put(status_, XMI.BASC);
+        put(relaxed_, XMI.IFSL);
+        put(order_, XMI.RNTO);
+        for (int position = 1; position <= XMI.LJNROW; ++position) XMI.ROTN(XMI.RNTO(position)) = position;
+        XMI.RVARTS = artificial_residuals_;
+    }
+
+private:
+    template <class T>
+    static std::vector<T> copy(const Vector<T>& vector) {
+        const View<T> view = vector.view();
+        return {view.begin(), view.end()};
+    }
+    template <class T>
+    static void put(const std::vector<T>& values, Vector<T>& vector) {
+        std::copy(values.begin(), values.end(), vector.view().begin());
+    }
+
+    Xolner_Model_Information& XMI;
+    std::vector<double> values_, lower_, upper_, residuals_;
+    std::vector<int> status_, relaxed_, order_;
+    double artificial_residuals_;
+};
+
 /// While the basis is built, RWCL is 0 for a row without a column, and minus the column for a pre- or post-triangular
 /// row, which closes that row to the crash.
 class Initial_Basis {
@@ -66,10 +110,12 @@ void Initial_Basis::build() {
     implied_free_marks.define(XMI.JPIV, XMI.JACE.length());
     implied_free_marks.define(XMI.CCOL, XMI.LJNCOL);
     implied_free_marks.define(XMI.CROW, XMI.LJNROW);
+    const Presolve_Start start(XMI);
     if (XMI.LSSPAC && find_presolved_point() && assign_basic_columns()) {
         implied_free_marks.remove();
         finish_basis();
     }
+    if (XMI.Presolve_Out_Of_Time && !XMI.failed()) start.restore();
     if (!XMI.failed()) timer_.report("Time in Xoinib:");
 }
 
@@ -109,7 +155,7 @@ bool Initial_Basis::presolve() {
     }
     XMI.LSCRTR = XMI.LSTCRS && XMI.LSPRET && !XMI.LSTRIA;
     point_changed_ = Xoprsl(XMI, timer_);
-    if (XMI.failed() || XMI.LSFERR || !XMI.LSSPAC) return false;
+    if (XMI.failed() || XMI.LSFERR || !XMI.LSSPAC || XMI.Presolve_Out_Of_Time) return false;
 
     if (XMI.LKPPTR == XMI.LJNROW) XMI.LSSCAL = false;
     if (XMI.LOINIB > 0) trace_presolve();

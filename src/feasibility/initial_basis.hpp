@@ -10,6 +10,8 @@ namespace xolner {
 /// point.
 ///
 /// The basis is incomplete after a failure, which shows in XMI.evaluation_failed(), LSSPAC, LSPRIN or LSNODU.
+/// Presolve_Out_Of_Time tells that the presolve met the time limit. The point, the bounds, the residuals and the
+/// record of the rows are then put back as they were, but not the derivatives of the rows that the presolve evaluated.
 void Xoinib(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -7,6 +7,7 @@
 #include "feasibility/presolve_reports.hpp"
 #include "feasibility/presolve_row_choice.hpp"
 #include "messages/line_store.hpp"
+#include "messages/wall_clock.hpp"
 #include "model/jacobian_evaluation.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
@@ -87,6 +88,10 @@ bool Triangular_Solver::run() {
     if (!crash_) start_presolve();
     if (!crash_ || start_crash()) solve_rows();
     if (XMI.failed()) return moved_;
+    if (XMI.Presolve_Out_Of_Time) {
+        XMI.Keep_Point = false;
+        return moved_;
+    }
     finish();
     XMI.Keep_Point = false;
     return moved_;
@@ -123,7 +128,14 @@ void Triangular_Solver::solve_rows() {
     bool rows_are_current = false;
     while (!structure_.empty()) {
         if (XMI.LOTRIA > 1) trace_cycle();
-        if (!rows_are_current && !evaluate_rows()) return;
+        if (!rows_are_current) {
+            // The rows of a slow model may take long to evaluate, and the pass evaluates some in every cycle.
+            if (Xotlim(XMI)) {
+                XMI.Presolve_Out_Of_Time = true;
+                return;
+            }
+            if (!evaluate_rows()) return;
+        }
 
         const int row = structure_.first_row();
         const int count = XMI.RCNT(row);

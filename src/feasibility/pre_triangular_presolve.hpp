@@ -17,7 +17,9 @@ enum class Triangular_Pass {
 };
 
 /// Sets LKNPRE or LKCRSH to the number of rows that the pass has assigned, and returns whether it has moved the point.
-/// LSPRIN tells that the presolve has failed, and LJSTAT how. Test XMI.evaluation_failed() too.
+/// LSPRIN tells that the presolve has failed, and LJSTAT how. Test XMI.evaluation_failed() too, and
+/// Presolve_Out_Of_Time, which stops a pass before it evaluates rows past the time limit and leaves its work
+/// unfinished.
 bool Xoprtr(Xolner_Model_Information& XMI, Presolve_Structure& structure, Triangular_Pass pass);
 
 }  // namespace xolner

@@ -40,7 +40,7 @@ bool Xoprsl(Xolner_Model_Information& XMI, Lap_Timer& timer) {
 
     // Reports the time of a stage, and tells whether the presolve goes on.
     const auto end_stage = [&](std::string_view label) {
-        if (XMI.failed()) return false;
+        if (XMI.failed() || XMI.Presolve_Out_Of_Time) return false;
         if (XMI.LOINVL > 0 || XMI.LOTRIA > 0) timer.report(label);
         return XMI.LSSPAC;
     };

@@ -72,10 +72,11 @@ enum class Resume_Point : int {
 /// states `feasibility_started` and `feasibility_time_limit`. The iteration count cannot tell: it goes on from the
 /// earlier phases when phase 0 starts again within a solve.
 enum class Feasibility_Stage : int {
-    unknown = 0,              // not recorded, as in a save file written before it was: the iteration count tells
-    first_basis = 1,          // the initial basis and the presolve, or the fresh start of a basis built before
-    first_factorization = 2,  // the factorization, with scaling, of that basis
-    iterations = 3,           // the relaxation is done and the Newton iterations are under way
+    unknown = 0,               // not recorded, as in a save file written before it was: the iteration count tells
+    first_basis = 1,           // the initial basis and the presolve, or the fresh start of a basis built before
+    first_factorization = 2,   // the factorization, with scaling, of that basis
+    iterations = 3,            // the relaxation is done and the Newton iterations are under way
+    presolve_interrupted = 4,  // the presolve stopped and put back its starting point; it starts again from there
 };
 
 /// LBINVR: why the factorization driver is called. In the `replace_` reasons the critical variable LJCLCR leaves the

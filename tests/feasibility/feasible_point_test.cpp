@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "feasibility/phase_zero.hpp"
 #include "model/constraint_evaluation.hpp"
@@ -241,32 +242,62 @@ TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
     EXPECT_TRUE(XMI.LSINVN) << phase.log().text();
 }
 
-// The limit is tested before the presolve and before the scaling, which evaluate the rows, and the phase resumes at
-// the stage that it stopped before. The limit is exceeded from the start, or by the first evaluation of the presolve.
+// The limit is tested before the presolve, before each of its evaluations and before the scaling. A phase that it
+// stops goes on as if it had not stopped, and a presolve that it stops starts again from the point where it began. The
+// limit passes after each evaluation in turn.
 TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
-    for (const bool during_presolve : {false, true}) {
-        SCOPED_TRACE(during_presolve);
-        Model model;
-        const auto x = model.add_variables(2, -infinity, 3.0);
-        model.add_row(square(x[0]) == 2.0);
-        model.add_row(square(x[0]) + square(x[1]) == 3.0);
-        Xolner_Model_Information* record = nullptr;
-        model.after_fdeval = [&](Evaluation_Call&) {
-            if (record && during_presolve) record->RVTIME = -1.0;
-        };
-        Phase_Zero phase(model);
-        phase.XMI.RVTIME = during_presolve ? 1e6 : -1.0;
+    Model model;
+    const auto x = model.add_variables(2, -infinity, 3.0);
+    model.add_row(square(x[0]) == 2.0);
+    model.add_row(square(x[0]) + square(x[1]) == 3.0);
+    int evaluations = 0;
+    int limit_after = 0;
+    Xolner_Model_Information* record = nullptr;
+    model.after_fdeval = [&](Evaluation_Call&) {
+        if (record && ++evaluations == limit_after) record->RVTIME = -1.0;
+    };
+    const auto run = [&](Phase_Zero& phase) {
+        evaluations = 0;
         record = &phase.XMI;
         phase.run();
         record = nullptr;
-        EXPECT_EQ(phase.XMI.LJSTAT, State::feasibility_time_limit);
-        EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
-        EXPECT_EQ(phase.XMI.LKITER, during_presolve ? 1 : 0);
+        return evaluations;
+    };
+    const auto values = [](const Phase_Zero& phase) {
+        const View<double> point = phase.XMI.XSOL;
+        return std::vector<double>(point.begin(), point.end());
+    };
 
-        phase.XMI.RVTIME = 1e6;
-        phase.run();
+    Phase_Zero straight(model);
+    const int all = run(straight);
+    expect_sound_handover(straight);
+    int stops_in_presolve = 0;
+    for (int stop = 0; stop <= all && !HasFailure(); ++stop) {
+        SCOPED_TRACE(stop);
+        Phase_Zero phase(model);
+        const std::vector<double> start = values(phase);
+        phase.XMI.RVTIME = stop == 0 ? -1.0 : 1e6;
+        limit_after = stop;
+        run(phase);
+        limit_after = 0;
+        const bool stopped = phase.XMI.LJSTAT == State::feasibility_time_limit;
+        const bool before_factorization = phase.XMI.LKITER == 0;
+        if (stopped) {
+            EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
+            if (before_factorization) {
+                EXPECT_EQ(values(phase), start);
+            }
+            stops_in_presolve += phase.XMI.Feasibility_Stage_Reached == Feasibility_Stage::presolve_interrupted;
+            phase.XMI.RVTIME = 1e6;
+            run(phase);
+        }
         expect_sound_handover(phase);
+        if (!stopped || before_factorization) {
+            EXPECT_EQ(phase.point(), straight.point());
+            EXPECT_EQ(phase.XMI.LKITER, straight.XMI.LKITER);
+        }
     }
+    EXPECT_GT(stops_in_presolve, 0);
 }
 
 // Phase 0 starts again within a solve when a later phase loses feasibility: its basis stays, its iteration count goes
