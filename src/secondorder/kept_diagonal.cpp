@@ -24,14 +24,16 @@ int find_isolated_row(const Xolner_Model_Information& XMI) {
     return row;
 }
 
-/// Collects, as words, all that a forward solve with a Jacobian column, the choice of its entries and the pass over the
-/// stored Hessian read, except the values that land in `isolated_row`.
+/// Compares with `words`, and brings up to date there, all that a forward solve with a Jacobian column, the choice of
+/// its entries and the pass over the stored Hessian read, as words, except the values that land in `isolated_row`.
+/// While the words agree, they are only read; from the first that differs on, they are overwritten.
 class Input_Collector {
 public:
-    Input_Collector(const Xolner_Model_Information& record, int isolated_row)
-        : XMI(record), isolated_row_(isolated_row) {}
+    Input_Collector(const Xolner_Model_Information& record, int isolated_row, std::vector<std::uint64_t>& words)
+        : XMI(record), isolated_row_(isolated_row), words_(words) {}
 
-    std::vector<std::uint64_t> collect() {
+    /// Returns whether the words were as they are now.
+    bool renew() {
         add(XMI.LJNROW, XMI.LJNCOL, XMI.LKNPRE, isolated_row_);
         add_real(XMI.RTEPS0);
         add_l_file();
@@ -44,7 +46,9 @@ public:
             add_value(XMI.JACE(e), XMI.RNUM(e));
         }
         add_hessian();
-        return std::move(words_);
+        const bool same = agreed_ == words_.size();
+        words_.resize(agreed_ + written_);
+        return same;
     }
 
 private:
@@ -78,25 +82,37 @@ private:
 
     template <class... Integers>
     void add(Integers... values) {
-        (words_.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(values))), ...);
+        (add_word(static_cast<std::uint64_t>(static_cast<std::int64_t>(values))), ...);
     }
-    void add_real(double value) { words_.push_back(std::bit_cast<std::uint64_t>(value)); }
+    void add_real(double value) { add_word(std::bit_cast<std::uint64_t>(value)); }
+    void add_word(std::uint64_t word) {
+        if (written_ == 0 && agreed_ < words_.size() && words_[agreed_] == word) {
+            ++agreed_;
+            return;
+        }
+        const std::size_t at = agreed_ + written_++;
+        if (at < words_.size()) {
+            words_[at] = word;
+        } else {
+            words_.push_back(word);
+        }
+    }
     /// A value that lands in `row`.
     void add_value(double value, int row) { add_real(row == isolated_row_ ? 0.0 : value); }
 
     const Xolner_Model_Information& XMI;
     int isolated_row_;
-    std::vector<std::uint64_t> words_;
+    std::vector<std::uint64_t>& words_;
+    std::size_t agreed_ = 0;   // the words from the first that were as they are now
+    std::size_t written_ = 0;  // the words after those, written anew
 };
 
 }  // namespace
 
 Kept_Diagonal::Kept_Diagonal(Xolner_Model_Information& record) : XMI(record), isolated_row_(find_isolated_row(record)) {
     Second_Order_Memory& memory = XMI.second_order;
-    std::vector<std::uint64_t> inputs = Input_Collector(XMI, isolated_row_).collect();
-    if (inputs == memory.diagonal_inputs) return;
+    if (Input_Collector(XMI, isolated_row_, memory.diagonal_inputs).renew()) return;
 
-    memory.diagonal_inputs = std::move(inputs);
     const auto columns = static_cast<std::size_t>(XMI.LJNCOL) + 1;
     memory.diagonal.assign(columns, 0.0);
     memory.diagonal_is_kept.assign(columns, 0);
