@@ -4,10 +4,12 @@ namespace xolner {
 
 /// What the main loop needs when an interrupted optimization is resumed within the same solve.
 struct Main_Loop_Memory {
-    double Dlast = 0.0;              // the dual variable at the last test of its weight
-    int Ncall = 0;                   // sweeps over the rows that the last step took
-    int N15 = 0;                     // successive requests for an exchange proposal
-    bool final_point_holds = false;  // after function errors in phase 2: every row was evaluated at the point, and held
+    double Dlast = 0.0;  // the dual variable at the last test of its weight
+    int Ncall = 0;       // sweeps over the rows that the last step took
+    int N15 = 0;         // successive requests for an exchange proposal
+    // After an ending that is no verdict on the point (function errors in phase 2, RTMAXV, RTMAXJ at the start): the
+    // rows were evaluated at the point once more, and held.
+    bool final_point_holds = false;
     bool nothing_unbounded = false;  // "unbounded" though every variable has two finite bounds
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
 };
