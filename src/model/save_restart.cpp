@@ -310,6 +310,10 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
 
 /// Reads the library's own records. Returns false, after a report, when the solve cannot go on from them.
 bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::string& name) {
+    if (file.names_no_regular_file()) {
+        Xonmsg(XMI, Message::restart_file_damaged, Delivery::screen_flushed);
+        return false;
+    }
     if (!file.is_open()) {
         Xonmst(XMI, Text_Message::restart_file_not_found, Delivery::screen_flushed, name);
         return false;

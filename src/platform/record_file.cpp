@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +17,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "platform/text_file.hpp"
 
 namespace xolner {
 namespace {
@@ -167,8 +170,11 @@ std::string Record_Writer::failure() const {
     return std::generic_category().message(error_);
 }
 
-Record_Reader::Record_Reader(const std::string& name) : stream_(std::fopen(name.c_str(), "rb")) {
-    if (!stream_) state_ = Read_Result::end_of_file;
+Record_Reader::Record_Reader(const std::string& name) : stream_(open_regular_file(name)) {
+    if (stream_) return;
+    state_ = Read_Result::end_of_file;
+    std::error_code error;
+    not_regular_ = std::filesystem::exists(name, error) && !std::filesystem::is_regular_file(name, error);
 }
 
 Record_Reader::~Record_Reader() {

@@ -57,6 +57,9 @@ public:
     ~Record_Reader();
 
     bool is_open() const { return stream_ != nullptr; }
+    /// Whether the name is that of something other than a regular file, such as a directory, a device or a FIFO, which
+    /// is not opened: it holds no records, and a FIFO would hold up the open until something writes to it.
+    bool names_no_regular_file() const { return not_regular_; }
     /// Reads the next record into the front of `buffer`, and its length into `size`. A failure is final: every later
     /// read gives the same result.
     [[nodiscard]] Read_Result read(std::span<std::byte> buffer, std::size_t& size);
@@ -68,6 +71,7 @@ private:
 
     std::FILE* stream_;
     Read_Result state_ = Read_Result::ok;
+    bool not_regular_ = false;
 };
 
 /// For its lifetime, lets callbacks in this thread reach a file by a unit number. Loans nest, since a callback may run

@@ -10,7 +10,6 @@
 #endif
 
 namespace xolner {
-namespace {
 
 #ifdef _WIN32
 std::FILE* open_regular_file(const std::string& name) {
@@ -36,8 +35,6 @@ std::FILE* open_regular_file(const std::string& name) {
     return nullptr;
 }
 #endif
-
-}  // namespace
 
 // Only a regular file is taken: a directory, a device or a FIFO holds no text to read, and reading one could wait or go
 // on for ever.

@@ -9,6 +9,10 @@
 
 namespace xolner {
 
+/// Opens a regular file for reading in binary mode; nothing for a file that does not exist, cannot be read or is not a
+/// regular file, such as a directory, a device or a FIFO. The open never waits.
+std::FILE* open_regular_file(const std::string& name);
+
 /// Reads at most a given number of bytes, so that a file that grows as it is read cannot hold up its reader.
 class Text_File {
 public:

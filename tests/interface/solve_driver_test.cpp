@@ -18,6 +18,7 @@
 
 #include "bare_caller.hpp"
 #include "interface/control_vector.hpp"
+#include "support/idle_fifo.hpp"
 
 namespace xolner::test {
 namespace {
@@ -135,43 +136,6 @@ TEST(SolveDriver, EveryFailingCallbackFailsTheSolve) {
         EXPECT_EQ(caller.solve(), expected) << "call " << call;
     }
 }
-
-/// A FIFO that nothing writes to. Should a reader wait for a writer, one comes after a while and ends the wait.
-class Idle_Fifo {
-public:
-    Idle_Fifo() {
-        EXPECT_EQ(mkfifo(name.c_str(), 0600), 0);
-        rescuer_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            const auto done = [this] { return done_; };
-            if (done_changed_.wait_for(lock, std::chrono::seconds(20), done)) return;
-            waited = true;
-            do {  // a reader that waits in its open lets a writer in, and reads the end of the file once it has gone
-                if (const int descriptor = open(name.c_str(), O_WRONLY | O_NONBLOCK); descriptor >= 0)
-                    close(descriptor);
-            } while (!done_changed_.wait_for(lock, std::chrono::milliseconds(100), done));
-        });
-    }
-    ~Idle_Fifo() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        done_changed_.notify_one();
-        rescuer_.join();
-        std::filesystem::remove(name);
-    }
-
-    const std::string name =
-        (std::filesystem::temp_directory_path() / ("xolner-fifo-" + std::to_string(std::random_device()()))).string();
-    std::atomic<bool> waited = false;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_changed_;
-    bool done_ = false;
-    std::thread rescuer_;
-};
 
 // Only a regular file is read: a FIFO or a device could hold up the solve or never end.
 TEST(SolveDriver, GoesOnWithoutAnUnreadableOptionsFile) {

@@ -16,6 +16,7 @@
 #include "platform/record_file.hpp"
 
 #include "support/classic_problems.hpp"
+#include "support/idle_fifo.hpp"
 #include "support/message_checks.hpp"
 #include "support/scratch_file.hpp"
 #include "support/test_model.hpp"
@@ -187,9 +188,14 @@ TEST(SaveRestart, AFileThatIsNoSaveFileIsCalledSo) {
         EXPECT_TRUE(restarter.restart_failed());
         EXPECT_TRUE(is_logged(restarter.log(), message)) << restarter.log().text();
     }
-    Solve device("/dev/null");
-    Xorest(device.XMI);
-    EXPECT_TRUE(device.restart_failed() && is_logged(device.log(), Message::restart_file_damaged));
+    // Nor is what is not a regular file, and the open does not wait for a FIFO's writer.
+    const Idle_Fifo fifo;
+    for (const std::string& name : {std::string("/dev/null"), fifo.name}) {
+        Solve device(name);
+        Xorest(device.XMI);
+        EXPECT_TRUE(device.restart_failed() && is_logged(device.log(), Message::restart_file_damaged)) << name;
+    }
+    EXPECT_FALSE(fifo.waited);
 }
 
 TEST(SaveRestart, AFileOfAnotherModelIsRefusedWithBothSizes) {
