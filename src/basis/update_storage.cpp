@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -43,8 +44,22 @@ U_File U_File::by_columns(Xolner_Model_Information& XMI) {
 }
 
 int U_File::find(int line, int wanted) const {
-    for (int t = start(line), stop = end(line); t < stop; ++t) {
-        if (index(t) == wanted) return t;
+    // Lines can be long, so the scan tests a block of entries at a time without a branch, which the compiler turns
+    // into vector compares, and looks for the entry itself only in the block that holds it.
+    constexpr int block = 32;
+    int t = start(line);
+    const int stop = end(line);
+    if (t >= stop) return 0;
+    if (checked_build) static_cast<void>(index(t) + index(stop - 1));  // the checked build tests both ends
+    const int* const entries = index.data() + (t - std::ptrdiff_t{1});
+    int k = 0;
+    for (; stop - t - k >= block; k += block) {
+        int seen = 0;
+        for (int l = 0; l < block; ++l) seen += entries[k + l] == wanted ? 1 : 0;
+        if (seen != 0) break;
+    }
+    for (; t + k < stop; ++k) {
+        if (entries[k] == wanted) return t + k;
     }
     return 0;
 }
