@@ -316,12 +316,16 @@ void Markowitz_Lists::Revise_M_of_Row(int row, int fill, int skipped_column) {
     XMI.RVRSCN += XMI.RLEN(row) - fill;
     Index_Range old_entries = row_entries(XMI, row);
     old_entries.last -= fill;
+    // The row keeps its count through the loop, and each column meets it once.
+    const int row_factor = XMI.RLEN(row) - 1;
     for (const int position : old_entries) {
         const int column = XMI.IC(position);
-        if (column == skipped_column || XMI.MACT(column) <= 0) continue;
-        const int count = markowitz_count(XMI, row, column);
-        XMI.MLOW(column) = std::min(XMI.MLOW(column), count);
-        if (count >= XMI.MACT(column) || !may_be_acceptable(position)) continue;
+        const int key = XMI.MACT(column);
+        if (column == skipped_column || key <= 0) continue;
+        const int count = count_product(XMI, row_factor, XMI.CLEN(column) - 1);
+        int& bound = XMI.MLOW(column);
+        bound = std::min(bound, count);
+        if (count >= key || !may_be_acceptable(position)) continue;
         if (count < 1) {
             move_column_to_count_list(column, XMI.CLEN(column));
         } else {
