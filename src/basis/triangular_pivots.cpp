@@ -38,6 +38,7 @@ private:
 
     void Xomkab();  // builds both work files
     void build_column_file();
+    int untested_pivot_row(int column) const;
     void build_row_file();
     int place_rows();
     bool work_files_fit();
@@ -144,10 +145,12 @@ void Triangular_Pivots::build_column_file() {
     int next = 1;
     for (int column = first_column; column <= m_; ++column) {
         const int variable = XMI.CBTO(column);
+        const int pivot_row = untested_pivot_row(column);
         int position = XMI.CSTR(column) = next;
         for (const int e : column_elements(XMI, variable)) {
             const bool tiny = !XMI.LSNOZR && std::abs(XMI.JACE(e)) <= XMI.RTMINA;
-            if (tiny && XMI.LSDROP) {
+            // A pivot that is taken without a test stays in its column, as a zero if it is tiny.
+            if (tiny && XMI.LSDROP && XMI.RNUM(e) != pivot_row) {
                 ++dropped_;
                 continue;
             }
@@ -164,6 +167,14 @@ void Triangular_Pivots::build_column_file() {
     XMI.LKCOLF = next - 1;
     XMI.CPFRST = first_column <= m_ ? first_column : 0;
     XMI.CPLAST = first_column <= m_ ? m_ : 0;
+}
+
+/// The row of a column's pivot when the pivot is taken without a test: a fixed post-triangular column's row, or a basic
+/// slack's own. Otherwise 0.
+int Triangular_Pivots::untested_pivot_row(int column) const {
+    if (column <= XMI.LKPPTR) return XMI.RNTO(column);
+    if (column <= XMI.LKPPTR + basic_slacks_) return XMI.CBTO(column) - XMI.LJNSTR;
+    return 0;
 }
 
 void Triangular_Pivots::build_row_file() {
