@@ -235,7 +235,7 @@ void Xonwtl(Xolner_Model_Information& XMI) {
 
     measure_jacobian(XMI);
     if (XMI.failed()) return;
-    XMI.RTNWAF = std::sqrt(std::max({XMI.RVJACX / ordinary_term, XMI.RVJACM / ordinary_entry, 1.0}));
+    XMI.RTNWAF = newton_tolerance_factor(XMI);
     const bool tracing = XMI.LOFFS + XMI.LOSCAL + XMI.LONEWT > 0;
     if (tracing) trace_jacobian_size(XMI);
 
@@ -246,6 +246,10 @@ void Xonwtl(Xolner_Model_Information& XMI) {
     XMI.RTNEW = project(XMI.RTNEW, XMI.RTNWMJ, XMI.RTNWMB);
     XMI.RTBNDI = std::max(XMI.RTBND1 / XMI.RTNWAF, rounding);
     if (tracing) trace_newton_tolerances(XMI);
+}
+
+double newton_tolerance_factor(const Xolner_Model_Information& XMI) {
+    return std::sqrt(std::max({XMI.RVJACX / ordinary_term, XMI.RVJACM / ordinary_entry, 1.0}));
 }
 
 }  // namespace xolner

@@ -30,4 +30,7 @@ void Xoclmx(Xolner_Model_Information& XMI);
 /// iteration at which that is due again.
 void Xonwtl(Xolner_Model_Information& XMI);
 
+/// The factor RTNWAF that the measured sizes RVJACM and RVJACX give: 1 unless the derivatives are large.
+double newton_tolerance_factor(const Xolner_Model_Information& XMI);
+
 }  // namespace xolner

@@ -5,6 +5,11 @@
 #include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <vector>
+
+#include "messages/number_format.hpp"
+#include "model/model_measures.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 namespace {
@@ -95,8 +100,10 @@ public:
 
     bool sizes();
     bool codes_and_words();
+    bool tolerances();
     bool model_vectors();
     bool basis_vectors();
+    bool fixed_pivots();
     bool bump_vectors();
     bool factor_vectors();
 
@@ -110,6 +117,7 @@ private:
     bool scaling_vectors();
     bool hessian_vectors();
     bool dual_and_row_lists();
+    bool pre_triangular_l_columns();
     bool fail(std::string text) {
         if (flaw.empty()) flaw = std::move(text);
         return false;
@@ -193,7 +201,9 @@ bool Checks::sizes() {
         !word("LKJACE", entries, m, limit)) {
         return false;
     }
-    if (XMI.LJOSTR == 0) return true;  // INPUT has not run
+    if (XMI.LJOSTR == 0 && !XMI.Model_Read_In) return true;  // INPUT has not run
+    // INPUT keeps the caller's sizes, which OUTPUT reports in.
+    if (!word("LJOSTR", XMI.LJOSTR, 1, limit)) return false;
     // The dual option adds a variable and two rows for each update, and a few to weigh the objective.
     const Count updates = XMI.LSDUAL ? XMI.LKNBND : 0;
     if (!word("LKNBND", updates, 0, limit)) return false;
@@ -232,11 +242,12 @@ bool Checks::codes_and_words() {
            word("LJCLCR", XMI.LJCLCR, 0, columns) && word("LJCOLI", XMI.LJCOLI, 0, columns) &&
            word("LJCLSB", XMI.LJCLSB, 0, columns) && word("LJDOTI", XMI.LJDOTI, 0, columns) &&
            word("LJCLSP", XMI.LJCLSP, 0, n) && word("LJNIRG", XMI.LJNIRG, 0, n) && word("LKHSMX", XMI.LKHSMX, 0, n) &&
-           word("LKX1RW", XMI.LKX1RW, 0, n) && word("LJLSUP", XMI.LJLSUP, 0, n) && word("LJINCR", XMI.LJINCR, 0, m) &&
-           word("LKPPTR", XMI.LKPPTR, 0, m) && word("LKTHER", XMI.LKTHER, 0, m) && word("LKPOST", XMI.LKPOST, 0, m) &&
-           word("LKNPRE", XMI.LKNPRE, 0, m) && word("LKFIXR", XMI.LKFIXR, 0, m) && word("LKNSOL", XMI.LKNSOL, 0, m) &&
-           word("LKSELC", XMI.LKSELC, 0, m + 1) && word("LKINDX", XMI.LKINDX, 0, m + 1) &&
-           word("LKNINF", XMI.LKNINF, 0, m) && word("LKDGLV", XMI.LKDGLV, 0, 10);
+           word("LKX1RW", XMI.LKX1RW, 0, n) && word("LJLSUP", XMI.LJLSUP, 0, 2 * n) &&
+           word("LJINCR", XMI.LJINCR, 0, m) && word("LKPPTR", XMI.LKPPTR, 0, m) && word("LKTHER", XMI.LKTHER, 0, m) &&
+           word("LKPOST", XMI.LKPOST, 0, m) && word("LKNPRE", XMI.LKNPRE, 0, m) && word("LKFIXR", XMI.LKFIXR, 0, m) &&
+           word("LKNSOL", XMI.LKNSOL, 0, m) && word("LKSELC", XMI.LKSELC, 0, m + 1) &&
+           word("LKINDX", XMI.LKINDX, 0, m + 1) && word("LKNINF", XMI.LKNINF, 0, m) &&
+           word("LKDGLV", XMI.LKDGLV, 0, 10);
 }
 
 /// The Jacobian by columns.
@@ -368,6 +379,15 @@ bool Checks::dual_and_row_lists() {
     return word("Nleq_Used", XMI.Nleq_Used, 0, std::max(XMI.NLEQ.length(), 0));
 }
 
+/// The words from which a resumed solve derives its tolerances.
+bool Checks::tolerances() {
+    // The Newton tolerances are the options' times RTNWAF, which only the sizes of the derivatives set. Any other
+    // value can leave them without their floor, and the tightening of the point without an end.
+    if (XMI.RTNWAF == newton_tolerance_factor(XMI)) return true;
+    return fail("RTNWAF = " + Xogtxt(XMI.RTNWAF, 18, 8) + " is not the factor that RVJACM and RVJACX give, " +
+                Xogtxt(newton_tolerance_factor(XMI), 18, 8));
+}
+
 bool Checks::model_vectors() {
     return jacobian_vectors() && row_copy_vectors() && work_vectors() && mode_vectors() && scaling_vectors() &&
            hessian_vectors() && dual_and_row_lists();
@@ -378,15 +398,117 @@ bool Checks::basis_vectors() {
     if (!elements_within(XMI.RWCL, 1, columns) || !elements_within(XMI.CBTO, 1, columns) ||
         !elements_within(XMI.CNTO, 1, m) || !elements_within(XMI.COTN, 1, m) ||
         !elements_within(XMI.RGFR, 1, columns) || !elements_within(XMI.RGIN, 1, n, 1, XMI.LKRGIN) ||
-        !elements_within(XMI.UIN, 1, m, 1, XMI.LKNUIN) || !word("LJDEGI", XMI.LJDEGI, 0, XMI.DCOL.length()) ||
+        !elements_within(XMI.UIN, 1, m, 1, XMI.LKNUIN) ||
+        !word("LJDEGI", XMI.LJDEGI, 0, std::max(XMI.DCOL.length(), 0)) ||
         !elements_within(XMI.DCOL, -columns, columns, 1, XMI.LJDEGI) ||
         !elements_within(XMI.DSTK, 0, XMI.DCOL.length() + 1, 1, XMI.LKDGLV) ||
-        !word("LKDGFR", XMI.LKDGFR, 0, XMI.DCOL.length() + 1) || !word("LKRHLN", XMI.LKRHLN, 0, XMI.RHES.length())) {
+        !word("LKDGFR", XMI.LKDGFR, 0, XMI.DCOL.length() + 1) || !word("LKRHLN", XMI.LKRHLN, 0, XMI.RHES.length()) ||
+        !word("LKNSUP", superbasics, 0, XMI.LKNNFX)) {  // the superbasics lead the variables that are not fixed
         return false;
     }
     // A second-order mode keeps a factor of the reduced Hessian for all superbasics.
     return XMI.LSNOHS || !is_second_order(XMI.LMSMOD) ||
            word("The reduced Hessian's size", superbasics * (superbasics + 1) / 2, 0, XMI.RHES.length());
+}
+
+/// The pivots that the presolve fixed, which every inversion takes again as they stand, without a test. The rows of
+/// the fixed pre-triangular part must hold no element of a later basis column; at its turn, each fixed post-triangular
+/// column, and then each basic slack, must have one element left, in its own row. The inversion builds everything
+/// after these from the basis itself.
+bool Checks::fixed_pivots() {
+    const int rows = static_cast<int>(m), fixed = XMI.LKPPTR, pre = XMI.LKNPRE;
+    if (!word("LKNPRE", pre, 0, fixed) || !elements_within(XMI.CBTO, 1, columns, 1, fixed)) return false;
+
+    std::vector<int> step_of_row(rows + 1, 0);
+    for (int step = 1; step <= rows; ++step) {
+        const int row = XMI.RNTO(step);
+        if (step_of_row[row] != 0) {
+            return fail("Row " + std::to_string(row) + " has steps " + std::to_string(step_of_row[row]) + " and " +
+                        std::to_string(step) + " in RNTO");
+        }
+        step_of_row[row] = step;
+        if (step <= fixed && XMI.ROTN(row) != step) {
+            return fail("Element " + std::to_string(row) + " of ROTN, " + std::to_string(XMI.ROTN(row)) +
+                        ", is not its fixed step " + std::to_string(step));
+        }
+    }
+    std::vector<char> in_fixed_part(columns + 1, 0);
+    for (int step = 1; step <= fixed; ++step) {
+        const int variable = XMI.CBTO(step);
+        if (in_fixed_part[variable] || !is_basic(XMI, variable)) {
+            return fail("Element " + std::to_string(step) + " of CBTO, " + std::to_string(variable) +
+                        ", is not a basic variable of its own");
+        }
+        in_fixed_part[variable] = 1;
+    }
+    if (!pre_triangular_l_columns()) return false;
+
+    // The basis columns after the pre-triangular part, in the inversion's order.
+    std::vector<int> order;
+    for (int step = pre + 1; step <= fixed; ++step) order.push_back(XMI.CBTO(step));
+    for (int variable = XMI.LJNSTR + 1; variable <= columns; ++variable) {
+        if (is_basic(XMI, variable) && !in_fixed_part[variable]) order.push_back(variable);
+    }
+    for (int variable = 1; variable <= XMI.LJNSTR; ++variable) {
+        if (is_basic(XMI, variable) && !in_fixed_part[variable]) order.push_back(variable);
+    }
+    if (static_cast<int>(order.size()) != rows - pre) return true;  // the inversion reports a basis that is not square
+
+    for (const int variable : order) {
+        for (const int e : column_elements(XMI, variable)) {
+            if (step_of_row[XMI.RNUM(e)] <= pre) {
+                return fail("Variable " + std::to_string(variable) + " has an element in row " +
+                            std::to_string(XMI.RNUM(e)) + " of the fixed pre-triangular part");
+            }
+        }
+    }
+    std::vector<char> pivoted(rows + 1, 0);
+    const auto take_singleton = [&](int variable, int row) {
+        int left = 0;
+        bool in_row = false;
+        for (const int e : column_elements(XMI, variable)) {
+            if (pivoted[XMI.RNUM(e)]) continue;
+            ++left;
+            in_row = in_row || XMI.RNUM(e) == row;
+        }
+        if (left != 1 || !in_row) {
+            return fail("Variable " + std::to_string(variable) + " is no singleton of row " + std::to_string(row) +
+                        " when its fixed pivot is taken");
+        }
+        pivoted[row] = 1;
+        return true;
+    };
+    for (int step = pre + 1; step <= fixed; ++step) {
+        if (!take_singleton(XMI.CBTO(step), XMI.RNTO(step))) return false;
+    }
+    for (int variable = XMI.LJNSTR + 1; variable <= columns; ++variable) {
+        if (is_basic(XMI, variable) && !in_fixed_part[variable] && !take_singleton(variable, variable - XMI.LJNSTR)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The columns of L that the presolve wrote for the fixed pre-triangular part, which each inversion fills again: one
+/// for each such column of more than one element, with an element for each of the others. The inversion stops at a
+/// column of another length.
+bool Checks::pre_triangular_l_columns() {
+    if (!required(XMI.LROW)) return false;
+    const Count l_room = XMI.LROW.length();
+    int l_column = 0;
+    for (int step = 1; step <= XMI.LKNPRE; ++step) {
+        const int count = column_length(XMI, XMI.CBTO(step));
+        if (count == 1) continue;
+        ++l_column;
+        const int first = XMI.LSOR(l_column), end = XMI.LSOR(l_column + 1);
+        if (end - first != count - 1) return true;
+        if (first < 1 || end > l_room + 1) {
+            return fail("Column " + std::to_string(l_column) + " of L, from " + std::to_string(first) + " to " +
+                        std::to_string(end - 1) + ", lies outside its file");
+        }
+        if (!elements_within(XMI.LROW, 1, m, first, end - 1)) return false;
+    }
+    return true;
 }
 
 /// The work vectors of the factorization of the bump, which an inversion that ended early may have kept.
@@ -430,10 +552,9 @@ bool Checks::factor_vectors() {
         if (starts_outside || row_end > u_room + 1 || column_end > u_room + 1) {
             return fail("Row or column " + std::to_string(k) + " of U runs beyond its file");
         }
+        // The cross-links of the two files matter only inside an inversion, which builds them afresh.
         if (!elements_within(XMI.IC, 0, m, XMI.RSTR(k), row_end - 1) ||
-            !elements_within(XMI.R2CP, 0, u_room, XMI.RSTR(k), row_end - 1) ||
-            !elements_within(XMI.IR, 0, m, XMI.CSTR(k), column_end - 1) ||
-            !elements_within(XMI.C2RP, 0, u_room, XMI.CSTR(k), column_end - 1)) {
+            !elements_within(XMI.IR, 0, m, XMI.CSTR(k), column_end - 1)) {
             return false;
         }
     }
@@ -455,9 +576,10 @@ std::string flaw_in_tables(const Xolner_Model_Information& XMI) {
 std::string flaw_in_vectors(const Xolner_Model_Information& XMI) {
     if (!XMI.Model_Read_In) return {};
     Checks checks(XMI);
-    if (checks.model_vectors() && checks.bump_vectors() && has_basis(XMI) && checks.basis_vectors()) {
-        checks.factor_vectors();
-    }
+    if (!checks.tolerances() || !checks.model_vectors() || !checks.bump_vectors()) return checks.flaw;
+    // A solve goes on from the basis once it has been built, whether or not the main loop has begun.
+    if (XMI.LSIBAS || has_basis(XMI)) checks.fixed_pivots();
+    if (has_basis(XMI) && checks.basis_vectors()) checks.factor_vectors();
     return checks.flaw;
 }
 

@@ -21,6 +21,7 @@
 #include "support/scratch_file.hpp"
 #include "support/test_model.hpp"
 #include "support/test_record.hpp"
+#include "support/varied_problems.hpp"
 
 namespace xolner::test {
 namespace {
@@ -293,10 +294,28 @@ public:
         put(records_.at(2), index, -1);
     }
 
+    /// Changes the word of the real table that `assign` sets.
+    void set(void (*assign)(Xolner_Model_Information&, double), double value) {
+        constexpr double mark = -123'456.789;
+        Xolner_Model_Information probe;
+        assign(probe, mark);
+        int index = 1;
+        while (probe.real_at(index) != mark) ++index;
+        std::memcpy(&records_.at(3).at(sizeof value * (index - 1)), &value, sizeof value);
+    }
+
     /// Changes element k of an integer vector.
     void set(std::string_view vector, int k, int value) {
         const std::size_t header = find(vector);
         put(records_.at(header + 1 + (k - 1) / 750), (k - 1) % 750 + 1, value);
+    }
+
+    /// Element k of an integer vector.
+    int get(std::string_view vector, int k) const {
+        const std::size_t header = find(vector);
+        int value = 0;
+        std::memcpy(&value, &records_.at(header + 1 + (k - 1) / 750).at(4 * ((k - 1) % 750)), 4);
+        return value;
     }
 
     /// Drops the last element of a real vector of at most 750 elements.
@@ -339,6 +358,8 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
         {"LJSTAT = 77", [](Records& records) { records.set([](auto& XMI, int v) { XMI.LJSTAT = State{v}; }, 77); }},
         {"LJOBJC = ", [&](Records& records) { records.set([](auto& XMI, int v) { XMI.LJOBJC = v; }, n + m + 1); }},
         {"LKNSUP = ", [&](Records& records) { records.set([](auto& XMI, int v) { XMI.LKNSUP = v; }, n + 1); }},
+        {"LJOSTR = 0", [](Records& records) { records.set([](auto& XMI, int v) { XMI.LJOSTR = v; }, 0); }},
+        {"LKNSUP = ", [](Records& records) { records.set([](auto& XMI, int v) { XMI.LKNNFX = v; }, 0); }},
         {"LKLFIL = ", [](Records& records) { records.set([](auto& XMI, int v) { XMI.LKLFIL = v; }, 1 << 30); }},
         {"Element 2 of RNUM", [&](Records& records) { records.set("RNUM", 2, m + 1); }},
         {"Start 2 of STCL", [](Records& records) { records.set("STCL", 2, 0); }},
@@ -350,6 +371,76 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
         {"UM has", [](Records& records) { records.shorten("UM  "); }},
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
     };
+    model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
+    for (const auto& [flaw, spoil] : cases) {
+        Records records(sound);
+        spoil(records);
+        const Scratch_File spoilt(records.bytes());
+        model.save_file = spoilt.name;
+        const Result result = solve(model);
+        EXPECT_TRUE(result.reports.empty()) << flaw;
+        EXPECT_TRUE(result.log.contains(flaw) && result.log.contains("do not fit")) << flaw << result.log.text();
+    }
+}
+
+/// Saves a solve stopped after this many iterations.
+std::string file_saved_after(Model model, int iterations) {
+    const Scratch_File file("");
+    model.save_file = file.name;
+    model.options_file = "LFITER " + std::to_string(iterations) + "\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    solve(model);
+    return contents_of(file.name);
+}
+
+TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
+    std::vector<Classic_Problem> problems = classic_problems();
+    for (Classic_Problem& problem : varied_problems()) problems.push_back(std::move(problem));
+    for (const Classic_Problem& problem : problems) {
+        for (const int iterations : {0, 1, 2, 3, 6, 15}) {
+            SCOPED_TRACE(testing::Message() << problem.name << " after " << iterations);
+            const Scratch_File file(file_saved_after(problem.model, iterations));
+            Model model = problem.model;
+            model.save_file = file.name;
+            model.options_file = "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
+            const Result result = solve(model);
+            if (result.log.contains("is illegal")) continue;  // the solve had ended
+            EXPECT_FALSE(result.log.contains("do not fit")) << result.log.text();
+            EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
+        }
+    }
+}
+
+TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) {
+    const Classic_Problem staged = varied_problems().front();
+    const std::string sound = file_saved_after(staged.model, 6);
+    using Records = Record_List;
+    const auto swap_fixed_rows = [](Records& records) {
+        const int third = records.get("RNTO", 3), fourth = records.get("RNTO", 4);
+        records.set("RNTO", 3, fourth);
+        records.set("RNTO", 4, third);
+        records.set("ROTN", fourth, 3);
+        records.set("ROTN", third, 4);
+    };
+    const struct {
+        const char* flaw;
+        std::function<void(Records&)> spoil;
+    } cases[] = {
+        {"in RNTO", [](Records& records) { records.set("RNTO", 2, records.get("RNTO", 1)); }},
+        {"is not its fixed step", [](Records& records) { records.set("ROTN", records.get("RNTO", 1), 2); }},
+        {"Element 3 of CBTO", [](Records& records) { records.set("CBTO", 3, 0); }},
+        {"is not a basic variable of its own",
+         [](Records& records) { records.set("CBTO", 2, records.get("CBTO", 1)); }},
+        {"Column 1 of L",
+         [](Records& records) {
+             records.set("LSOR", 2, records.get("LSOR", 2) - records.get("LSOR", 1));
+             records.set("LSOR", 1, 0);
+         }},
+        {"is no singleton", swap_fixed_rows},
+        // A tolerance below 0 would have the tightening of the point run for ever; a huge one takes any point.
+        {"RTNWAF = -1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, -1.0); }},
+        {"RTNWAF = 1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, 1e300); }},
+    };
+    Model model = staged.model;
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
     for (const auto& [flaw, spoil] : cases) {
         Records records(sound);
