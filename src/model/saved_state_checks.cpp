@@ -534,17 +534,23 @@ bool Checks::factor_vectors() {
         return false;
     }
     const Count u_room = XMI.IC.length(), l_room = XMI.LROW.length();
-    if (!word("LKLFIL", XMI.LKLFIL, 0, l_room) || !word("LKLSTR", XMI.LKLSTR, 0, XMI.LSTR.length()) ||
+    if (!word("LKLFIL", XMI.LKLFIL, 0, l_room) || !word("LKLSTR", XMI.LKLSTR, 0, XMI.LSTR.length() - 1) ||
         !word("LKLORG", XMI.LKLORG, 0, m) || !elements_within(XMI.RSTR, 0, u_room + 1) ||
         !elements_within(XMI.CSTR, 0, u_room + 1) || !elements_within(XMI.RLEN, 0, u_room) ||
         !elements_within(XMI.CLEN, 0, u_room)) {
         return false;
     }
-    // Only the parts in use: the rest of each file is room to grow, whatever it holds.
-    if (!elements_within(XMI.LROW, 0, m, 1, XMI.LKLFIL) || !elements_within(XMI.LPIV, 0, m, 1, XMI.LKLFIL) ||
-        !elements_within(XMI.LSTR, 0, l_room + 1, 1, XMI.LKLSTR) ||
-        !elements_within(XMI.LSOR, 0, l_room + 1, 1, XMI.LKLORG + 1)) {
+    // Only the parts in use, which every solve with the factors reads: the rest of each file is room to grow, whatever
+    // it holds. Each group of updates ends with the row that it changes.
+    if (!elements_within(XMI.LROW, 1, m, 1, XMI.LKLFIL) || !elements_within(XMI.LPIV, 1, m, 1, XMI.LKLFIL) ||
+        !elements_within(XMI.LSTR, 1, l_room + 1, 1, XMI.LKLSTR > 0 ? XMI.LKLSTR + 1 : 0) ||
+        !elements_within(XMI.LSOR, 1, l_room + 1, 1, XMI.LKLORG + 1)) {
         return false;
+    }
+    for (int group = 1; group <= XMI.LKLSTR; ++group) {
+        if (XMI.LSTR(group + 1) <= XMI.LSTR(group)) {
+            return fail("Group " + std::to_string(group) + " of the updates in LSTR is empty");
+        }
     }
     for (int k = 1; k <= m; ++k) {
         const int row_end = XMI.RSTR(k) + XMI.RLEN(k), column_end = XMI.CSTR(k) + XMI.CLEN(k);

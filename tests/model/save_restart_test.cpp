@@ -365,6 +365,7 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
         {"Start 2 of STCL", [](Records& records) { records.set("STCL", 2, 0); }},
         {"rows' copy", [](Records& records) { records.set("LJNR", 1, 2); }},
         {"Element 1 of RLEN", [](Records& records) { records.set("RLEN", 1, 1 << 30); }},
+        {"Element 1 of LPIV", [](Records& records) { records.set("LPIV", 1, 0); }},
         {"Element 3 of RWCL", [](Records& records) { records.set("RWCL", 3, 0); }},
         {"Element 1 of CFNB", [](Records& records) { records.set("CFNB", 1, 1000); }},
         {"weighted objective", [](Records& records) { records.set([](auto& XMI) { XMI.LSDWGT = true; }); }},
