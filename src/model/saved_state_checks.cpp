@@ -315,7 +315,11 @@ bool Checks::work_vectors() {
 
 /// The vectors of the reduced gradient and the column norms, which a square system need not have.
 bool Checks::mode_vectors() {
-    const bool square = XMI.LSSQRS || XMI.LSTRIA;
+    // The main loop goes on from its last checkpoint in these states, whatever the model.
+    const bool resumes_main_loop =
+        (XMI.LJSTAT == State::optimizing || XMI.LJSTAT == State::iteration_limit || XMI.LJSTAT == State::time_limit) &&
+        XMI.LKSTOP != Resume_Point::none;
+    const bool square = (XMI.LSSQRS || XMI.LSTRIA) && !resumes_main_loop;
     const auto by_mode = [&](const Any_Vector& vector, Count length) {
         return square ? defined_with(vector, length) : required(vector, length);
     };

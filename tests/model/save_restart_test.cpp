@@ -318,6 +318,12 @@ public:
         return value;
     }
 
+    /// Leaves a vector of at most 750 elements out of the file.
+    void drop(std::string_view vector) {
+        const auto header = static_cast<std::ptrdiff_t>(find(vector));
+        records_.erase(records_.begin() + header, records_.begin() + header + 2);
+    }
+
     /// Drops the last element of a real vector of at most 750 elements.
     void shorten(std::string_view vector) {
         const std::size_t header = find(vector);
@@ -370,6 +376,11 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
         {"Element 1 of CFNB", [](Records& records) { records.set("CFNB", 1, 1000); }},
         {"weighted objective", [](Records& records) { records.set([](auto& XMI) { XMI.LSDWGT = true; }); }},
         {"UM has", [](Records& records) { records.shorten("UM  "); }},
+        {"RGLD is missing",  // the main loop goes on from its checkpoint, square system or not
+         [](Records& records) {
+             records.set([](auto& XMI) { XMI.LSSQRS = true; });
+             records.drop("RGLD");
+         }},
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
     };
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
