@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,24 @@ public:
         put(records_.at(1), index, value);
     }
 
+    /// The word of the integer table that `assign` sets.
+    int get(void (*assign)(Xolner_Model_Information&, int)) const {
+        constexpr int mark = -123'456'789;
+        Xolner_Model_Information probe;
+        assign(probe, mark);
+        int index = 1;
+        while (probe.integer_at(index) != mark) ++index;
+        int value = 0;
+        std::memcpy(&value, &records_.at(1).at(4 * (index - 1)), 4);
+        return value;
+    }
+
+    /// Whether the file holds this vector.
+    bool holds(std::string_view vector) const {
+        return std::any_of(records_.begin() + 4, records_.end(),
+                           [&](const std::string& r) { return r.size() == 8 && r.starts_with(vector); });
+    }
+
     /// Sets the logical that `assign` sets.
     void set(void (*assign)(Xolner_Model_Information&)) {
         Xolner_Model_Information probe;
@@ -419,6 +438,67 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
             EXPECT_FALSE(result.log.contains("do not fit")) << result.log.text();
             EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
         }
+    }
+}
+
+/// A model whose scans of the free list end without a proposal, so that the scan's start runs on past the end.
+Classic_Problem free_list_past_its_end() {
+    Model model;
+    const auto x = model.add_variables(3, -infinity, 2.0);
+    model.add_row(square(1.0 + square(x[0])) + square(1.0 + square(x[1])) + square(x[2]) == 5.0);
+    model.minimize(log(1.0 + square(x[0])) + log(1.0 + square(x[1])) - x[2]);
+    return {"free list", model, 0.0};
+}
+
+/// A square system whose inequality the solution violates, so that its Newton steps end in slow progress.
+Classic_Problem square_system_in_slow_progress() {
+    Model model;
+    const auto x = model.add_variables(2, -infinity, 1.0);
+    model.rows = {x[0] + x[1] == 2.0, x[0] - x[1] == 0.0, x[0] + x[1] <= 1.0};
+    model.set(XOIDEF_SQUARE, 1);
+    return {"slow square", model, 0.0};
+}
+
+TEST(SaveRestart, AFileAtTheEdgeOfTheFreeListOrWithoutDegeneracyListIsAcceptedAndOneBeyondIsRefused) {
+    using Records = Record_List;
+    const struct {
+        Classic_Problem problem;
+        int iterations;
+        void (*assign)(Xolner_Model_Information&, int);
+        const char* word;
+        bool ended;  // in slow progress, so that the restart only reports the point
+    } cases[] = {
+        // Two scans without a proposal leave the next one's start at twice the free list's length, past its end.
+        {free_list_past_its_end(), 7, [](auto& XMI, int v) { XMI.LJLSUP = v; }, "LJLSUP = ", false},
+        // A square system keeps no list of degenerate columns.
+        {square_system_in_slow_progress(), 1000, [](auto& XMI, int v) { XMI.LJDEGI = v; }, "LJDEGI = ", true},
+    };
+    for (const auto& [problem, iterations, assign, word, ended] : cases) {
+        SCOPED_TRACE(problem.name);
+        const std::string sound = file_saved_after(problem.model, iterations);
+        Records records(sound);
+        const int n = records.get([](auto& XMI, int v) { XMI.LJNSTR = v; });
+        const int bound = ended ? 0 : 2 * n;
+        ASSERT_EQ(records.get(assign), bound);
+        ASSERT_EQ(records.holds("DCOL"), !ended);
+        ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LJSTAT = State{v}; }) == int(State::slow_progress), ended);
+
+        Model model = problem.model;
+        model.options_file = ended ? "RESTART\nOUTPUT\nEXIT" : "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
+        const Scratch_File file(sound);
+        model.save_file = file.name;
+        const Result restarted = solve(model);
+        EXPECT_FALSE(restarted.log.contains("do not fit")) << restarted.log.text();
+        EXPECT_FALSE(restarted.reports.empty()) << restarted.log.text();
+        EXPECT_NEAR(restarted.objective, solve(problem.model).objective, 1e-9);
+
+        records.set(assign, bound + 1);
+        const Scratch_File spoilt(records.bytes());
+        model.save_file = spoilt.name;
+        const Result refused = solve(model);
+        EXPECT_TRUE(refused.reports.empty());
+        EXPECT_TRUE(refused.log.contains(word + std::to_string(bound + 1)) && refused.log.contains("do not fit"))
+            << refused.log.text();
     }
 }
 
