@@ -253,12 +253,23 @@ bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
     return true;
 }
 
+/// Whether a variable other than the objective has reached the limit RTMAXV. A slack can reach it alone when the
+/// phases hold it to +-RTMAXV: its row's value is then large, but the variables are not, and may stay finite at the
+/// optimum.
+bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
+    for (int j = 1; j <= XMI.LJNSTR; ++j) {
+        if (!is_objective(XMI, j) && std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void judge_ending_on_range(Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
     if (XMI.LSSQRS) return;
-    XMI.main_loop.nothing_unbounded = state == State::unbounded && every_variable_is_boxed(XMI);
+    XMI.main_loop.nothing_unbounded =
+        state == State::unbounded && (every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI));
     const bool on_range =
         state == State::presolve_infeasible || state == State::out_of_range || XMI.main_loop.nothing_unbounded;
     if (on_range) XMI.main_loop.final_point_holds = holds_for_caller(XMI);

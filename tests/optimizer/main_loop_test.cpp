@@ -219,6 +219,14 @@ TEST(MainLoop, ASlackBeyondTheRangeOfTheVariablesSaysNothingAgainstAFeasiblePoin
              m.maximize(x + y);
          },
          XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {"a slack held at the limit while a free variable is far from it",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable();
+             m.add_row(x == 400.0);
+             m.add_row(square(x) + y >= 1.0);  // satisfied with a slack of 16e4 at the start
+             m.minimize(square(y - 2.0));
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
         {"a derivative beyond RTMAXJ at a start that satisfies the rows",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, std::exp(10.0)), y = m.add_variable(0.0, 10.0, 20.0);

@@ -10,7 +10,8 @@ struct Main_Loop_Memory {
     // After an ending that is no verdict on the point (function errors in phase 2, RTMAXV, RTMAXJ at the start): the
     // rows were evaluated at the point once more, and held.
     bool final_point_holds = false;
-    bool nothing_unbounded = false;  // "unbounded" though every variable has two finite bounds
+    // "unbounded" though every variable has two finite bounds, or only a slack reached the limit
+    bool nothing_unbounded = false;
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
 };
 
