@@ -118,6 +118,9 @@ private:
     bool hessian_vectors();
     bool dual_and_row_lists();
     bool pre_triangular_l_columns();
+    bool fixed_steps(std::vector<int>& step_of_row);
+    bool fixed_variables(std::vector<char>& in_fixed_part);
+    bool later_columns_and_singletons(const std::vector<int>& step_of_row, const std::vector<char>& in_fixed_part);
     bool fail(std::string text) {
         if (flaw.empty()) flaw = std::move(text);
         return false;
@@ -420,10 +423,17 @@ bool Checks::basis_vectors() {
 /// column, and then each basic slack, must have one element left, in its own row. The inversion builds everything
 /// after these from the basis itself.
 bool Checks::fixed_pivots() {
-    const int rows = static_cast<int>(m), fixed = XMI.LKPPTR, pre = XMI.LKNPRE;
+    const int pre = XMI.LKNPRE, fixed = XMI.LKPPTR;
     if (!word("LKNPRE", pre, 0, fixed) || !elements_within(XMI.CBTO, 1, columns, 1, fixed)) return false;
+    std::vector<int> step_of_row(static_cast<int>(m) + 1, 0);
+    std::vector<char> in_fixed_part(columns + 1, 0);
+    return fixed_steps(step_of_row) && fixed_variables(in_fixed_part) && pre_triangular_l_columns() &&
+           later_columns_and_singletons(step_of_row, in_fixed_part);
+}
 
-    std::vector<int> step_of_row(rows + 1, 0);
+/// RNTO orders all rows, each once, and ROTN takes each fixed step back to its row.
+bool Checks::fixed_steps(std::vector<int>& step_of_row) {
+    const int rows = static_cast<int>(m), fixed = XMI.LKPPTR;
     for (int step = 1; step <= rows; ++step) {
         const int row = XMI.RNTO(step);
         if (step_of_row[row] != 0) {
@@ -436,8 +446,12 @@ bool Checks::fixed_pivots() {
                         ", is not its fixed step " + std::to_string(step));
         }
     }
-    std::vector<char> in_fixed_part(columns + 1, 0);
-    for (int step = 1; step <= fixed; ++step) {
+    return true;
+}
+
+/// Each fixed step has a basic variable of its own.
+bool Checks::fixed_variables(std::vector<char>& in_fixed_part) {
+    for (int step = 1; step <= XMI.LKPPTR; ++step) {
         const int variable = XMI.CBTO(step);
         if (in_fixed_part[variable] || !is_basic(XMI, variable)) {
             return fail("Element " + std::to_string(step) + " of CBTO, " + std::to_string(variable) +
@@ -445,8 +459,13 @@ bool Checks::fixed_pivots() {
         }
         in_fixed_part[variable] = 1;
     }
-    if (!pre_triangular_l_columns()) return false;
+    return true;
+}
 
+/// No later basis column reaches into the fixed pre-triangular rows, and the fixed post-triangular columns and then the
+/// basic slacks are singletons when their turns come.
+bool Checks::later_columns_and_singletons(const std::vector<int>& step_of_row, const std::vector<char>& in_fixed_part) {
+    const int rows = static_cast<int>(m), fixed = XMI.LKPPTR, pre = XMI.LKNPRE;
     // The basis columns after the pre-triangular part, in the inversion's order.
     std::vector<int> order;
     for (int step = pre + 1; step <= fixed; ++step) order.push_back(XMI.CBTO(step));

@@ -366,6 +366,18 @@ private:
     std::vector<std::string> records_;
 };
 
+/// Restarts the model from a copy of the sound file spoilt in one way: the file is to be refused, with the flaw named.
+void expect_refused(Model model, const std::string& sound, const char* flaw,
+                    const std::function<void(Record_List&)>& spoil) {
+    Record_List records(sound);
+    spoil(records);
+    const Scratch_File spoilt(records.bytes());
+    model.save_file = spoilt.name;
+    const Result result = solve(model);
+    EXPECT_TRUE(result.reports.empty()) << flaw;
+    EXPECT_TRUE(result.log.contains(flaw) && result.log.contains("do not fit")) << flaw << result.log.text();
+}
+
 TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
     const Scratch_File file("");
     Model model = classic_problem("hs113").model;
@@ -403,15 +415,7 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
     };
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
-    for (const auto& [flaw, spoil] : cases) {
-        Records records(sound);
-        spoil(records);
-        const Scratch_File spoilt(records.bytes());
-        model.save_file = spoilt.name;
-        const Result result = solve(model);
-        EXPECT_TRUE(result.reports.empty()) << flaw;
-        EXPECT_TRUE(result.log.contains(flaw) && result.log.contains("do not fit")) << flaw << result.log.text();
-    }
+    for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
 }
 
 /// Saves a solve stopped after this many iterations.
@@ -534,15 +538,7 @@ TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) 
     };
     Model model = staged.model;
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
-    for (const auto& [flaw, spoil] : cases) {
-        Records records(sound);
-        spoil(records);
-        const Scratch_File spoilt(records.bytes());
-        model.save_file = spoilt.name;
-        const Result result = solve(model);
-        EXPECT_TRUE(result.reports.empty()) << flaw;
-        EXPECT_TRUE(result.log.contains(flaw) && result.log.contains("do not fit")) << flaw << result.log.text();
-    }
+    for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
 }
 
 TEST(SaveRestart, RestartReportsWhyItCannotGoOn) {
