@@ -209,6 +209,14 @@ TEST(Outcome, FunctionErrorsAreAvoidedOrLocated) {
          Message::function_error_after_pretriangular},
         {"at every step", [](Model& m, X x, X y) { m.rows = {defined_up_to(0.5, x) + defined_up_to(0.5, y) == 4.0}; },
          Message::function_error_phase_zero},
+        // z and the last row's variable are post-triangular. Phase 0 leaves z where it started, and the adjustment at
+        // its end moves z to x = 4, where the last row is undefined.
+        {"in a post-triangular row",
+         [](Model& m, X x, X y) {
+             const Formula z = m.add_variable();
+             m.rows = {x + y == 7.0, x - y == 1.0, z == x, m.add_variable() == defined_up_to(3.0, z)};
+         },
+         Message::function_error_posttriangular},
     };
     for (const Domain_Case& test : cases) {
         SCOPED_TRACE(test.name);
