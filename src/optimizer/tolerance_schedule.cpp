@@ -154,6 +154,9 @@ Optimizer::Detour Optimizer::rescale_before_infeasibility() {
     XMI.LKSCAL = XMI.LFSCAL;
     XMI.LSINVN = false;
     XMI.LSREDG = false;
+    // A line search that factorized at one of its points leaves LSONDI set, and with it the factorization would keep
+    // the old scales, as the search needs, and would turn this refactorization into a search for a better basis.
+    XMI.LSONDI = false;
     XMI.LBINVR = Reason::refactorize;
     XMI.LJCOLI = 0;
     return Stage::change_basis;
