@@ -148,9 +148,12 @@ void Triangular_Pivots::build_column_file() {
         const int pivot_row = untested_pivot_row(column);
         int position = XMI.CSTR(column) = next;
         for (const int e : column_elements(XMI, variable)) {
-            const bool tiny = !XMI.LSNOZR && std::abs(XMI.JACE(e)) <= XMI.RTMINA;
-            // A pivot that is taken without a test stays in its column, as a zero if it is tiny.
-            if (tiny && XMI.LSDROP && XMI.RNUM(e) != pivot_row) {
+            // A pivot that is taken without a test keeps its value, as the fixed pre-triangular pivots do: it is a
+            // coefficient that the presolve accepted, or a slack's, and the solves and the post-triangular adjustment
+            // divide by it. Only the other elements count as zero when tiny.
+            const bool pivot = XMI.RNUM(e) == pivot_row;
+            const bool tiny = !XMI.LSNOZR && !pivot && std::abs(XMI.JACE(e)) <= XMI.RTMINA;
+            if (tiny && XMI.LSDROP) {
                 ++dropped_;
                 continue;
             }

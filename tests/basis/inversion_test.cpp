@@ -179,29 +179,32 @@ TEST(Inversion, TinyElementsAreKeptWhenReinversionsAreLikely) {
     }
 }
 
-TEST(Inversion, ATinyPivotTakenWithoutATestStaysInItsColumn) {
-    // The fixed post-triangular pivots and those of the basic slacks are taken as they stand, so that dropping one
-    // would leave its column empty.
+TEST(Inversion, ATinyPivotTakenWithoutATestKeepsItsValue) {
+    // The fixed post-triangular pivots and those of the basic slacks are taken as they stand, and the solves divide by
+    // them: neither dropping a tiny one nor storing it as a zero may leave a zero pivot, or an empty column.
     const struct {
         int row, variable;
         bool slack;
     } cases[] = {{3, 3, false}, {5, 0, true}};
     for (const auto& [row, variable, slack] : cases) {
-        SCOPED_TRACE(row);
-        Leading_Basis basis(random_model({.rows = 6, .columns = 8, .fixed = {.pre = 2, .post = 2}}, 1), {2, 2});
-        auto& XMI = basis.XMI;
-        if (slack) {
-            XMI.BASC(basis.n + row) = status::basic;
-            XMI.BASC(row) = status::nonbasic;
-            XMI.JACE(XMI.STCL(basis.n + row)) = 1e-30;
-        } else {
-            basis.set_element(row, variable, 1e-30);
+        for (const bool dropped : {true, false}) {
+            SCOPED_TRACE(testing::Message() << row << ' ' << dropped);
+            Leading_Basis basis(random_model({.rows = 6, .columns = 8, .fixed = {.pre = 2, .post = 2}}, 1), {2, 2});
+            auto& XMI = basis.XMI;
+            if (slack) {
+                XMI.BASC(basis.n + row) = status::basic;
+                XMI.BASC(row) = status::nonbasic;
+                XMI.JACE(XMI.STCL(basis.n + row)) = 1e-30;
+            } else {
+                basis.set_element(row, variable, 1e-30);
+            }
+            XMI.RVSAMB = 0.5;       // tiny elements are dropped,
+            XMI.LSFCZE = !dropped;  // or stored as zeros
+            XMI.LSNOZR = false;
+            ASSERT_TRUE(basis.invert());
+            EXPECT_EQ(XMI.AMAT(XMI.RSTR(row)), 1e-30);
+            EXPECT_EQ(XMI.IC(XMI.RSTR(row)), XMI.ROTN(row));
         }
-        XMI.RVSAMB = 0.5;  // tiny elements are dropped
-        XMI.LSNOZR = false;
-        ASSERT_TRUE(basis.invert());
-        EXPECT_EQ(XMI.AMAT(XMI.RSTR(row)), 0.0);
-        EXPECT_EQ(XMI.IC(XMI.RSTR(row)), XMI.ROTN(row));
     }
 }
 

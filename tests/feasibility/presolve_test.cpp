@@ -140,6 +140,27 @@ TEST(Presolve, RivalRowsYieldToTheOneThatMinimizesAllResiduals) {
     }
 }
 
+TEST(Presolve, APostTriangularPivotThatALaterOptimizationCallsTinyStillSolvesItsRow) {
+    // The presolve takes 1e-9 as the pivot of y in the first row. The second optimization counts computed elements up
+    // to 1e-8 as zero, but it must still solve that row for y, and carry y's price into the reduced gradient.
+    for (const char* zeros : {"", "SET LSFCZE T\n"}) {  // tiny elements dropped, or stored as zeros
+        SCOPED_TRACE(zeros);
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.0, 10.0);
+        const Formula y = model.add_variable();
+        const Formula z = model.add_variable(-5.0, 0.5, 5.0);
+        model.add_row(1e-9 * y + square(x) + z == 4.0);
+        model.add_row(square(z) + x >= 1.0);  // a nonlinear row that the Newton iterations solve
+        model.minimize(200.0 * square(x - 3.0) + 100.0 * square(z) + 1e-7 * y);
+        model.options_file = std::string("LFITER 1\nINPUT\nOPTIMIZE\nSET LFITER 100\nSET RTPIVA 1e-7\n") +
+                             "SET RTMINA 1e-8\n" + zeros + "OPTIMIZE\nOUTPUT\nEXIT\n";
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result));
+        EXPECT_NEAR(result[x], 6.0, 1e-6);
+        EXPECT_NEAR(result[z], 0.5, 1e-6);
+    }
+}
+
 TEST(Presolve, MovesAnObjectiveOnlyVariableToItsBetterBound) {
     for (const double coefficient : {2.0, -2.0, 0.0}) {
         for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
