@@ -26,7 +26,7 @@
 namespace xolner {
 namespace {
 
-enum class Stage { start, first_basis, first_factorization, relaxation, iterations, finish, done };
+enum class Stage { start, first_basis, first_factorization, relaxation, iterations, finish, finish_after_step, done };
 
 /// Warns of a starting point at which many derivatives vanish, or at which their sizes spread very widely.
 void warn_of_poor_starting_point(Xolner_Model_Information& XMI) {
@@ -264,8 +264,13 @@ Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     if (Xotlim(XMI)) return stop_at_time_limit(XMI);
 
     const Iteration_Outcome outcome = newton_iteration(XMI, timer);
-    if (outcome == Iteration_Outcome::unfinished) return Stage::iterations;
-    return outcome == Iteration_Outcome::finished ? Stage::finish : Stage::done;
+    switch (outcome) {
+        case Iteration_Outcome::unfinished: return Stage::iterations;
+        case Iteration_Outcome::finished: return Stage::finish;
+        case Iteration_Outcome::finished_after_step: return Stage::finish_after_step;
+        case Iteration_Outcome::stopped: break;
+    }
+    return Stage::done;
 }
 
 /// A square system counts as solved only if none of its inequalities had to stay relaxed.
@@ -275,7 +280,8 @@ void report_square_system(Xolner_Model_Information& XMI) {
     Xonmsg(XMI, solved ? Message::square_system_solved : Message::square_slow_convergence, Delivery::screen_flushed);
 }
 
-Stage finish(Xolner_Model_Information& XMI) {
+/// `after_step`: the last step has moved the point since the Jacobian was evaluated.
+Stage finish(Xolner_Model_Information& XMI, bool after_step) {
     XMI.LJPHAS = Phase::infeasible;
     const bool adjusted = Xoptad(XMI, /*report=*/true).position == 0;
     if (XMI.failed()) return Stage::done;
@@ -288,6 +294,10 @@ Stage finish(Xolner_Model_Information& XMI) {
         XMI.LSINVN = false;
         XMI.LBINVR = Reason::refactorize;
         if (!renew_basis(XMI)) return Stage::done;
+    } else if (after_step && !jacobian_is_constant(XMI)) {
+        // The factors that were fresh before the last step serve the next phase as they are, but the Jacobian is no
+        // longer that of the point: the next factorization must evaluate it, and nothing may take them for fresh.
+        XMI.LSINVN = false;
     }
 
     XMI.LSANIN = true;
@@ -317,7 +327,8 @@ void Xoffs(Xolner_Model_Information& XMI) {
             case Stage::first_factorization: stage = factorize_first_basis(XMI); break;
             case Stage::relaxation: stage = relax_rows(XMI); break;
             case Stage::iterations: stage = iterate(XMI, timer); break;
-            case Stage::finish: stage = finish(XMI); break;
+            case Stage::finish: stage = finish(XMI, /*after_step=*/false); break;
+            case Stage::finish_after_step: stage = finish(XMI, /*after_step=*/true); break;
             case Stage::done: return;
         }
     }

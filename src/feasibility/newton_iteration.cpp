@@ -441,10 +441,9 @@ Iteration_Outcome Newton_Iteration::test_full_step() {
 }
 
 /// The phase ends without a basis change. If the step has moved the point, the factors and the Jacobian belong to the
-/// point before it, and must be renewed before the next phase can rely on them, unless no step can change them.
+/// point before it.
 Iteration_Outcome Newton_Iteration::finish_at_new_point() {
-    XMI.LSINVN = XMI.LSINVN && (XMI.LSSMPT || jacobian_is_constant(XMI));
-    return Iteration_Outcome::finished;
+    return XMI.LSSMPT ? Iteration_Outcome::finished : Iteration_Outcome::finished_after_step;
 }
 
 Iteration_Outcome Newton_Iteration::exchange_critical_variable() {

@@ -8,8 +8,9 @@ namespace xolner {
 
 enum class Iteration_Outcome {
     unfinished,
-    finished,  // the residuals are small, or a square system converges too slowly
-    stopped,   // the record tells why
+    finished,             // the residuals are small, or a square system converges too slowly
+    finished_after_step,  // as finished, at a point that a step has reached since the Jacobian was evaluated
+    stopped,              // the record tells why
 };
 
 /// Takes a Newton step on the residuals of the core rows, logs it, and changes the basis if the step calls for that.

@@ -82,9 +82,10 @@ void expect_sound_handover(Phase_Zero& phase) {
     EXPECT_EQ(XMI.LKNINF, relaxed);
     EXPECT_EQ(std::ssize(basic), XMI.LJNROW);
 
-    // The next phase starts from these derivatives. Those of the rows that the presolve sets aside come later.
+    // While LSINVN is set, the next phase takes these derivatives for those of the point, and no factorization
+    // evaluates them again. Those of the rows that the presolve sets aside come later.
     const std::vector<double> x = phase.point();
-    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+    for (int position = XMI.LKPPTR + 1; XMI.LSINVN && position <= XMI.LJNROW; ++position) {
         const int row = XMI.RNTO(position);
         const std::map<int, double> gradient = phase.model.rows[row - 1].function.evaluate(x, 1).gradient;
         for (const int entry : row_elements(XMI, row)) {
