@@ -16,7 +16,10 @@ namespace xolner {
 
 Line_Searcher::Stage Line_Searcher::judge_special() {
     const bool negligible = XMI.RVTHE3 < 1e-5 * XMI.RVTHM1;
-    const bool at_bound = XMI.RVTHE3 == XMI.RVTHMX && F3 < XMI.RVOBJO + XMI.RTOBJT;
+    // The limit +-RTMAXV of a free variable is no bound: a lower value there is no sign that the objective falls
+    // without end, so the slope judges that point as any other, and the search goes on unless it still falls.
+    const bool at_limit = XMI.LJCLCR != 0 && std::abs(XMI.RVBDCR) >= infinite_size(XMI, XMI.LJCLCR);
+    const bool at_bound = XMI.RVTHE3 == XMI.RVTHMX && !at_limit && F3 < XMI.RVOBJO + XMI.RTOBJT;
     if (!negligible && !at_bound) return fit_slope_parabola();
 
     take_trial_point();

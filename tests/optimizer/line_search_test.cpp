@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "basis/ratio_tests.hpp"
 #include "basis/tangent.hpp"
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/line_search.hpp"
@@ -153,6 +154,40 @@ TEST(LineSearch, SpecialModeNeverRestartsFromAFarWorsePoint) {
     Xonedm(XMI);
     EXPECT_NEAR(XMI.XSOL(1), 3.5, 1.1);
     EXPECT_NEAR(XMI.XSOL(1), 1000.0 * XMI.RVTHOP, 1e-9);
+}
+
+TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
+    // x = y, both free, from 0 in the special mode: its first trial step takes them to RTMAXV, 1e5. The limit is no
+    // bound, so a lower objective there does not end the search; its slope decides. The quadratic has its minimum at
+    // 6e4 and rises at the limit; the linear objective falls without end.
+    for (const bool bounded : {true, false}) {
+        Model model;
+        const Formula x = model.add_variable();
+        const Formula y = model.add_variable();
+        model.add_row(x - y == 0.0);
+        model.minimize(bounded ? square(x - 6e4) + square(y - 6e4) : -x - y);
+        model.options = {{"LSESLP", false}, {"LSSCAL", false}, {"LSPRET", false}, {"LSPOST", false}, {"RTMAXV", 1e5}};
+        Loaded_Model solver(model);
+        auto& XMI = solver.XMI;
+        XMI.LFITER = 2;
+        Xolner(XMI);
+        const double direction = 1e6;
+        XMI.LKNSUP = 1;
+        XMI.DIR(1) = XMI.RVDIRM = direction;
+        Xotang(XMI, /*all_rows=*/false);
+        XMI.RVSLOP = (bounded ? -2.4e5 : -2.0) * direction;
+        Xomxss(XMI, /*max_one=*/false);
+        XMI.RVOBJA = XMI.RVOBJO;
+        XMI.RVTHE3 = XMI.RVTHMX = XMI.RVTHMA;
+        XMI.LJCLCR = 0;  // as the ratio test of the basic variables leaves a bound of +-RTMAXV
+        XMI.LKNOUI = 100;
+        XMI.RTOBJT = XMI.RTDFMN;  // so tight that the restoration makes a Newton iteration and meets the limit
+        Xonedm(XMI);
+        SCOPED_TRACE(solver.log().text());
+        EXPECT_EQ(XMI.LSRANG, !bounded);
+        EXPECT_NEAR(XMI.XSOL(1), bounded ? 6e4 : 1e5, 1e3);
+        EXPECT_NEAR(XMI.XSOL(2), XMI.XSOL(1), 1e-6);
+    }
 }
 
 TEST(LineSearch, KeepsLinearRowsWhenItPassesTheBoundOfASuperbasic) {
