@@ -28,23 +28,25 @@ void shift_hessian_indices(Xolner_Model_Information& XMI, int shift) {
     }
 }
 
-/// X1 := H direction, from the stored Hessian.
+/// X1 := H direction, from the stored Hessian, a column of its lower triangle at a time.
 void multiply_by_stored_hessian(Xolner_Model_Information& XMI, View<const double> direction) {
     XMI.X1.fill(0.0, XMI.LJNCOL);
     const View<double> product = XMI.X1;
+    const View<const int> starts = XMI.HSST;
     const View<const int> rows = XMI.HSRW;
-    const View<const int> columns = XMI.HSCL;
     const View<const double> values = XMI.HSVL;
-    for (int k = 1, count = XMI.Hessian_Count; k <= count;) {
-        const int column = columns(k);
+    for (int column = 1, columns = XMI.HSST.length() - 1; column <= columns; ++column) {
+        const int end = starts(column + 1);
+        int k = starts(column);
+        if (k == end) continue;
         const double component = direction(column);
         double sum = product(column);
-        do {
+        for (; k < end; ++k) {
             const int row = rows(k);
             const double value = values(k);
             sum += value * direction(row);
             product(row) += value * component;  // wrong on the diagonal, where `sum` replaces it
-        } while (++k <= count && columns(k) == column);
+        }
         product(column) = sum;
     }
 }

@@ -33,7 +33,8 @@ Model curved_model(int base) {
 /// The model with the vectors and the stored Hessian that the SQP procedure would provide.
 class Curved_Subspace : public Subspace {
 public:
-    explicit Curved_Subspace(int base = 1) : Subspace(curved_model(base)) {
+    explicit Curved_Subspace(int base = 1) : Curved_Subspace(curved_model(base)) {}
+    explicit Curved_Subspace(const Model& curved) : Subspace(curved) {
         enter_sqp(/*with_factor=*/true);
         Xordef(XMI, XMI.UBAS, XMI.LJNROW);
         Xordef(XMI, XMI.DHES, XMI.LJNSTR);
@@ -91,6 +92,39 @@ TEST(HessianProduct, BothSourcesGiveTheDenseProductAndTheChangeOfTheReducedGradi
         for (int k = 0; k < count; ++k) difference[k] = (XMI.RGRA(k + 1) - difference[k]) / step;
         expect_near({difference}, {expected}, 1e-5);
     }
+}
+
+TEST(HessianProduct, TheStoredHessianTimesAFullDirectionIsTheDenseProduct) {
+    // Linear variables leave columns of the stored triangle empty; two columns hold no diagonal entry, and the last
+    // one nothing else.
+    Model model;
+    const Formula first = model.add_variable(0.0, 1.0, 10.0);
+    const auto x = model.add_variables(3, 0.1, 1.0, 10.0);
+    const Formula between = model.add_variable(0.0, 2.0, 10.0);
+    const Formula curved = model.add_variable(0.1, 1.5, 10.0);
+    model.add_row(first + x[0] + between + x[1] * x[2] == 5.0);
+    model.minimize(x[0] * x[1] + exp(x[2]) + 3.0 * square(curved) + x[2] * curved + first);
+    model.second_derivatives = Second_Derivatives::both;
+
+    Curved_Subspace subspace(model);
+    auto& XMI = subspace.XMI;
+    XMI.LSUSEH = true;
+    const int n = XMI.LJNSTR;
+    ASSERT_EQ(n, 6);
+    for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.X2(j) = 0.3 * j - 1.1;
+    const auto scale = [&](int column) { return XMI.LSSCAL ? XMI.CSCL(column) : 1.0; };
+    std::vector<double> expected(n);
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        const double weight = -XMI.UM(row) / scale(n + row);
+        for (const auto& [place, value] : model.rows[row - 1].function.evaluate(subspace.point(), 2).hessian) {
+            const auto [i, j] = place;
+            const double entry = weight * value * scale(i + 1) * scale(j + 1) * (i == j ? 0.5 : 1.0);
+            expected[i] += entry * XMI.X2(j + 1);
+            expected[j] += entry * XMI.X2(i + 1);
+        }
+    }
+    ASSERT_TRUE(Xodrgr(XMI, XMI.UBAS, XMI.X2, XMI.DHES, XMI.LKNSUP, Stored_Hessian::current));
+    expect_near({leading(XMI.X1, n)}, {expected});
 }
 
 TEST(HessianProduct, TheSelfTestStopsTheSolveWhenTheSourcesDiffer) {
