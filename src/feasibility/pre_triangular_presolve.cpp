@@ -460,6 +460,9 @@ Next Triangular_Solver::handle_small_pivot(int element) {
         report_small_recursive_pivot(XMI, element, structure_.Ktri);
         return Next::end;
     }
+    // A row that holds to its tolerance is no inconsistency: like a satisfied row whose pivot is too small, it is left
+    // to the later phases, with its variable free.
+    if (satisfied(XMI.RNUM(element), XMI.RTNWTR)) return reject_pivot(element);
     return fail_on(element, Message::pretriangular_pivot_too_small);
 }
 

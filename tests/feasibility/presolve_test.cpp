@@ -81,6 +81,25 @@ TEST(Presolve, ReportsTheRowsThatLeadToAnInconsistency) {
     }
 }
 
+TEST(Presolve, ARowThatHoldsToItsToleranceIsNoInconsistencyForASmallPivot) {
+    // (x - 1)^p flattens at its root: the Newton steps on it reach a pivot below the tolerance of a nonlinear pivot
+    // while the row already holds to the tolerance of the pre-triangular rows. The model is feasible.
+    for (const int power : {3, 5}) {
+        for (const double start : {0.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << power << ' ' << start);
+            Model model;
+            const Formula x = model.add_variable(-10.0, start, 10.0);
+            const Formula w = model.add_variable(-10.0, 0.0, 10.0);
+            model.add_row(pow(x - 1.0, power) == 0.0);
+            model.add_row(w + x * w == 3.0);
+            model.minimize(square(w - 1.0) + x);
+            const Result result = solve(model);
+            EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
+            EXPECT_TRUE(is_feasible(model, result));
+        }
+    }
+}
+
 // The linear row comes down to x while the first row is still iterating on it.
 TEST(Presolve, LinearRowTakesOverAReservedVariable) {
     Model model;
