@@ -10,10 +10,21 @@
 namespace xolner {
 namespace {
 
+/// Where the step tests stop a variable that moves towards `bound`. A slack meets a side of its row that has no bound
+/// at the range of the variables, as a free variable does, while it is within that range: the tests then find it
+/// critical there and drop it as no real bound, so that the step starts from an estimate and not from the longest step
+/// that the superbasics allow. The feasibility phase, which drops nothing, and a slack beyond the range meet only the
+/// true infinity, and so does the objective.
+inline double step_limit(const Xolner_Model_Information& XMI, int variable, double bound) {
+    if (std::abs(bound) != XMI.RVINFI || XMI.LJPHAS == Phase::newton || is_objective(XMI, variable)) return bound;
+    const double range = std::copysign(XMI.RTMAXV, bound);
+    return std::abs(XMI.XSOL(variable)) < XMI.RTMAXV ? range : bound;
+}
+
 /// The bound that a variable moves towards.
 struct Bound_Ahead {
     double value;
-    double relaxed_distance;  // the distance to it, plus the variable's tolerance
+    double relaxed_distance;  // the distance to where the tests stop it, plus the variable's tolerance
 };
 
 inline Bound_Ahead bound_ahead(const Xolner_Model_Information& XMI, int variable, double rate) {
@@ -21,7 +32,7 @@ inline Bound_Ahead bound_ahead(const Xolner_Model_Information& XMI, int variable
     const double x = XMI.XSOL(variable);
     const double lower = XMI.XMIN(variable);
     const double upper = XMI.XMAX(variable);
-    const double distances[] = {x - lower, upper - x};
+    const double distances[] = {x - step_limit(XMI, variable, lower), step_limit(XMI, variable, upper) - x};
     const bool rising = rate >= 0.0;
     return {rising ? upper : lower, distances[rising] + XMI.CLMX(variable)};
 }
@@ -173,7 +184,7 @@ void find_critical(Xolner_Model_Information& XMI, bool unit_step) {
         const double rate = XMI.X2(XMI.LJCLCR);
         const double tiny_pivot = XMI.RTPIVA * max_pivot;
         if (!(std::abs(rate) <= tiny_pivot)) {
-            XMI.RVTHMX = (XMI.RVBDCR - XMI.XSOL(XMI.LJCLCR)) / rate;
+            XMI.RVTHMX = (step_limit(XMI, XMI.LJCLCR, XMI.RVBDCR) - XMI.XSOL(XMI.LJCLCR)) / rate;
             trace_final_step(XMI);
             break;
         }
@@ -182,7 +193,7 @@ void find_critical(Xolner_Model_Information& XMI, bool unit_step) {
         if (tiny_pivot <= min_pivot) break;
         min_pivot = tiny_pivot;
     }
-    if (XMI.LJPHAS != Phase::newton && XMI.LJCLCR != 0 && std::abs(XMI.RVBDCR) == XMI.RTMAXV) {
+    if (XMI.LJPHAS != Phase::newton && XMI.LJCLCR != 0 && is_no_bound(XMI, XMI.RVBDCR)) {
         drop_unbounded_critical(XMI);
     }
 }
@@ -230,7 +241,9 @@ void Xomxss(Xolner_Model_Information& XMI, bool max_one) {
             if (XMI.LOSTPM > 0) trace_candidate(XMI, " (Superbasic)", rate, step);
         }
     }
-    if (XMI.LJCLCR != 0) XMI.RVTHMA = (XMI.RVBDCR - XMI.XSOL(XMI.LJCLCR)) / XMI.DIR(XMI.LJCLSP);
+    if (XMI.LJCLCR != 0) {
+        XMI.RVTHMA = (step_limit(XMI, XMI.LJCLCR, XMI.RVBDCR) - XMI.XSOL(XMI.LJCLCR)) / XMI.DIR(XMI.LJCLSP);
+    }
     XMI.LJCLSB = XMI.LJCLCR;
     XMI.RVBDSB = XMI.RVBDCR;
 }

@@ -12,10 +12,10 @@
 namespace xolner {
 namespace {
 
-/// The largest absolute value that a post-triangular variable may take: the range of the variables, or the true
-/// infinity for the objective.
-double allowed_size(const Xolner_Model_Information& XMI, int column) {
-    return is_objective(XMI, column) ? XMI.RVINFI : XMI.RTMAXV;
+/// The largest absolute value that a post-triangular variable may take towards `value`: the range of the variables, or
+/// the true infinity for the objective and for a slack on a side of its row that has no bound.
+double allowed_size(const Xolner_Model_Information& XMI, int column, double value) {
+    return is_unlimited_towards(XMI, column, value) ? XMI.RVINFI : XMI.RTMAXV;
 }
 
 /// The variable enters its row linearly, so one Newton step removes the residual. The pivot is the row's first element
@@ -29,7 +29,7 @@ void solve_row(Xolner_Model_Information& XMI, int position, bool report, Post_Tr
     XMI.XSOL(column) = value;
     XMI.GRES(row) = 0.0;
 
-    const double limit = allowed_size(XMI, column);
+    const double limit = allowed_size(XMI, column, value);
     if (std::abs(value) > limit) {
         XMI.XSOL(column) = std::copysign(limit, value);
         if (report) XMI.GRES(row) = (XMI.XSOL(column) - value) * pivot;
@@ -46,13 +46,13 @@ void set_value(Xolner_Model_Information& XMI, int column, double value) {
     if (XMI.LSSCAL && !is_slack(XMI, column)) XMI.XUNS(column) = value * XMI.CSCL(column);
 }
 
-/// Forms the residual of the row of a basis position. An objective beyond the range of the variables would swamp the
-/// value of its row in the residual, and with it the objective that follows, so that row is evaluated with the
-/// objective at 0; it is put back if the row cannot be evaluated.
+/// Forms the residual of the row of a basis position. An objective, or a slack, beyond the range of the variables would
+/// swamp the value of its row in the residual, and with it the value that follows, so that row is evaluated with the
+/// variable at 0; it is put back if the row cannot be evaluated.
 void evaluate_row(Xolner_Model_Information& XMI, int position) {
     const int column = XMI.CBTO(position);
     const double value = XMI.XSOL(column);
-    const bool set_aside = is_objective(XMI, column) && std::abs(value) > XMI.RTMAXV;
+    const bool set_aside = is_unlimited_towards(XMI, column, value) && std::abs(value) > XMI.RTMAXV;
     if (set_aside) set_value(XMI, column, 0.0);
     Xorowv(XMI, XMI.RNTO(position));
     if (XMI.failed()) return;
@@ -81,7 +81,7 @@ bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adju
 }
 
 void report_out_of_range(Xolner_Model_Information& XMI, int column, double value) {
-    const double limit = allowed_size(XMI, column);
+    const double limit = allowed_size(XMI, column, value);
     if (is_slack(XMI, column)) {
         Xoerrw(XMI, column - XMI.LJNSTR, "Free slack becomes too large");
     } else {

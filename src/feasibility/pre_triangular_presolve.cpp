@@ -448,8 +448,7 @@ void Triangular_Solver::introduce_artificial(int row) {
     to_document(XMI, Spacing::line, "Introduce an artificial in row", row, ". Residual=", XMI.GRES(row));
     XMI.RVARTS += std::abs(XMI.GRES(row));
     move(slack, XMI.XSOL(slack) - XMI.GRES(row));
-    XMI.XMIN(slack) = -XMI.RTMAXV;
-    XMI.XMAX(slack) = XMI.RTMAXV;
+    relax_slack_bounds(XMI, slack);
     XMI.IFSL(row) = 1;
     ++XMI.LKNINF;
 }

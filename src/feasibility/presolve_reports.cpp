@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::string_view inconsistency = "Inconsistency in pre-triangular part of model.";
 
-/// TriOrd's STAT: the sign of a value that has reached infinity, else 0.
-int infinity_sign(const Xolner_Model_Information& XMI, double value) {
-    if (std::abs(value) < XMI.RTMAXU) return 0;
+/// TriOrd's STAT: the sign of a value of a column (0 for a row without one) that has reached infinity, else 0.
+int infinity_sign(const Xolner_Model_Information& XMI, int column, double value) {
+    const bool unlimited = column != 0 && is_unlimited_towards(XMI, column, value);
+    if (std::abs(value) < (unlimited ? XMI.RVINFI : XMI.RTMAXU)) return 0;
     return value > 0.0 ? 1 : -1;
 }
 
@@ -81,7 +82,7 @@ void print_marginals(Xolner_Model_Information& XMI) {
 }  // namespace
 
 void Report_Assignment(Xolner_Model_Information& XMI, int row, int column, double value, double residual) {
-    tell_triord(XMI, Order_Report::assignment, row, column, value, residual, infinity_sign(XMI, value));
+    tell_triord(XMI, Order_Report::assignment, row, column, value, residual, infinity_sign(XMI, column, value));
 }
 
 void Report_Inconsistent_Row(Xolner_Model_Information& XMI, int row, Message message) {
@@ -127,7 +128,7 @@ void report_failing_chain(Xolner_Model_Information& XMI, int pivots) {
         const bool fixed_slack = is_slack(XMI, column) && is_fixed(XMI, column);
         const double value = XMI.XSOL(column);
         tell_triord(XMI, Order_Report::final_order, row, fixed_slack ? 0 : column, value, XMI.GRES(row),
-                    last ? infinity_sign(XMI, value) : 0);
+                    last ? infinity_sign(XMI, column, value) : 0);
     }
 }
 

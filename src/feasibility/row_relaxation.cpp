@@ -21,8 +21,7 @@ void move_residual_into_slack(Xolner_Model_Information& XMI, int row) {
 
 void free_slack(Xolner_Model_Information& XMI, int row) {
     XMI.IFSL(row) = 1;
-    XMI.XMIN(XMI.LJNSTR + row) = -XMI.RTMAXV;
-    XMI.XMAX(XMI.LJNSTR + row) = XMI.RTMAXV;
+    relax_slack_bounds(XMI, XMI.LJNSTR + row);
     ++XMI.LKNINF;
 }
 

@@ -163,11 +163,13 @@ void Solution_Values::compute_row_values() {
         double value = XMI.RHSV(row) - XMI.XSOL(slack) + XMI.GRES(row);
         // Only noise is dropped. The tolerance in force can still be as wide as RTNWMA at an optimum.
         if (std::abs(value) < XMI.RTNWMJ) value = 0.0;
-        // A value just outside its limits is reported at the limit. The objective has no limits, and RTMAXV on a
-        // slack stands for a side of the row that has none.
+        // A value just outside its limits is reported at the limit. The objective has no limits, nor has a side of a
+        // row whose slack is unbounded there.
         if (XMI.ESTA(slack) != XOI_STATUS_INFEASIBLE && !is_objective(XMI, slack)) {
-            const double lowest = XMI.XMAX(slack) == XMI.RTMAXV ? -XMI.RVINFI : XMI.RHSV(row) - XMI.XMAX(slack);
-            const double highest = XMI.XMIN(slack) == -XMI.RTMAXV ? XMI.RVINFI : XMI.RHSV(row) - XMI.XMIN(slack);
+            const double lowest =
+                is_no_upper_bound(XMI, XMI.XMAX(slack)) ? -XMI.RVINFI : XMI.RHSV(row) - XMI.XMAX(slack);
+            const double highest =
+                is_no_lower_bound(XMI, XMI.XMIN(slack)) ? XMI.RVINFI : XMI.RHSV(row) - XMI.XMIN(slack);
             value = value < lowest ? lowest : std::min(value, highest);
         }
         XMI.NWK2(row) = value;

@@ -226,11 +226,13 @@ void set_row_type(Xolner_Model_Information& XMI, int row, int type) {
     XMI.XSOL(slack) = 0.0;
 }
 
-void free_objective(Xolner_Model_Information& XMI) {
-    if (objective_row(XMI) == 0) return;
-    const int column = XMI.LJOBJC;
-    if (XMI.XMIN(column) == -XMI.RTMAXV) XMI.XMIN(column) = -XMI.RVINFI;
-    if (XMI.XMAX(column) == XMI.RTMAXV) XMI.XMAX(column) = XMI.RVINFI;
+void free_slacks(Xolner_Model_Information& XMI) {
+    const auto take_infinity = [&XMI](int column) {
+        if (XMI.XMIN(column) == -XMI.RTMAXV) XMI.XMIN(column) = -XMI.RVINFI;
+        if (XMI.XMAX(column) == XMI.RTMAXV) XMI.XMAX(column) = XMI.RVINFI;
+    };
+    for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) take_infinity(slack);
+    if (objective_row(XMI) != 0) take_infinity(XMI.LJOBJC);
 }
 
 Verdict check_bounds(Xolner_Model_Information& XMI) {

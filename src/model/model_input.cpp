@@ -28,7 +28,7 @@ public:
 
     void run() {
         const bool has_matrix = define_vectors() && read_matrix() && check_model() && complete_matrix();
-        if (has_matrix) free_objective(XMI);
+        if (has_matrix) free_slacks(XMI);
         if (has_matrix && set_up_optimization()) conclude();
     }
 

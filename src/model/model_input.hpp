@@ -5,7 +5,8 @@
 //     g_i(x) + s_i = RHSV(i),
 //
 // where the slack s_i is column n + i. The type of a row lives only in the bounds of its slack. XMIN, XMAX, XSOL and
-// BASC cover all n + m columns, and +-RTMAXV stands for an infinite bound.
+// BASC cover all n + m columns. +-RTMAXV stands for an infinite bound of a structural variable; a side of a row that
+// has no bound, and the objective, get the true infinity +-RVINFI once the model is complete.
 //
 // The Jacobian is held by columns: the entries of column j are at positions STCL(j) to STCL(j + 1) - 1 of JACE (value),
 // RNUM (row), CNUM (column) and, unless the model is linear, JACT (0 linear, 1 nonlinear). The structural entries come

@@ -33,18 +33,36 @@ inline bool is_objective(const Xolner_Model_Information& XMI, int variable) {
     return XMI.RPSOBJ != 0.0 && variable == XMI.LJOBJC;
 }
 
-/// Whether a bound is no bound at all: a free variable is held to the range of the variables, and the column that
-/// carries the objective to the true infinity.
+/// Whether a bound is no bound at all: a free variable is held to the range of the variables, and a slack on a side of
+/// its row that has no bound, like the column that carries the objective, to the true infinity.
 inline bool is_no_lower_bound(const Xolner_Model_Information& XMI, double bound) {
     return bound == -XMI.RTMAXV || bound == -XMI.RVINFI;
 }
 inline bool is_no_upper_bound(const Xolner_Model_Information& XMI, double bound) {
     return bound == XMI.RTMAXV || bound == XMI.RVINFI;
 }
+inline bool is_no_bound(const Xolner_Model_Information& XMI, double bound) {
+    return is_no_lower_bound(XMI, bound) || is_no_upper_bound(XMI, bound);
+}
 
-/// The size at which a variable has reached "infinity". For the objective that is the true infinity.
+/// Whether a variable may grow without limit in the direction of `value`: the objective, and a slack towards a side of
+/// its row that has no bound. Any other variable is held to the range of the variables.
+inline bool is_unlimited_towards(const Xolner_Model_Information& XMI, int variable, double value) {
+    if (is_objective(XMI, variable)) return true;
+    return value < 0.0 ? XMI.XMIN(variable) == -XMI.RVINFI : XMI.XMAX(variable) == XMI.RVINFI;
+}
+
+/// The size at which a variable has reached "infinity": the true infinity where it is unlimited on the side of its
+/// value.
 inline double infinite_size(const Xolner_Model_Information& XMI, int variable) {
-    return is_objective(XMI, variable) ? XMI.RVINFI : XMI.RTMAXU;
+    return is_unlimited_towards(XMI, variable, XMI.XSOL(variable)) ? XMI.RVINFI : XMI.RTMAXU;
+}
+
+/// Takes a slack's bounds to the range of the variables while its row is relaxed. A side of the row that has no bound
+/// keeps the true infinity.
+inline void relax_slack_bounds(Xolner_Model_Information& XMI, int slack) {
+    XMI.XMIN(slack) = std::min(XMI.XMIN(slack), -XMI.RTMAXV);
+    XMI.XMAX(slack) = std::max(XMI.XMAX(slack), XMI.RTMAXV);
 }
 
 /// Whether the two bounds are equal, whatever BASC says.

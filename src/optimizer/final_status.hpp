@@ -34,10 +34,11 @@ void end_on_function_errors(Xolner_Model_Information& XMI);
 /// The ending when the work array is too small.
 void end_out_of_memory(Xolner_Model_Information& XMI);
 
-/// The limit RTMAXV stands for infinity, and a slack can pass it at a point that satisfies every row. When every
-/// variable has two finite bounds nothing can be unbounded either. So after an ending on that limit, or an unbounded
-/// one with every variable boxed, the point is checked against the caller's rows and bounds. Only the slacks are
-/// free of the limit there: a variable without a bound of its own, other than the objective, is still held to RTMAXV.
+/// The limit RTMAXV stands for infinity, and a slack of a relaxed row can reach it at a point that satisfies every row.
+/// When every variable has two finite bounds nothing can be unbounded either. So after an ending on that limit, or an
+/// unbounded one with every variable boxed, the point is checked against the caller's rows and bounds. Only the slacks
+/// are free of the limit there: a variable without a bound of its own, other than the objective, is still held to
+/// RTMAXV.
 void judge_ending_on_range(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

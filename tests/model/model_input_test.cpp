@@ -46,10 +46,10 @@ TEST_P(ModelInput, BuildsTheInternalForm) {
     Loaded_Model loaded(model);
     const auto& XMI = loaded.XMI;
     const double big = XMI.RTMAXV;
-    const double none = XMI.RVINFI;  // the objective's slack has no bounds
+    const double none = XMI.RVINFI;  // a side of a row without a bound, as both of the objective's
 
-    EXPECT_THAT(elements_of(XMI.XMIN), ElementsAre(0, -5, -big, 0, -big, 0, -none));
-    EXPECT_THAT(elements_of(XMI.XMAX), ElementsAre(4, big, 10, 0, 0, big, none));
+    EXPECT_THAT(elements_of(XMI.XMIN), ElementsAre(0, -5, -big, 0, -none, 0, -none));
+    EXPECT_THAT(elements_of(XMI.XMAX), ElementsAre(4, big, 10, 0, 0, none, none));
     EXPECT_THAT(elements_of(XMI.XSOL), ElementsAre(0, 2, 10, 0, 0, 0, 0));
     EXPECT_THAT(elements_of(XMI.BASI), ElementsAre(0, 1, 0, 0, 1, 0, 0));
     EXPECT_THAT(elements_of(XMI.STCL), ElementsAre(1, 4, 7, 10, 11, 12, 13, 14));

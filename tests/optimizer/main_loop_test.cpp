@@ -181,22 +181,22 @@ TEST(MainLoop, EachEndingHasItsOwnStatus) {
 }
 
 /// x = y = 400 satisfies the first two rows, and the slack of the third is then beyond 1e5.
-void add_rows_with_a_post_triangular_slack(Model& m, double start) {
+Formula add_rows_with_a_post_triangular_slack(Model& m, double start) {
     const Formula x = m.add_variable(-infinity, start), y = m.add_variable(-infinity, start);
     m.add_row(x * y == 160000.0);
     m.add_row(x - y == 0.0);
     m.add_row(square(x) <= 1e6);
     m.options.push_back({"LSSCAL", false});
+    return x;
 }
 
-// RTMAXV stands for infinity, but a row can be satisfied with a slack beyond it, and with every variable boxed nothing
-// can be unbounded. A solve that stops on that limit at a point that satisfies the model has found a feasible point.
-TEST(MainLoop, ASlackBeyondTheRangeOfTheVariablesSaysNothingAgainstAFeasiblePoint) {
+// RTMAXV holds the variables, not the rows: a side of a row without a bound has no limit at all, in the presolve, in
+// the phases and in the report. Each model is satisfied, or optimal, only with a slack far beyond 1e5.
+TEST(MainLoop, ARowHasNoLimitOnASideWithoutABound) {
     struct Case {
         const char* name;
-        void (*build)(Model&);
-        int model_status;
-        int solver_status;
+        Formula (*build)(Model&);  // returns a quantity whose value at the solution is known
+        double value;
     };
     const Case cases[] = {
         {"the only variable of a pre-triangular inequality is its slack",
@@ -204,29 +204,67 @@ TEST(MainLoop, ASlackBeyondTheRangeOfTheVariablesSaysNothingAgainstAFeasiblePoin
              const Formula x = m.add_variable(-infinity, 400.0);
              m.add_row(x == 400.0);
              m.add_row(square(x) <= 1e6);
+             return x;
          },
-         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+         400.0},
         {"a post-triangular slack at a point that satisfies the other rows",
-         [](Model& m) { add_rows_with_a_post_triangular_slack(m, 400.0); }, XOI_MODEL_INTERMEDIATE_FEASIBLE,
-         XOI_SOLVER_TERMINATED},
+         [](Model& m) { return add_rows_with_a_post_triangular_slack(m, 400.0); }, 400.0},
         {"a post-triangular slack before the other rows hold",
-         [](Model& m) { add_rows_with_a_post_triangular_slack(m, 300.0); }, XOI_MODEL_LOCALLY_INFEASIBLE,
-         XOI_SOLVER_NORMAL},
+         [](Model& m) { return add_rows_with_a_post_triangular_slack(m, 300.0); }, 400.0},
         {"a slack grows while every variable is boxed",
          [](Model& m) {
              const Formula x = m.add_variable(0.0, 1.0, 1000.0), y = m.add_variable(0.0, 1.0, 1000.0);
              m.add_row(x * y >= 0.5);
              m.maximize(x + y);
+             return x + y;
          },
-         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
-        {"a slack held at the limit while a free variable is far from it",
+         2000.0},
+        {"an inequality far from its bound, with a free variable",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable();
              m.add_row(x == 400.0);
-             m.add_row(square(x) + y >= 1.0);  // satisfied with a slack of 16e4 at the start
+             m.add_row(square(x) + y >= 1.0);  // satisfied with a slack of -16e4 at the start
              m.minimize(square(y - 2.0));
+             return y;
          },
-         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+         2.0},
+        {"a free row that is not the objective",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable();
+             m.add_row(x == 400.0);
+             m.add_row(free_row(square(x) - y));
+             m.minimize(square(y - 2.0));
+             return y;
+         },
+         2.0},
+    };
+    for (const Case& c : cases) {
+        for (const bool presolved : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (presolved ? "" : ", without the presolve"));
+            Model model;
+            model.options = {{"RTMAXV", 1e5}, {"LSPRET", presolved}, {"LSPOST", presolved}};
+            const Formula watched = c.build(model);
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_TRUE(result.model_status == XOI_MODEL_OPTIMAL || result.model_status == XOI_MODEL_LOCALLY_OPTIMAL)
+                << result.model_status << result.log.text();
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
+            EXPECT_NEAR(result[watched], c.value, 1e-5);
+            // The check also compares the row values reported with those of the point.
+            EXPECT_TRUE(is_feasible(model, result));
+        }
+    }
+}
+
+// A solve that stops on a limit at a point that satisfies the model has found a feasible point.
+TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
+    struct Case {
+        const char* name;
+        void (*build)(Model&);
+        int model_status;
+        int solver_status;
+    };
+    const Case cases[] = {
         {"a derivative beyond RTMAXJ at a start that satisfies the rows",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, std::exp(10.0)), y = m.add_variable(0.0, 10.0, 20.0);
@@ -235,7 +273,7 @@ TEST(MainLoop, ASlackBeyondTheRangeOfTheVariablesSaysNothingAgainstAFeasiblePoin
              m.options.push_back({"RTMAXJ", 1e4});
          },
          XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
-        {"the value of an inequality whose slack is beyond the limit is reported as it is",
+        {"the value of an inequality whose slack is beyond the range of the variables is reported as it is",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable(0.0, 1.0, 1.0);
              m.add_row(x == 400.0);
@@ -254,7 +292,7 @@ TEST(MainLoop, ASlackBeyondTheRangeOfTheVariablesSaysNothingAgainstAFeasiblePoin
         EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
         EXPECT_EQ(result.solver_status, c.solver_status);
         // The check also compares the row values reported with those of the point.
-        EXPECT_EQ(static_cast<bool>(is_feasible(model, result)), c.model_status != XOI_MODEL_LOCALLY_INFEASIBLE);
+        EXPECT_TRUE(is_feasible(model, result));
     }
 }
 
