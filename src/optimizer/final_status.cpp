@@ -269,7 +269,8 @@ void judge_ending_on_range(Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
     if (XMI.LSSQRS) return;
     XMI.main_loop.nothing_unbounded =
-        state == State::unbounded && (every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI));
+        state == State::unbounded &&
+        (every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI) || XMI.main_loop.limit_without_fall);
     const bool on_range =
         state == State::presolve_infeasible || state == State::out_of_range || XMI.main_loop.nothing_unbounded;
     if (on_range) XMI.main_loop.final_point_holds = holds_for_caller(XMI);

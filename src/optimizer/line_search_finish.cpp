@@ -154,6 +154,10 @@ void Line_Searcher::final_checks() {
             break;
         }
     }
+    // Only a fall all the way bears out a variable at the limit: the parabola through the start, with its slope, and
+    // through the point taken must have its lowest point no nearer than that point, as when the search extrapolates.
+    const bool falls_all_the_way = XMI.RVOBJA - XMI.RVOBJO >= -0.5 * Slope0 * XMI.RVTHOP;
+    XMI.main_loop.limit_without_fall = XMI.LSRANG && !falls_all_the_way;
     XMI.LSBSOK = XMI.RVTHIN == XMI.RVTHOP && !XMI.LSMXST && XMI.LSONWL;
     trace(2, "Basis reuse: LSBSOK=", XMI.LSBSOK);
     if (XMI.RVTHOP > 0.0) XMI.LSMINT = false;

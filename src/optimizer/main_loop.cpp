@@ -61,7 +61,7 @@ void Xolner(Xolner_Model_Information& XMI) {
 }
 
 void Optimizer::run() {
-    XMI.main_loop.final_point_holds = XMI.main_loop.nothing_unbounded = false;
+    XMI.main_loop.final_point_holds = XMI.main_loop.nothing_unbounded = XMI.main_loop.limit_without_fall = false;
     Stage stage = first_stage();
     while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
     if (!XMI.failed()) judge_ending_on_range(XMI);

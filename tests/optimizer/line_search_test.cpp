@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 
 #include "basis/ratio_tests.hpp"
 #include "basis/tangent.hpp"
+#include "interface/final_status.hpp"
 #include "optimizer/accuracy_check.hpp"
+#include "optimizer/final_status.hpp"
 #include "optimizer/line_search.hpp"
 #include "optimizer/main_loop.hpp"
 #include "optimizer/newton_restoration.hpp"
@@ -157,16 +160,36 @@ TEST(LineSearch, SpecialModeNeverRestartsFromAFarWorsePoint) {
 }
 
 TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
-    // x = y, both free, from 0 in the special mode: its first trial step takes them to RTMAXV, 1e5. The limit is no
-    // bound, so a lower objective there does not end the search; its slope decides. The quadratic has its minimum at
-    // 6e4 and rises at the limit; the linear objective falls without end.
-    for (const bool bounded : {true, false}) {
+    // x = y, both free, from 0 in the special mode: its first trial step takes them to RTMAXV, 1e5, where the objective
+    // is lower than at the origin. The limit is no bound, so that alone does not end the search; the slope there
+    // decides. Where the search does end at the limit, only a fall all the way, as fast as the slope promised, makes
+    // the model unbounded.
+    constexpr double limit = 1e5;
+    constexpr double wave = limit / (2.0 * std::numbers::pi + 0.3);  // one period and a little to the limit
+    struct Case {
+        const char* name;
+        Formula (*objective)(const Formula& x, const Formula& y);
+        double slope;  // at the origin, per unit of the direction
+        bool at_limit;
+        int model_status;
+    };
+    const Case cases[] = {
+        {"a minimum at 6e4", [](const Formula& x, const Formula& y) { return square(x - 6e4) + square(y - 6e4); },
+         -2.4e5, false, 0},
+        {"a fall without end", [](const Formula& x, const Formula& y) { return -x - y; }, -2.0, true,
+         XOI_MODEL_UNBOUNDED},
+        {"a wave that falls again at the limit",
+         [](const Formula& x, const Formula& y) { return -sin(x / wave) - sin(y / wave); }, -2.0 / wave, true,
+         XOI_MODEL_INTERMEDIATE_FEASIBLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Model model;
         const Formula x = model.add_variable();
         const Formula y = model.add_variable();
         model.add_row(x - y == 0.0);
-        model.minimize(bounded ? square(x - 6e4) + square(y - 6e4) : -x - y);
-        model.options = {{"LSESLP", false}, {"LSSCAL", false}, {"LSPRET", false}, {"LSPOST", false}, {"RTMAXV", 1e5}};
+        model.minimize(c.objective(x, y));
+        model.options = {{"LSESLP", false}, {"LSSCAL", false}, {"LSPRET", false}, {"LSPOST", false}, {"RTMAXV", limit}};
         Loaded_Model solver(model);
         auto& XMI = solver.XMI;
         XMI.LFITER = 2;
@@ -175,7 +198,7 @@ TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
         XMI.LKNSUP = 1;
         XMI.DIR(1) = XMI.RVDIRM = direction;
         Xotang(XMI, /*all_rows=*/false);
-        XMI.RVSLOP = (bounded ? -2.4e5 : -2.0) * direction;
+        XMI.RVSLOP = c.slope * direction;
         Xomxss(XMI, /*max_one=*/false);
         XMI.RVOBJA = XMI.RVOBJO;
         XMI.RVTHE3 = XMI.RVTHMX = XMI.RVTHMA;
@@ -184,9 +207,15 @@ TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
         XMI.RTOBJT = XMI.RTDFMN;  // so tight that the restoration makes a Newton iteration and meets the limit
         Xonedm(XMI);
         SCOPED_TRACE(solver.log().text());
-        EXPECT_EQ(XMI.LSRANG, !bounded);
-        EXPECT_NEAR(XMI.XSOL(1), bounded ? 6e4 : 1e5, 1e3);
+        EXPECT_EQ(XMI.LSRANG, c.at_limit);
+        EXPECT_NEAR(XMI.XSOL(1), c.at_limit ? limit : 6e4, 1e3);
         EXPECT_NEAR(XMI.XSOL(2), XMI.XSOL(1), 1e-6);
+        if (!XMI.LSRANG) continue;
+
+        double log_time = 0.0;
+        Xofsta(XMI, log_time);  // as the main loop ends on a variable at the limit
+        judge_ending_on_range(XMI);
+        EXPECT_EQ(final_status(XMI).model, c.model_status);
     }
 }
 

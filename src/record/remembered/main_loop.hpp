@@ -10,8 +10,11 @@ struct Main_Loop_Memory {
     // After an ending that is no verdict on the point (function errors in phase 2, RTMAXV, RTMAXJ at the start): the
     // rows were evaluated at the point once more, and held.
     bool final_point_holds = false;
-    // "unbounded" though every variable has two finite bounds, or only a slack reached the limit
+    // "unbounded" though every variable has two finite bounds, only a slack reached the limit, or the objective did not
+    // fall on the way there as its slope promised
     bool nothing_unbounded = false;
+    // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step.
+    bool limit_without_fall = false;
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
 };
 
