@@ -256,6 +256,22 @@ TEST(MainLoop, ARowHasNoLimitOnASideWithoutABound) {
     }
 }
 
+// Without a limit on the row, what reaches infinity is the free variable that the row lets grow.
+TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
+    for (const bool presolved : {true, false}) {
+        SCOPED_TRACE(presolved ? "with the presolve" : "without the presolve");
+        Model model;
+        model.options = {{"RTMAXV", 1e5}, {"LSPRET", presolved}, {"LSPOST", presolved}};
+        const Formula x = model.add_variable(-infinity, 400.0), y = model.add_variable();
+        model.add_row(x == 400.0);
+        model.add_row(square(x) + y >= 1.0);
+        model.minimize(-y);
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        EXPECT_GE(result[y], 1e5);
+    }
+}
+
 // A solve that stops on a limit at a point that satisfies the model has found a feasible point.
 TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
     struct Case {
