@@ -122,6 +122,32 @@ TEST(DerivativeDebugger, JudgesALargeDerivativeByItsSize) {
     }
 }
 
+TEST(DerivativeDebugger, AllowsForTheRoundingOfALargeValue) {
+    // The row's value is about 1e10 and its derivative about 1. Both values of the difference are rounded to units of
+    // 1.9e-6, which the step of 1.49e-8 turns into errors of a hundred or so in the quotient of a correct derivative.
+    const struct {
+        double spoilt_by;
+        bool reported;
+    } cases[] = {{0.0, false}, {1000.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoilt_by);
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.0, 10.0);
+        const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+        model.add_row(1e10 * exp(1e-10 * x) + y >= 0.0);
+        model.minimize(x + y);
+        model.options = {{"LSSCAL", false}};
+        model.set(XOIDEF_DEBUGFV, -1);
+        model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.row == 1 && call.mode == 2) call.jacobian[0] += c.spoilt_by;
+        };
+        Loaded_Model loaded(model, /*may_be_refused=*/true);
+        ASSERT_TRUE(loaded.log().contains("Calling the Function and Derivative Debugger."));
+        EXPECT_EQ(loaded.result().error_reports.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, c.reported);
+    }
+}
+
 TEST(DerivativeDebugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);
