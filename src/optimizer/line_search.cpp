@@ -217,8 +217,8 @@ std::optional<Line_Searcher::Stage> Line_Searcher::settle_critical(Critical_Erro
         return std::nullopt;
     }
     if (const auto end = confirm_critical(errors)) return end;
-    Maxopt = critical_is_near_bound();
-    if (Maxopt) XMI.XSOL(XMI.LJCLCR) = XMI.RVBDCR;
+    Maxopt = critical_is_near_bound() && place_basic_critical_on_bound();
+    if (XMI.failed()) return Stage::aborted;
     return std::nullopt;
 }
 
@@ -247,6 +247,18 @@ bool Line_Searcher::is_maximal(double step) const {
 
 bool Line_Searcher::critical_is_near_bound() const {
     return std::abs(XMI.XSOL(XMI.LJCLCR) - XMI.RVBDCR) <= XMI.CLMX(XMI.LJCLCR);
+}
+
+/// Puts the basic critical variable, which has arrived within its tolerance of the bound, on the bound. Its rows were
+/// evaluated where it arrived; where it enters them nonlinearly they are evaluated on the bound too, and if one of them
+/// is undefined there, the variable stays where it arrived and false is returned.
+bool Line_Searcher::place_basic_critical_on_bound() {
+    const int j = XMI.LJCLCR;
+    const double arrived = XMI.XSOL(j);
+    XMI.XSOL(j) = XMI.RVBDCR;
+    if (arrived == XMI.RVBDCR || rows_defined_at_point(j)) return true;
+    XMI.XSOL(j) = arrived;
+    return false;
 }
 
 /// Proposes the minimum of the parabola that has the origin's value and slope and passes through the trial point.
@@ -361,6 +373,7 @@ Line_Searcher::Stage Line_Searcher::test_next_step() {
     if (next == XMI.RVTHMX) {
         if (const auto end = confirm_critical(next_step_errors)) return *end;
         must_go_on = heads_for_bound();
+        if (XMI.failed()) return Stage::aborted;
     } else if (next > XMI.RVTHOP) {
         Maxopt = false;
         Icolop = Icindx = 0;
@@ -376,8 +389,8 @@ Line_Searcher::Stage Line_Searcher::test_next_step() {
 bool Line_Searcher::heads_for_bound() {
     const bool arrived = critical_is_near_bound();
     if (!arrived && XMI.RVTHNW - XMI.RVTHE3 > XMI.RTEPS0 * XMI.RVTHNW) return true;
-    Maxopt = arrived;
-    if (arrived) {
+    Maxopt = arrived && (!critical_is_basic(XMI) || place_basic_critical_on_bound());
+    if (Maxopt) {
         XMI.XSOL(XMI.LJCLCR) = Bndop = XMI.RVBDCR;
         Icolop = XMI.LJCLCR;
         Icindx = XMI.LJINCR;

@@ -90,6 +90,7 @@ private:
     double initial_expansion() const { return XMI.LSLINR ? 100.0 * XMI.RVSTLM : XMI.RVSTLM; }
     bool is_maximal(double step) const;
     bool critical_is_near_bound() const;
+    bool place_basic_critical_on_bound();
     void scale_tolerances(double factor);
     Stage end_badly();
 

@@ -275,6 +275,16 @@ TEST(Outcome, ThePointReportedIsInsideTheDomain) {
              m.minimize(x * log(x) + 10.0 * x + square(y));
          },
          1000, true},
+        // Here x is basic in the row, and a line search ends with it just as close to x = 0. The optimum lies at
+        // x = exp(-26).
+        {"a basic variable close to a bound where the objective is undefined",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 4.0);
+             const Formula y = m.add_variable();
+             m.add_row(x + y + 0.1 * square(y) <= 1.0);
+             m.minimize(x * log(x) + 25.0 * x - y);
+         },
+         1000, true},
         // All feasible points have x <= -1, and phase 1 heads for them.
         {"feasible points outside the domain",
          [](Model& m) {
