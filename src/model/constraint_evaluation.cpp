@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
@@ -215,6 +216,39 @@ void Xorowv(Xolner_Model_Information& XMI, int row) {
     Xonst2(XMI, row, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL);
     if (XMI.failed()) return;
     XMI.GRES(row) = residual_of(XMI, row);
+}
+
+std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const int> rows, bool first_only) {
+    std::vector<int> undefined;
+    if (rows.empty()) return undefined;
+    const Evaluation_Timer timer(XMI, rows.size() == 1, XMI.FDEval_Fnc_Calls);
+    if (XMI.LSSCAL) unscale_point(XMI);
+    Xomflu(XMI);
+    if (XMI.failed()) return undefined;
+    FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
+    for (const int row : rows) {
+        if (!caller_evaluates(XMI, row)) continue;
+        double value = 0.0;
+        calls.value(row, value, no_columns, /*column_count=*/1);
+        if (XMI.failed()) break;
+        add_to_counter(XMI.FDEval_Fnc_Calls, 1);
+        calls.new_point = false;
+        if (calls.error_count == 0) continue;
+        undefined.push_back(row);
+        if (first_only) break;
+        calls.error_count = 0;
+    }
+    timer.add_to(XMI.FDEval_Fnc_Time);
+    return undefined;
+}
+
+bool rows_defined_at_point(Xolner_Model_Information& XMI, int variable) {
+    std::vector<int> rows;
+    for (const int element : column_elements(XMI, variable)) {
+        if (is_nonlinear_element(XMI, element)) rows.push_back(XMI.RNUM(element));
+    }
+    const bool defined = undefined_rows(XMI, rows, /*first_only=*/true).empty();
+    return defined && !XMI.failed();
 }
 
 bool verify_point(Xolner_Model_Information& XMI) {

@@ -9,6 +9,9 @@
 // must end the optimization sets LSFERR. Callers test XMI.evaluation_failed() afterwards.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "record/solver_record.hpp"
 
 namespace xolner {
@@ -24,6 +27,15 @@ double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int ke
 
 /// Forms the residual of one row, without moving its slack. Under Keep_Point the caller keeps XUNS current.
 void Xorowv(Xolner_Model_Information& XMI, int row);
+
+/// Evaluates `rows` at XSOL in one series of calls, errors ignored and not counted, and returns those that are
+/// undefined there: all of them, or only the first. Neither GRES nor Function_Error changes. For variables about to be
+/// put on a bound that they have only come near: the rows were evaluated where they stand, and may be undefined on the
+/// bound.
+std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const int> rows, bool first_only = false);
+
+/// Whether the rows that `variable` enters nonlinearly are all defined at XSOL, as undefined_rows finds them.
+bool rows_defined_at_point(Xolner_Model_Information& XMI, int variable);
 
 /// Forms the residuals of all rows with no help from the order of the rows or from spare memory, and tells whether the
 /// point satisfies them within RTNWMA. A basic slack takes up what it can, and an evaluation error is not counted.

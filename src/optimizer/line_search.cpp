@@ -6,6 +6,7 @@
 #include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
 #include "messages/error_reports.hpp"
+#include "model/constraint_evaluation.hpp"
 #include "model/kept_values.hpp"
 #include "optimizer/curved_step_limit.hpp"
 #include "optimizer/line_searcher.hpp"
@@ -256,7 +257,7 @@ bool Line_Searcher::place_basic_critical_on_bound() {
     const int j = XMI.LJCLCR;
     const double arrived = XMI.XSOL(j);
     XMI.XSOL(j) = XMI.RVBDCR;
-    if (arrived == XMI.RVBDCR || rows_defined_at_point(j)) return true;
+    if (arrived == XMI.RVBDCR || rows_defined_at_point(XMI, j)) return true;
     XMI.XSOL(j) = arrived;
     return false;
 }

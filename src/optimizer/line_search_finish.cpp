@@ -66,30 +66,9 @@ bool Line_Searcher::place_critical_on_bound() {
     XMI.XSOL(j) = Bndop;
     if (position == 0) return true;
     const double arrived = project(XMI.X1(j) + XMI.RVTHOP * XMI.DIR(position), XMI.XMIN(j), XMI.XMAX(j));
-    if (arrived == Bndop || rows_defined_at_point(j)) return true;
+    if (arrived == Bndop || rows_defined_at_point(XMI, j)) return true;
     XMI.XSOL(j) = arrived;
     return false;
-}
-
-/// Evaluates the nonlinear rows of a variable at XSOL, errors ignored and not counted, and leaves GRES and
-/// Function_Error as they were.
-bool Line_Searcher::rows_defined_at_point(int variable) {
-    const int counted = std::exchange(XMI.Ignore_Errors, 1);
-    const bool earlier_error = XMI.Function_Error;
-    bool defined = true;
-    for (const int element : column_elements(XMI, variable)) {
-        if (!is_nonlinear_element(XMI, element)) continue;
-        const int row = XMI.RNUM(element);
-        const double residual = XMI.GRES(row);
-        Xorowv(XMI, row);
-        XMI.GRES(row) = residual;
-        if (XMI.failed()) break;
-        defined = !XMI.Function_Error;
-        if (!defined) break;
-    }
-    XMI.Ignore_Errors = counted;
-    XMI.Function_Error = earlier_error;
-    return defined && !XMI.failed();
 }
 
 /// After a bad search, names the basic variable that is most likely to blame.

@@ -129,7 +129,6 @@ private:
     void finish();
     void restore_best_point();
     bool place_critical_on_bound();
-    bool rows_defined_at_point(int variable);
     void choose_leaving_variable();
     void find_most_changing_column();
     void find_infinite_post_triangular();

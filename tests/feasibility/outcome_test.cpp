@@ -285,6 +285,16 @@ TEST(Outcome, ThePointReportedIsInsideTheDomain) {
              m.minimize(x * log(x) + 25.0 * x - y);
          },
          1000, true},
+        // x starts within its tolerance of 0, and the first choice of superbasics would put it there, where the row
+        // and the objective are undefined.
+        {"a superbasic that starts close to a bound where the rows are undefined",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1e-10, 4.0);
+             const Formula y = m.add_variable(-4.0, 0.5, 4.0);
+             m.add_row(x * log(x) + y <= 3.0);
+             m.minimize(x * log(x) + square(y - 1.0));
+         },
+         1000, true},
         // All feasible points have x <= -1, and phase 1 heads for them.
         {"feasible points outside the domain",
          [](Model& m) {
