@@ -194,7 +194,8 @@ Optimizer::Stage Optimizer::compute_reduced_gradient() {
 Optimizer::Stage Optimizer::choose_superbasics() {
     if (!Xostop(XMI, Resume_Point::superbasic_selection)) return Stage::finished;
     Xoclmx(XMI);
-    Xosuin(XMI);
+    Xosuin(XMI);  // it evaluates rows before it puts a variable on a bound
+    if (XMI.failed()) return Stage::finished;
     XMI.LSRSTR = false;
     XMI.RVSUPL = XMI.RVSUPN;
     return Stage::add_superbasics;
