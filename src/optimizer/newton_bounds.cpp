@@ -110,9 +110,12 @@ Blocking_Variable Xonwta(Xolner_Model_Information& XMI) {
         return blocking;
     }
     if (XMI.BASC(j) == status::basic) blocking.Thetaf = (XMI.RVBDCR - XMI.X1(j)) / (XMI.XSOL(j) - XMI.X1(j));
-    if (blocking.Thetaf < XMI.RVSTLN) {
+    // The floor keeps a blocked step from shrinking too far; it must not make the step longer than it was, or each
+    // blocked trial would multiply the step by it and a line search could go on for ever out there.
+    const double floor = std::min(XMI.RVSTLN, 1.0);
+    if (blocking.Thetaf < floor) {
         XMI.LSSTLN = true;
-        blocking.Thetaf = XMI.RVSTLN;
+        blocking.Thetaf = floor;
     }
     return blocking;
 }

@@ -449,5 +449,23 @@ TEST(NewtonRestoration, EndsWhenRoundingHidesTheBlockingVariable) {
     EXPECT_FALSE(Xonwtn(XMI, /*Force=*/true).has_value());
 }
 
+// A floor above 1 for the factor of a blocked Newton step would lengthen every blocked trial. The evaluations are
+// counted so that such a search ends in an evaluation error rather than going on for ever.
+TEST(LineSearch, ABlockedNewtonStepIsNeverLengthened) {
+    Model model;
+    const Formula x1 = model.add_variable(-infinity, 10.0), x2 = model.add_variable(-infinity, 10.0),
+                  x3 = model.add_variable(-infinity, 10.0);
+    model.add_row(x1 * (1.0 + square(x2)) + square(square(x3)) == 8.2426407);
+    model.minimize(square(x1 - 1.0) + square(x1 - x2) + square(square(x2 - x3)));
+    model.options = {{"RVSTLN", 95.0}};
+    int evaluations = 0;
+    model.after_fdeval = [&](Evaluation_Call& call) {
+        if (++evaluations > 100000) ++call.error_count;
+    };
+    const Result result = solve(model);
+    EXPECT_LT(evaluations, 100000);
+    EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+}
+
 }  // namespace
 }  // namespace xolner::test
