@@ -103,6 +103,8 @@ public:
     bool tolerances();
     bool model_vectors();
     bool basis_vectors();
+    /// The basic variable of each row, which the building of the first basis sets and every solve with it reads.
+    bool basic_variables() { return elements_within(XMI.RWCL, 1, columns); }
     bool fixed_pivots();
     bool bump_vectors();
     bool factor_vectors();
@@ -402,10 +404,9 @@ bool Checks::model_vectors() {
 
 bool Checks::basis_vectors() {
     const Count superbasics = XMI.LKNSUP;
-    if (!elements_within(XMI.RWCL, 1, columns) || !elements_within(XMI.CBTO, 1, columns) ||
-        !elements_within(XMI.CNTO, 1, m) || !elements_within(XMI.COTN, 1, m) ||
-        !elements_within(XMI.RGFR, 1, columns) || !elements_within(XMI.RGIN, 1, n, 1, XMI.LKRGIN) ||
-        !elements_within(XMI.UIN, 1, m, 1, XMI.LKNUIN) ||
+    if (!basic_variables() || !elements_within(XMI.CBTO, 1, columns) || !elements_within(XMI.CNTO, 1, m) ||
+        !elements_within(XMI.COTN, 1, m) || !elements_within(XMI.RGFR, 1, columns) ||
+        !elements_within(XMI.RGIN, 1, n, 1, XMI.LKRGIN) || !elements_within(XMI.UIN, 1, m, 1, XMI.LKNUIN) ||
         !word("LJDEGI", XMI.LJDEGI, 0, std::max(XMI.DCOL.length(), 0)) ||
         !elements_within(XMI.DCOL, -columns, columns, 1, XMI.LJDEGI) ||
         !elements_within(XMI.DSTK, 0, XMI.DCOL.length() + 1, 1, XMI.LKDGLV) ||
@@ -608,6 +609,11 @@ std::string flaw_in_vectors(const Xolner_Model_Information& XMI) {
     if (!checks.tolerances() || !checks.model_vectors() || !checks.bump_vectors()) return checks.flaw;
     // A solve goes on from the basis once it has been built, whether or not the main loop has begun.
     if (XMI.LSIBAS || has_basis(XMI)) checks.fixed_pivots();
+    // The search for a feasible point goes on from its first basis once it has been built, even where the first
+    // factorization, which orders the basis, is still to come.
+    const bool resumes_feasibility_search =
+        XMI.LJSTAT == State::feasibility_started || XMI.LJSTAT == State::feasibility_time_limit;
+    if (XMI.LSIBAS && resumes_feasibility_search) checks.basic_variables();
     if (has_basis(XMI) && checks.basis_vectors()) checks.factor_vectors();
     return checks.flaw;
 }

@@ -509,6 +509,8 @@ TEST(SaveRestart, AFileAtTheEdgeOfTheFreeListOrWithoutDegeneracyListIsAcceptedAn
 TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) {
     const Classic_Problem staged = varied_problems().front();
     const std::string sound = file_saved_after(staged.model, 6);
+    // Stopped in the search for a feasible point, which goes on from its first basis.
+    const std::string feasibility_search = file_saved_after(staged.model, 2);
     using Records = Record_List;
     const auto swap_fixed_rows = [](Records& records) {
         const int third = records.get("RNTO", 3), fourth = records.get("RNTO", 4);
@@ -520,6 +522,7 @@ TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) 
     const struct {
         const char* flaw;
         std::function<void(Records&)> spoil;
+        const std::string* file = nullptr;  // the sound file when none is named
     } cases[] = {
         {"in RNTO", [](Records& records) { records.set("RNTO", 2, records.get("RNTO", 1)); }},
         {"is not its fixed step", [](Records& records) { records.set("ROTN", records.get("RNTO", 1), 2); }},
@@ -535,10 +538,11 @@ TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) 
         // A tolerance below 0 would have the tightening of the point run for ever; a huge one takes any point.
         {"RTNWAF = -1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, -1.0); }},
         {"RTNWAF = 1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, 1e300); }},
+        {"Element 3 of RWCL", [](Records& records) { records.set("RWCL", 3, 262148); }, &feasibility_search},
     };
     Model model = staged.model;
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
-    for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
+    for (const auto& [flaw, spoil, file] : cases) expect_refused(model, file ? *file : sound, flaw, spoil);
 }
 
 TEST(SaveRestart, RestartReportsWhyItCannotGoOn) {
