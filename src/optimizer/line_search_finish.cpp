@@ -27,7 +27,6 @@ void Line_Searcher::finish() {
     if (Maxopt) XMI.LSONWL = true;
     if (Maxopt && Icolop != 0 && !place_critical_on_bound()) {
         if (XMI.failed()) return;
-        trace(1, "The functions are undefined at the bound. The variable stays at ", XMI.XSOL(Icolop));
         Maxopt = false;
         Icolop = Icindx = 0;
     }
@@ -56,9 +55,14 @@ void Line_Searcher::restore_best_point() {
 
 /// Puts the critical variable on its bound. A superbasic may arrive there from as far as CLMX, and its rows were
 /// evaluated where it arrived; so where it enters rows nonlinearly, they are evaluated on the bound too. If one of them
-/// is undefined there, the superbasic stays where they were evaluated, and false is returned.
+/// is undefined there, the superbasic stays where they were evaluated, and false is returned. A slack whose bound is
+/// the true infinity was stopped only at the range of the variables, and stays there too.
 bool Line_Searcher::place_critical_on_bound() {
     const int j = Icolop;
+    if (std::abs(Bndop) == XMI.RVINFI) {
+        trace(1, "The variable has reached the range of the variables. It stays at ", XMI.XSOL(j));
+        return false;
+    }
     int position = 0;
     for (int k = 1; k <= XMI.LKNSUP && position == 0; ++k) {
         if (XMI.RGFR(k) == j) position = k;
@@ -68,6 +72,7 @@ bool Line_Searcher::place_critical_on_bound() {
     const double arrived = project(XMI.X1(j) + XMI.RVTHOP * XMI.DIR(position), XMI.XMIN(j), XMI.XMAX(j));
     if (arrived == Bndop || rows_defined_at_point(XMI, j)) return true;
     XMI.XSOL(j) = arrived;
+    if (!XMI.failed()) trace(1, "The functions are undefined at the bound. The variable stays at ", arrived);
     return false;
 }
 

@@ -272,6 +272,26 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
     }
 }
 
+// The slack moves towards the side of its row that has no bound, and the step tests stop it at the range of the
+// variables. It stays there and goes on in the next iteration: put on its bound, the true infinity, it would leave the
+// row's value meaningless.
+TEST(MainLoop, ASlackAtTheRangeOfTheVariablesGoesOn) {
+    for (const bool presolved : {true, false}) {
+        SCOPED_TRACE(presolved ? "with the presolve" : "without the presolve");
+        Model model;
+        model.options = {{"RTMAXV", 1e5}, {"LSPRET", presolved}, {"LSPOST", presolved}};
+        const Formula x = model.add_variable(-infinity, 1.0);
+        const Formula y = model.add_variable(-infinity, 0.1), z = model.add_variable(-infinity, 0.1);
+        model.add_row(x == 1.0);
+        model.add_row(10.0 * y + 10.0 * z >= 2.0);  // holds with equality at the start
+        model.minimize(square(x) - y - z);
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        EXPECT_GE(result[y + z], 1e5);
+        EXPECT_TRUE(is_feasible(model, result));
+    }
+}
+
 // A solve that stops on a limit at a point that satisfies the model has found a feasible point.
 TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
     struct Case {
