@@ -81,6 +81,19 @@ bool has_basis(const Xolner_Model_Information& XMI) {
     }
 }
 
+/// Whether a resumed search for a feasible point goes straight on with its Newton iterations, and so with the factors
+/// that it had. Where the stage reached was not kept, the iteration count tells.
+bool resumes_newton_iterations(const Xolner_Model_Information& XMI) {
+    switch (XMI.Feasibility_Stage_Reached) {
+        case Feasibility_Stage::iterations: return true;
+        case Feasibility_Stage::first_basis:
+        case Feasibility_Stage::first_factorization:
+        case Feasibility_Stage::presolve_interrupted: return false;
+        case Feasibility_Stage::unknown: break;
+    }
+    return XMI.LKITER >= 2;
+}
+
 /// A vector's name without the blanks that pad it.
 std::string name_of(const Any_Vector& vector) {
     const std::string_view name = vector.name();
@@ -105,6 +118,11 @@ public:
     bool basis_vectors();
     /// The basic variable of each row, which the building of the first basis sets and every solve with it reads.
     bool basic_variables() { return elements_within(XMI.RWCL, 1, columns); }
+    /// The order of the basis's steps by variable and by row, which each factorization sets.
+    bool basis_steps() {
+        return elements_within(XMI.CBTO, 1, columns) && elements_within(XMI.CNTO, 1, m) &&
+               elements_within(XMI.COTN, 1, m);
+    }
     bool fixed_pivots();
     bool bump_vectors();
     bool factor_vectors();
@@ -404,8 +422,7 @@ bool Checks::model_vectors() {
 
 bool Checks::basis_vectors() {
     const Count superbasics = XMI.LKNSUP;
-    if (!basic_variables() || !elements_within(XMI.CBTO, 1, columns) || !elements_within(XMI.CNTO, 1, m) ||
-        !elements_within(XMI.COTN, 1, m) || !elements_within(XMI.RGFR, 1, columns) ||
+    if (!basic_variables() || !basis_steps() || !elements_within(XMI.RGFR, 1, columns) ||
         !elements_within(XMI.RGIN, 1, n, 1, XMI.LKRGIN) || !elements_within(XMI.UIN, 1, m, 1, XMI.LKNUIN) ||
         !word("LJDEGI", XMI.LJDEGI, 0, std::max(XMI.DCOL.length(), 0)) ||
         !elements_within(XMI.DCOL, -columns, columns, 1, XMI.LJDEGI) ||
@@ -610,10 +627,13 @@ std::string flaw_in_vectors(const Xolner_Model_Information& XMI) {
     // A solve goes on from the basis once it has been built, whether or not the main loop has begun.
     if (XMI.LSIBAS || has_basis(XMI)) checks.fixed_pivots();
     // The search for a feasible point goes on from its first basis once it has been built, even where the first
-    // factorization, which orders the basis, is still to come.
+    // factorization, which orders the basis, is still to come; its iterations go on with the factors they had.
     const bool resumes_feasibility_search =
         XMI.LJSTAT == State::feasibility_started || XMI.LJSTAT == State::feasibility_time_limit;
-    if (XMI.LSIBAS && resumes_feasibility_search) checks.basic_variables();
+    if (XMI.LSIBAS && resumes_feasibility_search && checks.basic_variables() && resumes_newton_iterations(XMI) &&
+        checks.basis_steps()) {
+        checks.factor_vectors();
+    }
     if (has_basis(XMI) && checks.basis_vectors()) checks.factor_vectors();
     return checks.flaw;
 }

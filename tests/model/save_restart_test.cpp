@@ -539,6 +539,7 @@ TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) 
         {"RTNWAF = -1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, -1.0); }},
         {"RTNWAF = 1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, 1e300); }},
         {"Element 3 of RWCL", [](Records& records) { records.set("RWCL", 3, 262148); }, &feasibility_search},
+        {"Element 1 of LPIV", [](Records& records) { records.set("LPIV", 1, 0); }, &feasibility_search},
     };
     Model model = staged.model;
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
