@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "basis/basis_solves.hpp"
 #include "basis/column_norms.hpp"
@@ -206,8 +208,11 @@ private:
     Stage judge_step();
     bool residuals_fell_enough() const;
     Stage go_on_from_step();
+    bool trial_is_defined();
     Stage end_partial_step();
     Stage accept_cut_step();
+    std::vector<std::pair<int, double>> basics_near_bounds() const;
+    void place_critical_on_bound();
     Stage find_entering_column(bool zero_step);
     Stage handle_missing_pivot(double Crchg);
     Stage handle_slow_step();
@@ -234,6 +239,7 @@ private:
     const Stopwatch stopwatch_;
     const bool long_steps_;  // steps pass breakpoints, and are judged by the sum of the residuals, not by the largest
     bool gave_up_ = false;
+    bool undefined_trial_ = false;  // a row is undefined at the last trial point, which was therefore not evaluated
 
     bool FORCE = false;   // make one iteration even if the point passes the tests
     bool Moved = false;   // the point has moved enough, or was not asked to
@@ -367,8 +373,16 @@ Tightening::Stage Tightening::find_step() {
         Xomxs1(XMI);
         if (!XMI.LSSPAC) return run_out_of_memory();
     } else {
+        // The ratio test puts a basic variable that stands within its tolerance of a bound on the bound.
+        const std::vector<std::pair<int, double>> near = basics_near_bounds();
         const Scoped_Value phase(XMI.LJPHAS, Phase::newton);  // the ratio test then starts from the full step
         run_basic_ratio_test(XMI, /*unit_step=*/true);
+        if (XMI.failed()) return Stage::aborted;
+        const auto critical = std::ranges::find(near, XMI.LJCLCR, &std::pair<int, double>::first);
+        if (XMI.LJCLCR != 0 && critical != near.end() && XMI.XSOL(XMI.LJCLCR) != critical->second) {
+            XMI.XSOL(XMI.LJCLCR) = critical->second;
+            place_critical_on_bound();
+        }
     }
     if (XMI.failed()) return Stage::aborted;
     if (XMI.LOTIGH >= 2) {
@@ -384,6 +398,13 @@ Tightening::Stage Tightening::find_step() {
 Tightening::Stage Tightening::try_step() {
     trace(1, "Changing Xsol, RVTHMX=", XMI.RVTHMX);
     Xostpa(XMI, XMI.XSOL, XMI.X2, XMI.RVTHMX);
+    undefined_trial_ = !trial_is_defined();
+    if (XMI.failed()) return Stage::aborted;
+    if (undefined_trial_) {
+        trace(1, "The rows are undefined at the trial point.");
+        Oldacc = false;
+        return handle_slow_step();
+    }
 
     // After a partial step the residuals of the linear rows are known without an evaluation.
     bool full = true;
@@ -406,6 +427,28 @@ Tightening::Stage Tightening::try_step() {
     assess_point();
     if (XMI.LOTIGH >= 4) Xorsrp(XMI);
     return judge_step();
+}
+
+/// Whether the rows that the step does not evaluate can be evaluated at the trial point, as far as the basic variables
+/// that the step has put on a bound can tell. A bound may lie where a row is undefined, as 0 does for x log x, and a
+/// row solved outside the basis, such as the objective, would not show it before the end. The rows outside the basis
+/// that such a variable enters nonlinearly are evaluated there, errors ignored and not counted, and the residuals are
+/// left as they were.
+bool Tightening::trial_is_defined() {
+    std::vector<int> rows;
+    for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
+        const int variable = XMI.CBTO(k);
+        const double value = XMI.XSOL(variable);
+        if (value == XMI.X1(variable) || (value != XMI.XMIN(variable) && value != XMI.XMAX(variable))) continue;
+        for (const int element : column_elements(XMI, variable)) {
+            const int row = XMI.RNUM(element);
+            if (is_nonlinear_element(XMI, element) && XMI.ROTN(row) <= XMI.LKPPTR) rows.push_back(row);
+        }
+    }
+    if (rows.empty()) return true;
+    std::ranges::sort(rows);
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return undefined_rows(XMI, rows, /*first_only=*/true).empty();
 }
 
 Tightening::Stage Tightening::judge_step() {
@@ -470,6 +513,31 @@ Tightening::Stage Tightening::accept_cut_step() {
     return request(Reason::replace_or_propose);
 }
 
+/// The basic variables of the Newton rows that stand within their tolerance of a bound, with their values.
+std::vector<std::pair<int, double>> Tightening::basics_near_bounds() const {
+    std::vector<std::pair<int, double>> near;
+    for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
+        const int variable = XMI.CBTO(k);
+        const double value = XMI.XSOL(variable);
+        const double tolerance = XMI.CLMX(variable);
+        if (std::abs(value - XMI.XMIN(variable)) <= tolerance || std::abs(value - XMI.XMAX(variable)) <= tolerance) {
+            near.emplace_back(variable, value);
+        }
+    }
+    return near;
+}
+
+/// Puts the critical variable, which stands within its tolerance of the bound, on the bound, unless a row that it
+/// enters nonlinearly is undefined there: it then stays where it stands.
+void Tightening::place_critical_on_bound() {
+    const int j = XMI.LJCLCR;
+    const double stands = XMI.XSOL(j);
+    XMI.XSOL(j) = XMI.RVBDCR;
+    if (stands == XMI.RVBDCR || rows_defined_at_point(XMI, j)) return;
+    trace(1, "The rows are undefined at the bound. The critical variable stays at ", stands);
+    XMI.XSOL(j) = stands;
+}
+
 /// Looks for a column to replace the basic variable that has stopped the step.
 Tightening::Stage Tightening::find_entering_column(bool zero_step) {
     if (XMI.LJCLCR == 0) {
@@ -478,7 +546,8 @@ Tightening::Stage Tightening::find_entering_column(bool zero_step) {
     }
     if (zero_step) {
         XMI.RVTHMX = 0.0;
-        XMI.XSOL(XMI.LJCLCR) = XMI.RVBDCR;
+        place_critical_on_bound();
+        if (XMI.failed()) return Stage::aborted;
     }
     XMI.LSSMPT = zero_step;
     const double Crchg = -(1.0 - XMI.RVTHMX) * XMI.X2(XMI.LJCLCR);
@@ -526,6 +595,7 @@ Tightening::Stage Tightening::handle_slow_step() {
 }
 
 bool Tightening::step_did_harm() const {
+    if (undefined_trial_) return true;
     const bool error_grew = std::abs(Ferold) < std::abs(XMI.RTOBJE);
     if (long_steps_) return XMI.RVGLCM > Glsold || (!Infbad && error_grew);
     return (Infbad && XMI.RVGMAX > Glmold) || (Objbad && error_grew);
@@ -546,7 +616,7 @@ Tightening::Stage Tightening::cut_step() {
         XMI.LSGRES = false;
         return fail_slowly();
     }
-    if (Ncut > 0 && previous_cut_was_better()) {
+    if (Ncut > 0 && !undefined_trial_ && previous_cut_was_better()) {
         XMI.RVTHMX = Thprv;
         Oldacc = true;
         if (Ncut == 1) XMI.LJCLCR = Oldcr;
@@ -554,10 +624,12 @@ Tightening::Stage Tightening::cut_step() {
         return Stage::try_step;
     }
 
+    // A trial where the rows are undefined was not evaluated: it is never taken back, and gives the model nothing to
+    // fit.
     const double step = XMI.RVTHMX;
     Thprv = step;
-    Gmxprv = XMI.RVGMAX;
-    Ferprv = std::abs(Errest);
+    Gmxprv = undefined_trial_ ? std::numeric_limits<double>::infinity() : XMI.RVGMAX;
+    Ferprv = undefined_trial_ ? std::numeric_limits<double>::infinity() : std::abs(Errest);
     if (++Ncut == 1) Oldcr = XMI.LJCLCR;
     XMI.LJCLCR = 0;
     trace(1, "Cuting. Ncut=", Ncut);
@@ -567,7 +639,8 @@ Tightening::Stage Tightening::cut_step() {
     const double Fopt = (1.0 - Thopt) * Glmold + curvature * square(Thopt);
     trace(1, "A=", curvature, " Thopt=", Thopt, " Fopt=", Fopt);
     // A step rejected for its effect on the objective can leave the model almost linear, with a minimum far beyond.
-    XMI.RVTHMX = curvature > 0.0 && Thopt < step ? std::max(0.25 * step, Thopt) : 0.25 * step;
+    const bool fitted = !undefined_trial_ && curvature > 0.0 && Thopt < step;
+    XMI.RVTHMX = fitted ? std::max(0.25 * step, Thopt) : 0.25 * step;
     if (long_steps_) XMI.RVEDGL = XMI.RVEDGL * XMI.RVTHMX / step;
     return Stage::try_step;
 }

@@ -295,6 +295,26 @@ TEST(Outcome, ThePointReportedIsInsideTheDomain) {
              m.minimize(x * log(x) + square(y - 1.0));
          },
          1000, true},
+        // The Newton steps that tighten the point before the end would stop x, basic in the row, on x = 0. The optimum
+        // lies at x = exp(-21).
+        {"a Newton step of the final tightening stopped on a bound where the objective is undefined",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 4.0);
+             const Formula y = m.add_variable(-infinity, 0.0, infinity);
+             m.add_row(x + square(y) == 1.0);
+             m.minimize(x * log(x) + 20.0 * x + square(y - 1.0));
+         },
+         1000, true},
+        // Here x stands just beside 0 when those steps begin, and a step of no length would put it there. The optimum
+        // lies at x = exp(-26).
+        {"a Newton step of no length from beside a bound where the objective is undefined",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 3.0, 4.0);
+             const Formula y = m.add_variable(-infinity, -2.0, infinity);
+             m.add_row(x + y + 0.1 * square(y) <= 1.0);
+             m.minimize(x * log(x) + 25.0 * x - y);
+         },
+         1000, true},
         // All feasible points have x <= -1, and phase 1 heads for them.
         {"feasible points outside the domain",
          [](Model& m) {
