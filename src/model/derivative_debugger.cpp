@@ -34,7 +34,7 @@ private:
     bool check_linear_coefficients();
     bool check_derivatives();
     bool check_derivative(int column, int position, double derivative);
-    double tolerance(double derivative, double moved_value, double step) const;
+    double tolerance(double derivative, const Perturbation& move, double moved_value) const;
     bool check_continuity();
     bool check_structure();
     bool check_dependencies();
@@ -123,13 +123,15 @@ bool Derivative_Debugger::check_derivatives() {
 }
 
 /// How far a difference quotient may miss a correct derivative. A forward difference misses by its step times the
-/// curvature, which grows with the size of the derivative, so beyond 1 the test is relative to it; RTMXJ2 widens it.
-/// Each of the two values also carries a rounding error of up to a unit in its last place, which the quotient divides
-/// by the step: a row whose value is large beside its derivatives loses that many digits whatever the curvature.
-double Derivative_Debugger::tolerance(double derivative, double moved_value, double step) const {
+/// curvature. The step grows with the size of the variable, and the curvature may grow with the size of the derivative,
+/// so beyond 1 the test is relative to both; RTMXJ2 widens it. Each of the two values also carries a rounding error of
+/// up to a unit in its last place, which the quotient divides by the step: a row whose value is large beside its
+/// derivatives loses that many digits whatever the curvature.
+double Derivative_Debugger::tolerance(double derivative, const Perturbation& move, double moved_value) const {
     const double rounding = 2.0 * std::numeric_limits<double>::epsilon() *
-                            std::max(std::abs(value_), std::abs(moved_value)) / std::abs(step);
-    return XMI.RTMXJ2 * XMI.Root_Epsilon * std::max(1.0, std::abs(derivative)) + rounding;
+                            std::max(std::abs(value_), std::abs(moved_value)) / std::abs(move.step);
+    return XMI.RTMXJ2 * XMI.Root_Epsilon * std::max(1.0, std::abs(move.saved)) * std::max(1.0, std::abs(derivative)) +
+           rounding;
 }
 
 bool Derivative_Debugger::check_derivative(int column, int position, double derivative) {
@@ -143,7 +145,7 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
         return may_go_on();
     }
     const bool differs =
-        std::abs((moved_value - value_) / move.step - derivative) > tolerance(derivative, moved_value, move.step);
+        std::abs((moved_value - value_) / move.step - derivative) > tolerance(derivative, move, moved_value);
     if (!differs) return true;
 
     run_.send_heading();
@@ -255,9 +257,9 @@ void Derivative_Debugger::report_wrong_derivative(int column, int position, doub
                 " Gold=", E(18, 10, value_), " Deriv=", E(16, 8, derivative));
     to_document(XMI, Spacing::line, X(15), "Dx=", E(17, 8, move.step), " Gnew=", E(18, 10, moved_value),
                 " Approx=", E(15, 8, approximation));
-    to_document(XMI, Spacing::line, X(15), "The difference exceeds",
-                E(15, 8, tolerance(derivative, moved_value, move.step)),
-                ", RTMXJ2*1.49E-08*max(1,|Deriv|) plus rounding. A larger RTMXJ2 widens the test.");
+    to_document(XMI, Spacing::line, X(15), "The difference exceeds", E(15, 8, tolerance(derivative, move, moved_value)),
+                ", RTMXJ2*1.49E-08*max(1,|Xbas|)*max(1,|Deriv|) plus rounding.");
+    to_document(XMI, Spacing::line, X(15), "A larger RTMXJ2 widens the test.");
     const std::string text =
         "Derivative Error: Computed = " + Xogtxt(derivative, 15, 7) + " and Approx = " + Xogtxt(approximation, 15, 7);
     Xoerel(XMI, column, run_.row, position, text);

@@ -148,6 +148,32 @@ TEST(DerivativeDebugger, AllowsForTheRoundingOfALargeValue) {
     }
 }
 
+TEST(DerivativeDebugger, AllowsForTheLongerStepOfALargeVariable) {
+    // At x = 1000.0005 the step is 1.49e-5, and a curvature of 24 makes the difference miss the derivative 0.012 by
+    // 1.8e-4: more than the test allows for a variable of size 1, but a small part of the step.
+    const struct {
+        double spoilt_by;
+        bool reported;
+    } cases[] = {{0.0, false}, {1.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoilt_by);
+        Model model;
+        const Formula x = model.add_variable(0.0, 1000.0005, 2000.0);
+        const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+        model.add_row(12.0 * square(x - 1000.0) + y >= -1.0);
+        model.minimize(x + y);
+        model.options = {{"LSSCAL", false}};
+        model.set(XOIDEF_DEBUGFV, -1);
+        model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.row == 1 && call.mode == 2) call.jacobian[0] += c.spoilt_by;
+        };
+        Loaded_Model loaded(model, /*may_be_refused=*/true);
+        ASSERT_TRUE(loaded.log().contains("Calling the Function and Derivative Debugger."));
+        EXPECT_EQ(loaded.result().error_reports.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, c.reported);
+    }
+}
+
 TEST(DerivativeDebugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);
