@@ -369,6 +369,14 @@ bool Checks::scaling_vectors() {
         !by_scaling(XMI.XSQR, columns) || !by_scaling(XMI.JSQR, structural_entries)) {
         return false;
     }
+    // Each factor is 1 or a power of two that the scaling chose. One at or below 0 turns the residual of its row and
+    // the units of its variable around, and a line search can then go on for ever.
+    for (int j = 1; j <= XMI.CSCL.length(); ++j) {
+        const double factor = XMI.CSCL(j);
+        if (!(factor > 0.0 && factor <= std::numeric_limits<double>::max())) {
+            return fail("Element " + std::to_string(j) + " of CSCL, " + Xogtxt(factor, 18, 8) + ", is no scale factor");
+        }
+    }
     return true;
 }
 

@@ -329,6 +329,11 @@ public:
         put(records_.at(header + 1 + (k - 1) / 750), (k - 1) % 750 + 1, value);
     }
 
+    /// Changes element k of a real vector of at most 750 elements.
+    void set_real(std::string_view vector, int k, double value) {
+        std::memcpy(&records_.at(find(vector) + 1).at(sizeof value * (k - 1)), &value, sizeof value);
+    }
+
     /// Element k of an integer vector.
     int get(std::string_view vector, int k) const {
         const std::size_t header = find(vector);
@@ -540,6 +545,9 @@ TEST(SaveRestart, AFileWhosePresolvedPivotsOrToleranceFactorDoNotHoldIsRefused) 
         {"RTNWAF = 1.0", [](Records& records) { records.set([](auto& XMI, double v) { XMI.RTNWAF = v; }, 1e300); }},
         {"Element 3 of RWCL", [](Records& records) { records.set("RWCL", 3, 262148); }, &feasibility_search},
         {"Element 1 of LPIV", [](Records& records) { records.set("LPIV", 1, 0); }, &feasibility_search},
+        // A scale factor at or below 0, which turns the units of its row around or divides by zero.
+        {"Element 11 of CSCL", [](Records& records) { records.set_real("CSCL", 11, -1.0); }},
+        {"Element 2 of CSCL", [](Records& records) { records.set_real("CSCL", 2, 0.0); }},
     };
     Model model = staged.model;
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
