@@ -248,6 +248,11 @@ void Xomxss(Xolner_Model_Information& XMI, bool max_one) {
     XMI.RVBDSB = XMI.RVBDCR;
 }
 
+bool superbasic_meets_no_bound(const Xolner_Model_Information& XMI) {
+    if (XMI.LJCLSB == 0 || XMI.LJPHAS == Phase::newton || is_objective(XMI, XMI.LJCLSB)) return false;
+    return std::abs(XMI.RVBDSB) == XMI.RVINFI;
+}
+
 void Xomxsb(Xolner_Model_Information& XMI, bool unit_step) {
     trace_point(XMI);
     find_critical(XMI, unit_step);

@@ -13,6 +13,13 @@ namespace xolner {
 /// RVBDSB. With `max_one` only a variable that blocks a step below 1.5 becomes critical.
 void Xomxss(Xolner_Model_Information& XMI, bool max_one);
 
+/// Whether the critical superbasic LJCLSB is a slack that heads for a side of its row without a bound. That side is at
+/// the true infinity, and RVTHMA only takes the slack to the range of the variables, where nothing holds it: a test
+/// that would take LJCLSB over as the critical variable drops it, as the test over the basic variables does, so that
+/// no trial point puts it on that side. Outside the feasibility phase only; the objective, which reaches its infinity
+/// when it is unbounded, is still taken over.
+bool superbasic_meets_no_bound(const Xolner_Model_Information& XMI);
+
 /// The test over the basic variables, which move along the tangent X2, in the rows that the last forward solve listed
 /// in HLP1. Outside phase 0 it starts from the result of Xomxss. Leaves the largest step in RVTHMX, the line search's
 /// first step in RVTHE3, and the critical variable in LJCLCR (0 for none), LJINCR and RVBDCR. A degenerate step puts

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "basis/ratio_tests.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "record/arithmetic.hpp"
@@ -83,7 +84,7 @@ void Curved_Ratio_Test::run() {
     XMI.LJINCR = 0;
     XMI.LJCLCR = 0;
 
-    const bool superbasic_limits = XMI.RVTHNW >= XMI.RVTHMA;
+    const bool superbasic_limits = !superbasic_meets_no_bound(XMI) && XMI.RVTHNW >= XMI.RVTHMA;
     if (superbasic_limits) {
         XMI.LJCLCR = XMI.LJCLSB;
         XMI.RVBDCR = XMI.RVBDSB;

@@ -107,7 +107,8 @@ void Line_Searcher::choose_first_step() {
             if (XMI.LJCLCR != 0) XMI.RVTHE3 = std::min(XMI.RVTHE3, XMI.RVTHMX);
         }
     } else if (const double shortest = 10.0 * XMI.RVTHM1; XMI.RVTHE3 < shortest) {
-        if (XMI.LJCLCR == 0 && XMI.LJCLSB != 0 && XMI.RVTHMA <= shortest) {  // the path ends sooner
+        if (XMI.LJCLCR == 0 && XMI.LJCLSB != 0 && !superbasic_meets_no_bound(XMI) &&
+            XMI.RVTHMA <= shortest) {  // the path ends sooner
             XMI.RVTHMX = XMI.RVTHMA;
             XMI.LJCLCR = XMI.LJCLSB;
             XMI.LJINCR = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basis/ratio_tests.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "model/variables.hpp"
@@ -86,7 +87,7 @@ Blocking_Variable Xonwta(Xolner_Model_Information& XMI) {
     }
     const double Epslim = slack_noise(XMI);
     Blocking_Variable start{.Thetaf = step_stretch_limit};
-    if (XMI.LJCLSB != 0 && XMI.RVTHMA / XMI.RVTHE3 <= step_stretch_limit) {
+    if (XMI.LJCLSB != 0 && !superbasic_meets_no_bound(XMI) && XMI.RVTHMA / XMI.RVTHE3 <= step_stretch_limit) {
         start = {.column = XMI.LJCLSB, .Thetaf = XMI.RVTHMA / XMI.RVTHE3};
         XMI.RVBDCR = XMI.RVBDSB;
     }

@@ -152,6 +152,59 @@ TEST(NewtonBounds, ABlockedStepIsScaledToTheFirstBound) {
     }
 }
 
+TEST(StepLimits, ASlackHeadingForASideWithoutABoundIsNeverPutOnIt) {
+    // The critical superbasic, variable 4, blocks at step 2: on a finite bound it is taken over. As a slack that heads
+    // for a side of its row without a bound, it has met only the range of the variables there, and it must not be taken
+    // over, or the trial point would hold the slack at the true infinity. The objective still reaches its infinity.
+    struct Case {
+        const char* name;
+        bool infinite;
+        bool objective;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a finite bound", false, false, true},
+        {"a side without a bound", true, false, false},
+        {"the objective", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto superbasic_variable = [&c](Basic_Variables& record, double side) {
+            auto& XMI = record.XMI;
+            XMI.LJNROW = XMI.LKNSOL = 3;
+            XMI.LJPHAS = Phase::feasible;
+            XMI.BASC(4) = status::nonbasic;
+            XMI.LJCLSB = 4;
+            XMI.RVBDSB = side * (c.infinite ? XMI.RVINFI : 5.0);
+            if (c.objective) {
+                XMI.RPSOBJ = 1.0;
+                XMI.LJOBJC = 4;
+            }
+        };
+        {
+            Basic_Variables record(4);
+            auto& XMI = record.XMI;
+            superbasic_variable(record, 1.0);
+            sample_paths(XMI, {{0.0, 0.0}, {0.4, 0.0}, {0.0, 0.0}}, Path_Data::origin_and_tangent);  // 2 at 2.5
+            XMI.RVTHMA = 2.0;
+            Xomxst(XMI, Path_Data::origin_and_tangent);
+            EXPECT_EQ(XMI.LJCLCR, c.taken ? 4 : 2);
+            EXPECT_EQ(XMI.RVBDCR, c.taken ? XMI.RVBDSB : 1.0);
+            EXPECT_NEAR(XMI.RVTHMX, c.taken ? 2.0 : 2.5, 1e-12);
+        }
+        {
+            Basic_Variables record(4);
+            auto& XMI = record.XMI;
+            superbasic_variable(record, -1.0);
+            XMI.RVTHE3 = XMI.RVTHMX = 1.0;
+            XMI.RVTHMA = 0.5;
+            const Blocking_Variable blocking = Xonwta(XMI);
+            EXPECT_EQ(blocking.column, c.taken ? 4 : 0);
+            EXPECT_EQ(XMI.RVBDCR, c.taken ? XMI.RVBDSB : 0.0);
+        }
+    }
+}
+
 TEST(NewtonBounds, SmallViolationsAreProjectedAndTheLargerMoveWinsATie) {
     Basic_Variables record(4);
     auto& XMI = record.XMI;
