@@ -122,56 +122,43 @@ TEST(DerivativeDebugger, JudgesALargeDerivativeByItsSize) {
     }
 }
 
-TEST(DerivativeDebugger, AllowsForTheRoundingOfALargeValue) {
-    // The row's value is about 1e10 and its derivative about 1. Both values of the difference are rounded to units of
-    // 1.9e-6, which the step of 1.49e-8 turns into errors of a hundred or so in the quotient of a correct derivative.
-    const struct {
-        double spoilt_by;
-        bool reported;
-    } cases[] = {{0.0, false}, {1000.0, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.spoilt_by);
+/// Debugs one row of x (from `start`, bounded by `upper`) and y, with the derivative by x right and then off by
+/// `error`: only the wrong one may be reported.
+template <class Make_Row>
+void expect_only_the_wrong_derivative_reported(double start, double upper, double error, Make_Row make_row) {
+    for (const double spoilt_by : {0.0, error}) {
+        SCOPED_TRACE(spoilt_by);
+        const bool reported = spoilt_by != 0.0;
         Model model;
-        const Formula x = model.add_variable(0.0, 1.0, 10.0);
+        const Formula x = model.add_variable(0.0, start, upper);
         const Formula y = model.add_variable(-10.0, 0.0, 10.0);
-        model.add_row(1e10 * exp(1e-10 * x) + y >= 0.0);
+        model.add_row(make_row(x, y));
         model.minimize(x + y);
         model.options = {{"LSSCAL", false}};
         model.set(XOIDEF_DEBUGFV, -1);
         model.after_fdeval = [&](Evaluation_Call& call) {
-            if (call.row == 1 && call.mode == 2) call.jacobian[0] += c.spoilt_by;
+            if (call.row == 1 && call.mode == 2) call.jacobian[0] += spoilt_by;
         };
         Loaded_Model loaded(model, /*may_be_refused=*/true);
         ASSERT_TRUE(loaded.log().contains("Calling the Function and Derivative Debugger."));
-        EXPECT_EQ(loaded.result().error_reports.size(), c.reported ? 1u : 0u);
-        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, c.reported);
+        EXPECT_EQ(loaded.result().error_reports.size(), reported ? 1u : 0u);
+        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, reported);
     }
+}
+
+TEST(DerivativeDebugger, AllowsForTheRoundingOfALargeValue) {
+    // The row's value is about 1e10 and its derivative about 1. Both values of the difference are rounded to units of
+    // 1.9e-6, which the step of 1.49e-8 turns into errors of a hundred or so in the quotient of a correct derivative.
+    expect_only_the_wrong_derivative_reported(
+        1.0, 10.0, 1000.0, [](const Formula& x, const Formula& y) { return 1e10 * exp(1e-10 * x) + y >= 0.0; });
 }
 
 TEST(DerivativeDebugger, AllowsForTheLongerStepOfALargeVariable) {
     // At x = 1000.0005 the step is 1.49e-5, and a curvature of 24 makes the difference miss the derivative 0.012 by
     // 1.8e-4: more than the test allows for a variable of size 1, but a small part of the step.
-    const struct {
-        double spoilt_by;
-        bool reported;
-    } cases[] = {{0.0, false}, {1.0, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.spoilt_by);
-        Model model;
-        const Formula x = model.add_variable(0.0, 1000.0005, 2000.0);
-        const Formula y = model.add_variable(-10.0, 0.0, 10.0);
-        model.add_row(12.0 * square(x - 1000.0) + y >= -1.0);
-        model.minimize(x + y);
-        model.options = {{"LSSCAL", false}};
-        model.set(XOIDEF_DEBUGFV, -1);
-        model.after_fdeval = [&](Evaluation_Call& call) {
-            if (call.row == 1 && call.mode == 2) call.jacobian[0] += c.spoilt_by;
-        };
-        Loaded_Model loaded(model, /*may_be_refused=*/true);
-        ASSERT_TRUE(loaded.log().contains("Calling the Function and Derivative Debugger."));
-        EXPECT_EQ(loaded.result().error_reports.size(), c.reported ? 1u : 0u);
-        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, c.reported);
-    }
+    expect_only_the_wrong_derivative_reported(1000.0005, 2000.0, 1.0, [](const Formula& x, const Formula& y) {
+        return 12.0 * square(x - 1000.0) + y >= -1.0;
+    });
 }
 
 TEST(DerivativeDebugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
