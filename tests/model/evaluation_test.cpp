@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
@@ -221,15 +222,17 @@ TEST_F(Evaluation, ColumnTolerancesBoundTheEffectOfAChange) {
 
 // While the SLP procedure runs, Xoclmx recomputes only the columns that meet a row whose weight has changed.
 TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
-    const auto expected = [&](int j) {
-        const double least_weight = XMI.RTOBJT / XMI.RTNEW;
-        const auto weight = [&](int row) { return std::max(std::abs(XMI.UM(row)), least_weight); };
-        if (j > n) return 0.1 * XMI.RTOBJT / weight(j - n);
-        double largest = 0.1 * least_weight;
-        for (int e = XMI.STCL(j); e < XMI.STCL(j + 1); ++e) {
-            largest = std::max(largest, std::abs(XMI.JACE(e)) * weight(XMI.RNUM(e)));
-        }
-        return 0.1 * XMI.RTOBJT / largest;
+    // What Xoclmx computes with nothing kept, the reference for what it computes from its kept values; the kept
+    // values and CLMX are then put back, so that the next change is again met by the incremental path.
+    const auto fresh = [&] {
+        const Kept_Column_Tolerances memory = XMI.model.kept_tolerances;
+        std::vector<double> saved(n + m + 1), tolerances(n + m + 1);
+        for (int j = 1; j <= n + m; ++j) saved[j] = XMI.CLMX(j);
+        forget_column_tolerances(XMI);
+        Xoclmx(XMI);
+        for (int j = 1; j <= n + m; ++j) tolerances[j] = XMI.CLMX(j), XMI.CLMX(j) = saved[j];
+        XMI.model.kept_tolerances = memory;
+        return tolerances;
     };
     XMI.LJPHAS = Phase::feasible;
     XMI.RTNWMJ = 1e-8;
@@ -256,7 +259,10 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
     for (const auto& [name, change] : changes) {
         change();
         Xoclmx(XMI);
-        for (int j = 1; j <= n + m; ++j) EXPECT_EQ(XMI.CLMX(j), expected(j)) << name << ", column " << j;
+        std::vector<double> kept(n + m + 1);
+        for (int j = 1; j <= n + m; ++j) kept[j] = XMI.CLMX(j);
+        const std::vector<double> expected = fresh();
+        for (int j = 1; j <= n + m; ++j) EXPECT_EQ(kept[j], expected[j]) << name << ", column " << j;
     }
 }
 

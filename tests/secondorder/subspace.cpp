@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "basis/pricing.hpp"
 #include "basis/reduced_gradient.hpp"
@@ -177,13 +178,17 @@ testing::AssertionResult Subspace::is_free_list_intact() {
             return testing::AssertionFailure() << "variable " << XMI.RGFR(k) << " is out of place at " << k;
         }
     }
+    // The reduced gradient that the procedure keeps by position, against one priced afresh; the pricing writes RGRA
+    // itself, so the kept values are taken first.
+    std::vector<double> kept(static_cast<std::size_t>(XMI.LKNNFX) + 1);
+    for (int k = 1; k <= XMI.LKNNFX; ++k) kept[k] = XMI.RGRA(k);
     Temporary_Vectors temporaries(XMI);
     temporaries.define(XMI.RGRE, XMI.LJNCOL);
     Xordgc(XMI, /*price=*/true);
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const double price = XMI.RGRE(XMI.RGFR(k));
-        if (!(std::abs(XMI.RGRA(k) - price) <= 1e-8 * std::max(1.0, std::abs(price)))) {
-            return testing::AssertionFailure() << "RGRA(" << k << ") is " << XMI.RGRA(k) << " and not " << price;
+        if (!(std::abs(kept[k] - price) <= 1e-8 * std::max(1.0, std::abs(price)))) {
+            return testing::AssertionFailure() << "RGRA(" << k << ") is " << kept[k] << " and not " << price;
         }
     }
     return testing::AssertionSuccess();
