@@ -22,14 +22,16 @@ inline int find_in_free_list(const Xolner_Model_Information& XMI, int variable, 
     return 0;
 }
 
-/// How fast the objective falls when the variable at `position` of the free list moves the best way that its bounds
-/// allow. Negative for a variable that is better off on its bound.
+/// How fast the objective falls, for a reduced gradient `gradient`, when a variable at `value` within `lower` and
+/// `upper` moves the best way that its bounds allow. Negative for a variable that is better off on its bound.
+inline double descent_rate(double gradient, double value, double lower, double upper) {
+    return value == lower ? -gradient : value == upper ? gradient : std::abs(gradient);
+}
+
+/// The rate of descent of the variable at `position` of the free list.
 inline double feasible_descent_rate(const Xolner_Model_Information& XMI, int position) {
     const int variable = XMI.RGFR(position);
-    const double gradient = XMI.RGRA(position);
-    if (XMI.XSOL(variable) == XMI.XMIN(variable)) return -gradient;
-    if (XMI.XSOL(variable) == XMI.XMAX(variable)) return gradient;
-    return std::abs(gradient);
+    return descent_rate(XMI.RGRA(position), XMI.XSOL(variable), XMI.XMIN(variable), XMI.XMAX(variable));
 }
 
 }  // namespace xolner

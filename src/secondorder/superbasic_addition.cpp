@@ -73,16 +73,11 @@ int next_descent(const Xolner_Model_Information& XMI, int first, double level) {
     const View<const double> lower = XMI.XMIN;
     const View<const double> value = XMI.XSOL;
     const View<const double> upper = XMI.XMAX;
-    // Most variables lie on a bound, on either side at random, and their gradient points out of it. So the rate is
-    // formed without a branch, and the loop branches only on the rare variable that passes.
+    // The vectors are read through views: the loop runs over every nonbasic variable at each pricing.
     int k = first;
     for (const int last = XMI.LKNNFX; k <= last; ++k) {
-        const double gradient = gradients(k);
         const int j = list(k);
-        const double x = value(j);
-        const double size = std::abs(gradient);
-        const double rate = x == lower(j) ? -gradient : x == upper(j) ? gradient : size;
-        if (rate > level) break;
+        if (descent_rate(gradients(k), value(j), lower(j), upper(j)) > level) break;
     }
     return k;
 }
