@@ -90,6 +90,11 @@ TEST(SaveRestart, ANewSolveTakesOverTheStateAndKeepsItsOwnMemoryAndCaller) {
     auto& XMI = restarter.XMI;
     restarter.define(XMI.CODE, {9});
     XMI.Base_Zero = true;
+    // The limits of this solve, and the start of its clock, which no reading can give.
+    XMI.LFITER = 20;
+    XMI.LFEERR = 7;
+    XMI.RVTIME = 0.25;
+    XMI.Clock_Start = -1.0;
     Xorest(XMI);
 
     ASSERT_FALSE(XMI.failed()) << restarter.log().text();
@@ -104,6 +109,10 @@ TEST(SaveRestart, ANewSolveTakesOverTheStateAndKeepsItsOwnMemoryAndCaller) {
     EXPECT_EQ(XMI.RVTADD, 0.0);
     EXPECT_TRUE(XMI.Linear_Model && XMI.Base_Zero && XMI.No_Second_Derivatives);
     EXPECT_FALSE(XMI.LSUSTP || XMI.Output_Done || XMI.Use_2DLagr);
+    EXPECT_EQ(XMI.LFITER, 20);
+    EXPECT_EQ(XMI.LFEERR, 7);
+    EXPECT_EQ(XMI.RVTIME, 0.25);
+    EXPECT_EQ(XMI.Clock_Start, -1.0);
 }
 
 TEST(SaveRestart, TheCallerReachesTheFileOnlyInsideItsCallbacks) {
@@ -446,6 +455,39 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
             if (result.log.contains("is illegal")) continue;  // the solve had ended
             EXPECT_FALSE(result.log.contains("do not fit")) << result.log.text();
             EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
+        }
+    }
+}
+
+TEST(SaveRestart, TheRestartedSolveKeepsTheLimitsOfItsOwnCaller) {
+    const Classic_Problem problem = classic_problem("hs113");
+    const int saved_iterations = 3;
+    const Scratch_File file(file_saved_after(problem.model, saved_iterations));
+    // The count of iterations goes on from the file, as the limit of a second OPTIMIZE counts from the first.
+    const struct {
+        const char* name;
+        std::function<void(Model&)> limit;
+        int solver_status, iterations;  // 0 for those of the optimum
+    } cases[] = {
+        {"none", [](Model&) {}, XOI_SOLVER_NORMAL, 0},
+        {"more iterations", [](Model& model) { model.set(XOIDEF_ITLIM, 5); }, XOI_SOLVER_ITERATION_LIMIT, 5},
+        {"fewer iterations", [](Model& model) { model.set(XOIDEF_ITLIM, 1); }, XOI_SOLVER_ITERATION_LIMIT,
+         saved_iterations},
+        {"no time", [](Model& model) { model.set(XOIDEF_RESLIM, 0.0); }, XOI_SOLVER_TIME_LIMIT, saved_iterations},
+    };
+    for (const auto& [name, limit, solver_status, iterations] : cases) {
+        SCOPED_TRACE(name);
+        Model model = problem.model;
+        model.save_file = file.name;
+        model.options_file = "RESTART\nOPTIMIZE\nOUTPUT\nEXIT";
+        limit(model);
+        const Result result = solve(model);
+        ASSERT_EQ(result.reports.size(), 1u) << result.log.text();
+        EXPECT_EQ(result.solver_status, solver_status);
+        if (iterations > 0) {
+            EXPECT_EQ(result.iterations, iterations);
+        } else {
+            EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::abs(problem.optimum));
         }
     }
 }
