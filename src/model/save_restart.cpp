@@ -16,6 +16,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/text_messages.hpp"
+#include "model/hessian_structure.hpp"
 #include "model/kept_values.hpp"
 #include "model/saved_state_checks.hpp"
 #include "platform/record_file.hpp"
@@ -350,7 +351,7 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         report_flaw(XMI, flaw);
         return false;
     }
-    return true;
+    return !XMI.Use_2DLagr || confirm_saved_pattern(XMI);
 }
 
 }  // namespace

@@ -492,6 +492,72 @@ TEST(SaveRestart, TheRestartedSolveKeepsTheLimitsOfItsOwnCaller) {
     }
 }
 
+/// Three variables, whose objective couples the two that are named.
+Model coupled(int first, int second) {
+    Model model;
+    const auto x = model.add_variables(3, -10.0, 2.0, 10.0);
+    model.add_row(x[0] + x[1] + x[2] >= 1.0);
+    Formula objective = 0.5 * x[first] * x[second];
+    for (int k = 0; k < 3; ++k) objective = objective + exp(x[k] - k) + square(x[k] + 1.0);
+    model.minimize(objective);
+    model.second_derivatives = Second_Derivatives::lagrangian;
+    return model;
+}
+
+TEST(SaveRestart, RestartAsksForTheHessianAgainAndRefusesOneOfAnotherModel) {
+    const Model saved = coupled(0, 1);
+    const Scratch_File file(file_saved_after(saved, 2));
+    const double optimum = solve(saved).objective;
+
+    const auto restart = [&file](Model model) {
+        model.save_file = file.name;
+        model.options_file = "RESTART\nOPTIMIZE\nOUTPUT\nEXIT";
+        return solve(model);
+    };
+    // The same model, asked for its count and pattern and then for values, in either numbering.
+    for (const int base : {1, 0}) {
+        Model same_model = saved;
+        same_model.base = base;
+        const Result same = restart(same_model);
+        ASSERT_EQ(same.reports.size(), 1u) << same.log.text();
+        EXPECT_NEAR(same.objective, optimum, 1e-9);
+        EXPECT_GT(same.calls.at(Callback::lagrangian), 2);
+    }
+
+    // The same model, which now declines: the solve goes on without a Hessian.
+    Model declining = saved;
+    declining.fail(Callback::lagrangian, -1);
+    const Result declined = restart(declining);
+    ASSERT_EQ(declined.reports.size(), 1u) << declined.log.text();
+    EXPECT_NEAR(declined.objective, optimum, 1e-6);
+    EXPECT_EQ(declined.calls.at(Callback::lagrangian), 1);
+
+    // Other models of the same sizes, and a caller that gives no count.
+    Model without_count = saved;
+    without_count.after_lagrangian = [](Lagrangian_Call& call) {
+        if (call.mode == XOI_HESSIAN_COUNT) call.count = -1;
+    };
+    Model failing = saved;
+    failing.fail(Callback::lagrangian, 6);
+    const struct {
+        const char* name;
+        Model model;
+        Message message;
+        Message_Parameters parameters;
+    } refusals[] = {
+        {"fewer entries", coupled(1, 1), Message::restart_other_hessian_count, {.P3 = 4, .P4 = 3}},
+        {"other entries", coupled(1, 2), Message::restart_other_hessian, {.P3 = 2}},
+        {"no count", without_count, Message::hessian_count_undefined, {}},
+        {"a failure", failing, Message::lagrangian_hessian_failed, {.P3 = 6}},
+    };
+    for (const auto& [name, model, message, parameters] : refusals) {
+        const Result result = restart(model);
+        EXPECT_TRUE(result.reports.empty()) << name;
+        EXPECT_TRUE(is_logged(result.log, message, parameters)) << name << result.log.text();
+        EXPECT_LE(result.calls.at(Callback::lagrangian), 2) << name;
+    }
+}
+
 /// A model whose scans of the free list end without a proposal, so that the scan's start runs on past the end.
 Classic_Problem free_list_past_its_end() {
     Model model;
