@@ -37,9 +37,10 @@ static bool solve(const char* program) {
 }
 
 int main() {
-    // RESTART brings the saved options back too, so the limit is raised after it.
-    const bool solved = solve("LFITER = 10\nINPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT\n") &&
-                        solve("RESTART\nLFITER = 1000\nOPTIMIZE\nOUTPUT\nEXIT\n");
+    // RESTART brings the saved options back, but the limits are those of the solve that restarts: here the control
+    // vector's, so the second solve goes on to the optimum.
+    const bool solved =
+        solve("LFITER = 10\nINPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT\n") && solve("RESTART\nOPTIMIZE\nOUTPUT\nEXIT\n");
     std::remove(options_file);
     std::remove(save_file);
     return solved ? 0 : 1;

@@ -283,6 +283,12 @@ constexpr Catalogue_Entry entries[] = {
     {restart_other_nonlinear,
      "\n ** Major Error **  The restart file is of another model: it has {P3}\n"
      "                    nonlinear nonzeros, and this model has {P4}.\n\n"},
+    {restart_other_hessian_count,
+     "\n ** Major Error **  The restart file is of another model: its Hessian\n"
+     "                    has {P3} entries, and 2DLagr gives {P4}.\n\n"},
+    {restart_other_hessian,
+     "\n ** Major Error **  The restart file is of another model: entry {P3}\n"
+     "                    of its Hessian is not where 2DLagr puts it.\n\n"},
     {restart_file_inconsistent,
      "\n ** Major Error **  The restart file is damaged: its contents do not fit\n"
      "                    together. The document tells where.\n\n"},

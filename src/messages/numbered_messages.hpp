@@ -133,6 +133,8 @@ enum class Message {
     restart_other_nonzeros = 3017,   // P3 in the file, P4 in the model
     restart_other_nonlinear = 3018,  // P3 in the file, P4 in the model
     restart_file_inconsistent = 3019,
+    restart_other_hessian_count = 3151,  // P3 in the file, P4 from 2DLagr
+    restart_other_hessian = 3152,        // P3 the first entry that differs
 
     // Fatal errors
     no_memory_for_output = 3020,

@@ -1,5 +1,7 @@
 #include "model/hessian_structure.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "messages/callback_calls.hpp"
@@ -11,14 +13,14 @@ namespace xolner {
 namespace {
 
 /// The pattern depends on no point, so 2DLagr is shown zeros.
-int ask_for_pattern(Xolner_Model_Information& XMI, Hessian_Request request, int* rows, int* columns) {
+int ask_for_pattern(Xolner_Model_Information& XMI, Hessian_Request request, int& count, int* rows, int* columns) {
     Xomflu(XMI);
     if (XMI.failed()) return 0;
     const std::vector<double> point(XMI.LJNSTR), multipliers(XMI.LJNROW);
     double value = 0.0;
     int not_available = 0;
     return call_2dlagr(XMI, point.data(), multipliers.data(), rows, columns, &value, not_available, XMI.LJOSTR,
-                       XMI.LJOROW, XMI.Hessian_Count, request);
+                       XMI.LJOROW, count, request);
 }
 
 bool succeeded(Xolner_Model_Information& XMI, int result) {
@@ -26,13 +28,13 @@ bool succeeded(Xolner_Model_Information& XMI, int result) {
     return !XMI.failed();
 }
 
-}  // namespace
-
-bool Hessian_Structure::read_count() {
-    XMI.Hessian_Count = -1;
+/// Whether 2DLagr offers a Hessian: it answers the count with -1 when it does not. Returns false after a failure. The
+/// count is -1 before the question, so that one the callback leaves alone is seen.
+bool ask_for_count(Xolner_Model_Information& XMI, int& count) {
+    count = -1;
     int row = 0;
     int column = 0;
-    const int result = ask_for_pattern(XMI, Hessian_Request::count, &row, &column);
+    const int result = ask_for_pattern(XMI, Hessian_Request::count, count, &row, &column);
     if (result == hessian_not_offered) {
         XMI.slots.TwoDLagr = nullptr;
         XMI.Use_2DLagr = false;
@@ -40,10 +42,44 @@ bool Hessian_Structure::read_count() {
         return true;
     }
     if (!succeeded(XMI, result)) return false;
-    if (XMI.Hessian_Count < 0) {
+    if (count < 0) {
         Xonmsg(XMI, Message::hessian_count_undefined, Delivery::screen_flushed);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool confirm_saved_pattern(Xolner_Model_Information& XMI) {
+    int count = -1;
+    if (!ask_for_count(XMI, count)) return false;
+    if (!XMI.Use_2DLagr) return true;
+    if (count != XMI.Hessian_Count) {
+        Xonmsg(XMI, Message::restart_other_hessian_count, Delivery::screen_flushed,
+               {.P3 = XMI.Hessian_Count, .P4 = count});
+        return false;
+    }
+
+    // With as many entries as the file has, 2DLagr writes no more than these can hold.
+    const auto size = static_cast<std::size_t>(std::max(count, 1));
+    std::vector<int> rows(size, undefined_index(XMI)), columns(size, undefined_index(XMI));
+    if (!succeeded(XMI, ask_for_pattern(XMI, Hessian_Request::structure, count, rows.data(), columns.data()))) {
+        return false;
+    }
+    for (int k = 1; k <= XMI.Hessian_Count; ++k) {
+        const auto at = static_cast<std::size_t>(k - 1);
+        if (rows[at] != to_caller_base(XMI, XMI.HSRW(k)) || columns[at] != to_caller_base(XMI, XMI.HSCL(k))) {
+            Xonmsg(XMI, Message::restart_other_hessian, Delivery::screen_flushed, {.P3 = to_caller_base(XMI, k)});
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Hessian_Structure::read_count() {
+    if (!ask_for_count(XMI, XMI.Hessian_Count)) return false;
+    if (!XMI.Use_2DLagr) return true;
     define_zeroed(XMI, XMI.HSRW, XMI.Hessian_Count);
     define_zeroed(XMI, XMI.HSCL, XMI.Hessian_Count);
     define_zeroed(XMI, XMI.HSST, XMI.LJNSTR + 1);
@@ -53,7 +89,8 @@ bool Hessian_Structure::read_count() {
 bool Hessian_Structure::read_entries() {
     XMI.HSRW.fill(undefined_index(XMI));
     XMI.HSCL.fill(undefined_index(XMI));
-    const int result = ask_for_pattern(XMI, Hessian_Request::structure, XMI.HSRW.data(), XMI.HSCL.data());
+    const int result =
+        ask_for_pattern(XMI, Hessian_Request::structure, XMI.Hessian_Count, XMI.HSRW.data(), XMI.HSCL.data());
     if (!succeeded(XMI, result)) return false;
 
     check_indices(XMI.HSRW, Message::hessian_row_undefined, Message::hessian_row_out_of_range);

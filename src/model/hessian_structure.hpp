@@ -38,4 +38,9 @@ private:
     int nonlinear_variables_ = 0;
 };
 
+/// RESTART, while the saved solve used 2DLagr: asks 2DLagr again for the count and the pattern, which the file holds
+/// too, so that the Hessian that the solve goes on with is this caller's. Returns false, after a report, when they
+/// differ or 2DLagr fails. Clears Use_2DLagr if 2DLagr now declines.
+bool confirm_saved_pattern(Xolner_Model_Information& XMI);
+
 }  // namespace xolner

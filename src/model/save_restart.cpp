@@ -16,7 +16,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/text_messages.hpp"
-#include "messages/wall_clock.hpp"
+#include "model/hessian_structure.hpp"
 #include "model/kept_values.hpp"
 #include "model/saved_state_checks.hpp"
 #include "platform/record_file.hpp"
@@ -171,10 +171,11 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
 
 // Restarting
 
-/// What the tables hold of the running solve, its memory and its caller, and a restart must leave alone.
+/// What the tables hold of the running solve, its memory and its caller, and a restart must leave alone. The limits
+/// are the caller's terms for this solve, whatever the saved one was given; the counts that they bound go on.
 auto running_components(Xolner_Model_Information& XMI) {
     return std::tie(XMI.Work_Base, XMI.First_Free, XMI.Work_Length, XMI.Stack_Top, XMI.LSUSTP, XMI.Output_Done,
-                    XMI.Base_Zero);
+                    XMI.Base_Zero, XMI.LFITER, XMI.RVTIME, XMI.LFEERR);
 }
 
 constexpr std::int64_t largest_size = std::numeric_limits<int>::max();
@@ -251,11 +252,12 @@ Tables_Verdict Read_Record_State(Xolner_Model_Information& XMI, Record_Reader& f
     return Tables_Verdict::refused;
 }
 
+/// The saved times belong to another run. The clock is the running solve's, which started with it, so that the time
+/// limit holds for the whole solve, the restart and what went before it included.
 void reset_timing(Xolner_Model_Information& XMI) {
     XMI.FDEval_Fnc_Time = XMI.FDEval_Drv_Time = XMI.RV2DDR = XMI.RV2DLG = XMI.RVTIST = 0.0;
     XMI.RVXORT = XMI.RVTADD = XMI.RVTSUB = XMI.RVTPRD = XMI.RVTSOL = XMI.RVTMUL = XMI.RVTDLC = 0.0;
     XMI.LKXORC = XMI.LKCADD = XMI.LKCSUB = XMI.LKCPRD = XMI.LKCSOL = XMI.LKCMUL = XMI.LKCDLC = 0;
-    Xoclst(XMI);
 }
 
 /// Returns false after a system error.
@@ -349,7 +351,7 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         report_flaw(XMI, flaw);
         return false;
     }
-    return true;
+    return !XMI.Use_2DLagr || confirm_saved_pattern(XMI);
 }
 
 }  // namespace

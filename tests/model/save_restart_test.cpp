@@ -90,6 +90,11 @@ TEST(SaveRestart, ANewSolveTakesOverTheStateAndKeepsItsOwnMemoryAndCaller) {
     auto& XMI = restarter.XMI;
     restarter.define(XMI.CODE, {9});
     XMI.Base_Zero = true;
+    // The limits of this solve, and the start of its clock, which no reading can give.
+    XMI.LFITER = 20;
+    XMI.LFEERR = 7;
+    XMI.RVTIME = 0.25;
+    XMI.Clock_Start = -1.0;
     Xorest(XMI);
 
     ASSERT_FALSE(XMI.failed()) << restarter.log().text();
@@ -104,6 +109,10 @@ TEST(SaveRestart, ANewSolveTakesOverTheStateAndKeepsItsOwnMemoryAndCaller) {
     EXPECT_EQ(XMI.RVTADD, 0.0);
     EXPECT_TRUE(XMI.Linear_Model && XMI.Base_Zero && XMI.No_Second_Derivatives);
     EXPECT_FALSE(XMI.LSUSTP || XMI.Output_Done || XMI.Use_2DLagr);
+    EXPECT_EQ(XMI.LFITER, 20);
+    EXPECT_EQ(XMI.LFEERR, 7);
+    EXPECT_EQ(XMI.RVTIME, 0.25);
+    EXPECT_EQ(XMI.Clock_Start, -1.0);
 }
 
 TEST(SaveRestart, TheCallerReachesTheFileOnlyInsideItsCallbacks) {
@@ -447,6 +456,105 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
             EXPECT_FALSE(result.log.contains("do not fit")) << result.log.text();
             EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
         }
+    }
+}
+
+TEST(SaveRestart, TheRestartedSolveKeepsTheLimitsOfItsOwnCaller) {
+    const Classic_Problem problem = classic_problem("hs113");
+    const int saved_iterations = 3;
+    const Scratch_File file(file_saved_after(problem.model, saved_iterations));
+    // The count of iterations goes on from the file, as the limit of a second OPTIMIZE counts from the first.
+    const struct {
+        const char* name;
+        std::function<void(Model&)> limit;
+        int solver_status, iterations;  // 0 for those of the optimum
+    } cases[] = {
+        {"none", [](Model&) {}, XOI_SOLVER_NORMAL, 0},
+        {"more iterations", [](Model& model) { model.set(XOIDEF_ITLIM, 5); }, XOI_SOLVER_ITERATION_LIMIT, 5},
+        {"fewer iterations", [](Model& model) { model.set(XOIDEF_ITLIM, 1); }, XOI_SOLVER_ITERATION_LIMIT,
+         saved_iterations},
+        {"no time", [](Model& model) { model.set(XOIDEF_RESLIM, 0.0); }, XOI_SOLVER_TIME_LIMIT, saved_iterations},
+    };
+    for (const auto& [name, limit, solver_status, iterations] : cases) {
+        SCOPED_TRACE(name);
+        Model model = problem.model;
+        model.save_file = file.name;
+        model.options_file = "RESTART\nOPTIMIZE\nOUTPUT\nEXIT";
+        limit(model);
+        const Result result = solve(model);
+        ASSERT_EQ(result.reports.size(), 1u) << result.log.text();
+        EXPECT_EQ(result.solver_status, solver_status);
+        if (iterations > 0) {
+            EXPECT_EQ(result.iterations, iterations);
+        } else {
+            EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::abs(problem.optimum));
+        }
+    }
+}
+
+/// Three variables, whose objective couples the two that are named.
+Model coupled(int first, int second) {
+    Model model;
+    const auto x = model.add_variables(3, -10.0, 2.0, 10.0);
+    model.add_row(x[0] + x[1] + x[2] >= 1.0);
+    Formula objective = 0.5 * x[first] * x[second];
+    for (int k = 0; k < 3; ++k) objective = objective + exp(x[k] - k) + square(x[k] + 1.0);
+    model.minimize(objective);
+    model.second_derivatives = Second_Derivatives::lagrangian;
+    return model;
+}
+
+TEST(SaveRestart, RestartAsksForTheHessianAgainAndRefusesOneOfAnotherModel) {
+    const Model saved = coupled(0, 1);
+    const Scratch_File file(file_saved_after(saved, 2));
+    const double optimum = solve(saved).objective;
+
+    const auto restart = [&file](Model model) {
+        model.save_file = file.name;
+        model.options_file = "RESTART\nOPTIMIZE\nOUTPUT\nEXIT";
+        return solve(model);
+    };
+    // The same model, asked for its count and pattern and then for values, in either numbering.
+    for (const int base : {1, 0}) {
+        Model same_model = saved;
+        same_model.base = base;
+        const Result same = restart(same_model);
+        ASSERT_EQ(same.reports.size(), 1u) << same.log.text();
+        EXPECT_NEAR(same.objective, optimum, 1e-9);
+        EXPECT_GT(same.calls.at(Callback::lagrangian), 2);
+    }
+
+    // The same model, which now declines: the solve goes on without a Hessian.
+    Model declining = saved;
+    declining.fail(Callback::lagrangian, -1);
+    const Result declined = restart(declining);
+    ASSERT_EQ(declined.reports.size(), 1u) << declined.log.text();
+    EXPECT_NEAR(declined.objective, optimum, 1e-6);
+    EXPECT_EQ(declined.calls.at(Callback::lagrangian), 1);
+
+    // Other models of the same sizes, and a caller that gives no count.
+    Model without_count = saved;
+    without_count.after_lagrangian = [](Lagrangian_Call& call) {
+        if (call.mode == XOI_HESSIAN_COUNT) call.count = -1;
+    };
+    Model failing = saved;
+    failing.fail(Callback::lagrangian, 6);
+    const struct {
+        const char* name;
+        Model model;
+        Message message;
+        Message_Parameters parameters;
+    } refusals[] = {
+        {"fewer entries", coupled(1, 1), Message::restart_other_hessian_count, {.P3 = 4, .P4 = 3}},
+        {"other entries", coupled(1, 2), Message::restart_other_hessian, {.P3 = 2}},
+        {"no count", without_count, Message::hessian_count_undefined, {}},
+        {"a failure", failing, Message::lagrangian_hessian_failed, {.P3 = 6}},
+    };
+    for (const auto& [name, model, message, parameters] : refusals) {
+        const Result result = restart(model);
+        EXPECT_TRUE(result.reports.empty()) << name;
+        EXPECT_TRUE(is_logged(result.log, message, parameters)) << name << result.log.text();
+        EXPECT_LE(result.calls.at(Callback::lagrangian), 2) << name;
     }
 }
 
