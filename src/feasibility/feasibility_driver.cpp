@@ -169,17 +169,27 @@ bool renew_derivatives_after_presolve(Xolner_Model_Information& XMI) {
     return !XMI.evaluation_failed();
 }
 
-Stage build_first_basis(Xolner_Model_Information& XMI) {
-    const bool no_iterations_allowed = XMI.LKITER == 0 && XMI.LFITER == 0;
-    if (no_iterations_allowed || XMI.LSUSTP) {
-        announce_iteration_limit(XMI, !no_iterations_allowed);
-        return Stage::done;
-    }
-    // The starting point has been evaluated, and the presolve evaluates the rows again, a slow model for long.
-    if (Xotlim(XMI)) {
+/// A stop before the basis is built is resumed there. In a later phase 0 of the solve the point has moved since the
+/// presolve, so the post-triangular variables are brought up to it first, as at every other stop.
+Stage stop_before_first_basis(Xolner_Model_Information& XMI, bool out_of_time) {
+    if (!out_of_time) XMI.LJSTAT = State::feasibility_started;
+    if (XMI.LSIBAS) return out_of_time ? stop_at_time_limit(XMI) : stop_at_iteration_limit(XMI);
+    if (out_of_time) {
         announce_time_limit(XMI);
+    } else {
+        announce_iteration_limit(XMI, /*interrupted=*/true);
+    }
+    return Stage::done;
+}
+
+Stage build_first_basis(Xolner_Model_Information& XMI) {
+    if (XMI.LKITER == 0 && XMI.LFITER == 0) {
+        announce_iteration_limit(XMI, /*interrupted=*/false);
         return Stage::done;
     }
+    if (XMI.LSUSTP) return stop_before_first_basis(XMI, /*out_of_time=*/false);
+    // The starting point has been evaluated, and the presolve evaluates the rows again, a slow model for long.
+    if (Xotlim(XMI)) return stop_before_first_basis(XMI, /*out_of_time=*/true);
 
     XMI.LKNINF = 0;
     save_slack_bounds(XMI);

@@ -57,7 +57,11 @@ void trace_mode_flags(Xolner_Model_Information& XMI) {
 
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
-    if (prepare_optimization(XMI)) Optimizer(XMI, start_time).run();
+    if (!prepare_optimization(XMI)) return;
+    // A stop that Progress asked for has ended the OPTIMIZE that it came in, and the report has said so; this one goes
+    // on until Progress asks again.
+    XMI.LSUSTP = false;
+    Optimizer(XMI, start_time).run();
 }
 
 void Optimizer::run() {

@@ -22,8 +22,9 @@ public:
     void close() { stream_.reset(); }
     bool is_open() const { return stream_ != nullptr; }
 
-    /// The next line without its LF or CR LF, cut to `width` characters; nothing at the end of the file, after a read
-    /// error, or once the file has turned out to be longer than its bound. The last line needs no terminator.
+    /// The next line without its LF, CR LF or CR, cut to `width` characters; nothing at the end of the file, after a
+    /// read error, or once the file has turned out to be longer than its bound. The last line needs no terminator, and
+    /// a UTF-8 byte-order mark at the head of the file is no part of the first line.
     std::optional<std::string> read_line(std::size_t width);
 
     /// Whether there was more in the file than the bound allows.
@@ -32,6 +33,9 @@ public:
 private:
     /// EOF at the end of the file, and at the first byte beyond the bound.
     int next_character();
+    /// Reads the next character if it is `expected`, and leaves it unread otherwise.
+    bool take(int expected);
+    void skip_byte_order_mark();
 
     std::size_t bytes_left_ = 0;
     bool too_large_ = false;

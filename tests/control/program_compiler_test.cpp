@@ -122,6 +122,33 @@ TEST(OptionsHead, EndsAtTheFirstOtherStatementOrAtANul) {
     EXPECT_EQ(Compilation("TITLE\nSAVE \0\nSAVE\n"s).verbs().front(), Verb::input);
 }
 
+// Editors end lines in three ways, and some begin a UTF-8 file with a byte-order mark: each file means the same.
+TEST(OptionsHead, ReadsEveryLineEndAndAByteOrderMark) {
+    const std::vector<std::string> lines = {"lfiter 3", "", "lfemsg 4", "TITLE", "rtpiva 1e-9", "* end"};
+    const auto file = [&lines](const std::string& head, const std::string& end) {
+        std::string text = head;
+        for (const std::string& line : lines) text += line + end;
+        return text;
+    };
+    Compilation plain(file("", "\n"));
+    ASSERT_EQ(plain.XMI.LFITER, 3);
+    ASSERT_EQ(plain.XMI.LFEMSG, 4);
+    ASSERT_EQ(plain.errors, 0);
+    for (const std::string head : {"", "\xEF\xBB\xBF"}) {
+        for (const std::string end : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(testing::PrintToString(head + end));
+            Compilation compiled(file(head, end));
+            EXPECT_EQ(compiled.XMI.LFITER, 3);
+            EXPECT_EQ(compiled.XMI.LFEMSG, 4);
+            EXPECT_EQ(compiled.errors, 0);
+            EXPECT_EQ(compiled.log().document, plain.log().document);
+            EXPECT_EQ(elements_of(compiled.XMI.CODE), elements_of(plain.XMI.CODE));
+        }
+    }
+    // A file that merely starts like the mark keeps those bytes in its first line.
+    for (const char* text : {"\xEF lfiter 3\n", "\xEF\xBB lfiter 3\n"}) EXPECT_NE(Compilation(text).XMI.LFITER, 3);
+}
+
 TEST(ProgramCompiler, AnyWorkArrayGivesTheSameProgramOrTheMemoryMessage) {
     std::string text = "TITLE\n" + std::string(80, '\t') + "\n";
     for (int k = 0; k < 70; ++k) text += "BRANCH L" + std::to_string(k) + " L0\n";

@@ -7,6 +7,7 @@
 #include "support/classic_problems.hpp"
 #include "support/scratch_file.hpp"
 #include "support/solution_checks.hpp"
+#include "support/varied_problems.hpp"
 
 namespace xolner::test {
 namespace {
@@ -107,6 +108,81 @@ TEST(MainLoop, ResumesAfterAStopAtAnyIteration) {
 
             problem.model.options_file = "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
             EXPECT_TRUE(is_solved(problem, solve(problem.model)));
+        }
+    }
+}
+
+/// A chain of unit links that hangs between two hooks. With 50 links and second derivatives the tightening loses
+/// feasibility on the way, and the solve goes back to the feasibility phase.
+Classic_Problem hanging_chain(int links) {
+    Model model;
+    const double angle = std::acos(-1.0) / links, radius = 0.5 / std::sin(angle / 2);
+    std::vector<Formula> x, y;
+    for (int k = 0; k <= links; ++k) {
+        const double across = -radius * std::cos(k * angle), down = -radius * std::sin(k * angle);
+        const bool hook = k == 0 || k == links;
+        x.push_back(hook ? model.add_variable(across, across, across) : model.add_variable(-infinity, across));
+        y.push_back(hook ? model.add_variable(down, down, down) : model.add_variable(-infinity, down));
+    }
+    Formula height;
+    for (int k = 0; k < links; ++k) model.add_row(square(x[k + 1] - x[k]) + square(y[k + 1] - y[k]) == 1.0);
+    for (int k = 0; k <= links; ++k) height += y[k] / static_cast<double>(links);
+    model.minimize(height);
+    model.second_derivatives = Second_Derivatives::lagrangian;
+    return {"chain", model, 0.0};
+}
+
+/// The objective at a point, from the model's formulas.
+double objective_at(const Model& model, const std::vector<double>& x) {
+    if (model.objective_variable >= 0) return x[model.objective_variable];
+    const Row& row = model.rows[model.objective_row];
+    return row.function.evaluate(x, 0).value - row.rhs;
+}
+
+// A stop at any call of Progress is reported as the caller's, with the objective of the point reached, and the next
+// OPTIMIZE goes on to the optimum that the solve reaches without the stop.
+TEST(MainLoop, GoesOnAfterAStopAtAnyProgressCall) {
+    std::vector<Classic_Problem> problems = {hanging_chain(50), classic_problem("hs7"), classic_problem("hs113")};
+    for (const Classic_Problem& varied : varied_problems()) {
+        if (varied.name == "staged" || varied.name == "square") problems.push_back(varied);
+    }
+    for (Classic_Problem& problem : problems) {
+        Model& model = problem.model;
+        std::vector<bool> in_feasibility_phase;
+        model.on_progress = [&in_feasibility_phase](const Progress_Call& call) {
+            in_feasibility_phase.push_back(call.integers[1] == 0);
+            return 0;
+        };
+        const Result plain = solve(model);
+        // The chain is here for its return to the feasibility phase, and is stopped only in that phase.
+        const bool every_call = problem.name != "chain";
+        ASSERT_TRUE(every_call || plain.log.contains("Return to phase 0")) << plain.log.text();
+        const int calls = plain.calls.at(Callback::progress);
+
+        model.options_file = "INPUT\nOPTIMIZE\nOUTPUT\nOPTIMIZE\nOUTPUT\nEXIT\n";
+        for (int stop = 1; stop <= calls; ++stop) {
+            if (!every_call && !in_feasibility_phase[stop - 1]) continue;
+            SCOPED_TRACE(testing::Message() << problem.name << ", stopped at call " << stop << " of " << calls);
+            int call = 0;
+            model.on_progress = [&call, stop](const Progress_Call&) { return ++call == stop; };
+            const Result result = solve(model);
+            if (!result.log.contains("User Interrupt")) {  // the solve was over
+                EXPECT_EQ(result.reports.size(), 1u);
+                continue;
+            }
+            ASSERT_EQ(result.reports.size(), 2u) << result.log.text();
+            const Report& stopped = result.reports.front();
+            EXPECT_EQ(stopped.solver_status, XOI_SOLVER_USER_INTERRUPT) << result.log.text();
+            EXPECT_TRUE(stopped.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE ||
+                        stopped.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+            if (model.direction != 0) {
+                const double own = objective_at(model, stopped.variables.value);
+                EXPECT_NEAR(stopped.objective, own, 1e-7 * std::max(1.0, std::abs(own))) << result.log.text();
+            }
+            const Report& resumed = result.reports.back();
+            EXPECT_EQ(resumed.model_status, plain.model_status) << result.log.text();
+            EXPECT_EQ(resumed.solver_status, plain.solver_status);
+            EXPECT_NEAR(resumed.objective, plain.objective, 1e-6 * std::max(1.0, std::abs(plain.objective)));
         }
     }
 }
