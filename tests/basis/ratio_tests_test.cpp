@@ -229,12 +229,20 @@ TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
     EXPECT_EQ(XMI.DSTK(2), 3);
     EXPECT_EQ(XMI.LKDGFR, 5);
 
-    // The stack has no room for an eleventh level.
+    // The stack has no room for an eleventh level: the ordinary ratio test takes the degenerate step of variable 6,
+    // and the count starts again.
     XMI.LKDGLV = 10;
     XMI.LKDEGI = XMI.LFDEGI + 5;
+    XMI.XMAX(1) = infinite;
     XMI.X2(6) = -1.0;
-    Xodegn(XMI);
-    EXPECT_TRUE(vertex.has_system_error(15));
+    XMI.LSDEGI = true;
+    vertex.find_step();
+    EXPECT_FALSE(XMI.failed());
+    EXPECT_FALSE(vertex.has_system_error(15));
+    EXPECT_EQ(XMI.LJCLCR, 6);
+    EXPECT_EQ(XMI.RVTHMX, 0.0);
+    EXPECT_EQ(XMI.LKDEGI, 0);
+    EXPECT_EQ(XMI.LKDGLV, 10);
 }
 
 TEST(Degeneracy, ASquareSystemTakesOrdinarySteps) {
