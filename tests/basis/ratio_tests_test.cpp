@@ -211,6 +211,28 @@ TEST(Degeneracy, DegenerateProgramsAreSolvedThroughDeeperLevels) {
     EXPECT_GE(deepest_level, 3);
 }
 
+TEST(Degeneracy, AVertexDegenerateAtEveryLevelIsLeftByOrdinarySteps) {
+    // Thirty rows of -1, 0 and 1 through one vertex, with perturbations worn away, fill the stack of levels.
+    std::mt19937 random(7);
+    bool stack_filled = false;
+    for (int trial = 0; trial < 5; ++trial) {
+        std::vector rows(32, std::vector(31, 0.0));
+        for (auto& row : rows) {
+            std::generate_n(row.begin(), 30, [&] { return static_cast<double>(random() % 3) - 1.0; });
+        }
+        rows[0].assign(31, 1.0);
+
+        Simplex simplex(rows);
+        simplex.XMI.LFDEGI = 0;
+        simplex.XMI.LODEGI = 1;
+        simplex.wears_out_perturbations = true;
+        EXPECT_TRUE(simplex.solve()) << "trial " << trial;
+        EXPECT_FALSE(simplex.has_system_error(15));
+        stack_filled = stack_filled || simplex.log().contains("levels are degenerate");
+    }
+    EXPECT_TRUE(stack_filled);
+}
+
 TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
     Vertex vertex(1, 5);
     auto& XMI = vertex.XMI;
