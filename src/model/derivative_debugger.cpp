@@ -344,7 +344,11 @@ void Xodebg(Xolner_Model_Information& XMI, Real_Vector& x, bool scaled) {
         to_document(XMI, Spacing::line, "F&D Debugger stopped: Insufficient memory.");
         return;
     }
+    // The check draws its random moves from the solver's own sequence, and gives the numbers back: checking the
+    // derivatives must not change the steps that the solve takes.
+    const auto seed = XMI.Random_Seed;
     Derivative_Debugger(XMI, x, scaled).run();
+    XMI.Random_Seed = seed;
 }
 
 Perturbation Xofdst(Xolner_Model_Information& XMI, Real_Vector& x, int column, bool scaled) {

@@ -74,6 +74,17 @@ TEST(DerivativeDebugger, AnUndeclaredZeroIsOnlyAWarning) {
     EXPECT_EQ(loaded.XMI.LKDEBG, 0);
 }
 
+TEST(DerivativeDebugger, LeavesTheSolversRandomNumbers) {
+    // The perturbations of a degenerate vertex come from the same sequence as the check's random moves, and a checked
+    // solve must take the steps of an unchecked one.
+    Model model = debugged_model();
+    Loaded_Model checked(model);
+    model.set(XOIDEF_DEBUGFV, 0);
+    Loaded_Model unchecked(model);
+    ASSERT_TRUE(checked.log().contains("Calling the Function and Derivative Debugger."));
+    EXPECT_EQ(checked.XMI.Random_Seed, unchecked.XMI.Random_Seed);
+}
+
 TEST(DerivativeDebugger, StaysWithinTheBoundsAndAcceptsSmoothRows) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);
