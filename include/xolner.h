@@ -18,6 +18,8 @@
  *     are noted at Progress and 2DLagr. A callback must not throw, and must not keep the pointers that it receives.
  *   - All values are in the caller's own units, whatever scaling the solver uses inside.
  *   - The library starts no threads and keeps no state between calls: everything is in the control vector.
+ *   - Solves may run side by side in threads, each with its own control vector (and its own XOIDEF_WORKMEM area and
+ *     user memory). One control vector serves one solve at a time.
  */
 #ifndef XOLNER_H
 #define XOLNER_H

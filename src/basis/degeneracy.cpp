@@ -6,7 +6,6 @@
 
 #include "basis/ratio_tests.hpp"
 #include "core/vector_printers.hpp"
-#include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/random_numbers.hpp"
 #include "model/model_vectors.hpp"
@@ -14,8 +13,6 @@
 
 namespace xolner {
 namespace {
-
-constexpr int too_many_levels = 15;  // system error
 
 double random_distance(Xolner_Model_Information& XMI) {
     return 1.0 + Xorand(XMI);
@@ -79,8 +76,9 @@ void start_breaking(Xolner_Model_Information& XMI) {
     for (int k = 1; k <= XMI.LKNSUP; ++k) Xotsdg(XMI, XMI.RGFR(k), /*lookup=*/false, /*exact=*/true);
 }
 
-/// Moves the entries at distance zero to the end of the list, as a new level with new perturbations.
-void open_level(Xolner_Model_Information& XMI) {
+/// Moves the entries at distance zero to the end of the list, as a new level with new perturbations. Returns false
+/// when the stack of levels is full.
+bool open_level(Xolner_Model_Information& XMI) {
     int back = XMI.LJDEGI;
     for (int entry = XMI.LJDEGI; entry >= XMI.LKDGFR; --entry) {
         if (XMI.DBND(entry) > 0.0) continue;
@@ -88,11 +86,7 @@ void open_level(Xolner_Model_Information& XMI) {
         XMI.DBND(entry) = XMI.DBND(back);
         XMI.DBND(back--) = random_distance(XMI);
     }
-    if (XMI.LKDGLV >= degeneracy_levels) {
-        Xosyse(XMI, too_many_levels);
-        XMI.LKDEGI = 0;
-        return;
-    }
+    if (XMI.LKDGLV >= degeneracy_levels) return false;
 
     XMI.LKDGFR = back + 1;
     XMI.DSTK(++XMI.LKDGLV) = XMI.LKDGFR;
@@ -101,6 +95,7 @@ void open_level(Xolner_Model_Information& XMI) {
                     I(5, XMI.LKDGFR), " to", I(5, XMI.LJDEGI));
         trace_level(XMI);
     }
+    return true;
 }
 
 void close_level(Xolner_Model_Information& XMI) {
@@ -174,6 +169,18 @@ void finish_with_zero_step(Xolner_Model_Information& XMI, Reason reason) {
     XMI.LBINVR = reason;
 }
 
+/// The vertex is degenerate at every level that the stack holds. A long run of degenerate steps is no fault of the
+/// model or of the solver, so the ordinary ratio test takes this step, and the count starts again: the next run that
+/// passes the limit perturbs the bounds afresh.
+void start_over(Xolner_Model_Information& XMI) {
+    XMI.LKDEGI = 0;
+    if (XMI.LODEGI > 0) {
+        to_document(XMI, Spacing::line, " Xodegn: all", I(3, degeneracy_levels), " levels are degenerate.");
+        to_document(XMI, Spacing::line, " Xodegn: LKDEGI=", I(4, XMI.LKDEGI));
+    }
+    take_ordinary_step(XMI);
+}
+
 void take_perturbed_step(Xolner_Model_Information& XMI) {
     const double min_pivot = std::max(XMI.RTPIVA * XMI.RTMXUC, XMI.RTPIVM);
     if (XMI.LODEGI > 0) {
@@ -196,9 +203,8 @@ void take_perturbed_step(Xolner_Model_Information& XMI) {
             return finish_with_zero_step(XMI, Reason::replace_critical);
         } else if (!is_basic(XMI, XMI.LJCLCR)) {
             return finish_with_zero_step(XMI, Reason::invert);
-        } else {
-            open_level(XMI);
-            if (XMI.failed()) return;
+        } else if (!open_level(XMI)) {
+            return start_over(XMI);
         }
     }
 }

@@ -4,6 +4,8 @@
 // perturbed distance to that bound in DBND. The steps of a degenerate vertex are taken on these distances. When a
 // perturbed step is itself degenerate, the entries at distance zero go to the end of the list and are perturbed again
 // as a deeper level. Level l is the tail of the list from DSTK(l); the current one is LKDGLV and starts at LKDGFR.
+// When even the deepest level that DSTK holds is degenerate, the ordinary ratio test takes the step, and the count of
+// degenerate steps starts again.
 #pragma once
 
 #include "record/solver_record.hpp"

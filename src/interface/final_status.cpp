@@ -37,9 +37,13 @@ Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
             return {XOI_SOLVER_EVALUATION_LIMIT, XMI.main_loop.final_point_holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE
                                                                                  : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
         case State::system_solved: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_OPTIMAL};
+        case State::structural_error:
+            // A model declared recursive that is not says nothing of whether it is feasible: it does not fit the
+            // declaration, and the point is only the start of its recursive solve.
+            if (XMI.LSTRIA) return {XOI_SOLVER_SETUP_FAILURE, XOI_MODEL_ERROR_NO_SOLUTION};
+            return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_INFEASIBLE};
         case State::presolve_infeasible:
         case State::out_of_range:
-        case State::structural_error:
         case State::recursive_infeasible: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_INFEASIBLE};
         case State::no_model:
         case State::illegal_restart:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "core/vector_stack.hpp"
 #include "messages/error_reports.hpp"
@@ -33,13 +34,16 @@ private:
     bool evaluate_row();
     bool check_linear_coefficients();
     bool check_derivatives();
-    bool check_derivative(int column, int position, double derivative);
+    bool check_derivative(int column, int position, double derivative, bool nonlinear);
+    bool explained_by_curvature(int column, double derivative, const Perturbation& move, double moved_point,
+                                double moved_value);
     double tolerance(double derivative, const Perturbation& move, double moved_value) const;
     bool check_continuity();
     bool check_structure();
     bool check_dependencies();
     void move_undeclared_variables();
     bool find_hidden_dependencies(double moved_value);
+    double size_of_linear_terms() const;
     void summarize();
 
     void report_error(int column, int position, std::string_view text);
@@ -117,7 +121,7 @@ bool Derivative_Debugger::check_derivatives() {
         const int column = XMI.RCNU(p);
         const double derivative = std::exchange(XMI.JACR(column), XMI.Jacobian_Unset);
         if (is_added(column) || is_fixed(XMI, column)) continue;
-        if (!check_derivative(column, XMI.LJNR(p), derivative)) return false;
+        if (!check_derivative(column, XMI.LJNR(p), derivative, p >= nonlinear_.first)) return false;
     }
     return true;
 }
@@ -134,8 +138,9 @@ double Derivative_Debugger::tolerance(double derivative, const Perturbation& mov
            rounding;
 }
 
-bool Derivative_Debugger::check_derivative(int column, int position, double derivative) {
+bool Derivative_Debugger::check_derivative(int column, int position, double derivative, bool nonlinear) {
     const Perturbation move = Xofdst(XMI, run_.x, column, run_.scaled);
+    const double moved_point = run_.x(column);
     const double moved_value = run_.evaluate();
     run_.x(column) = move.saved;
     if (run_.calls.stopped()) return false;
@@ -144,9 +149,11 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
         report_error(column, position, "Constraint should depend on variable, but the derivative was not defined.");
         return may_go_on();
     }
-    const bool differs =
-        std::abs((moved_value - value_) / move.step - derivative) > tolerance(derivative, move, moved_value);
+    const double approximation = (moved_value - value_) / move.step;
+    const bool differs = std::abs(approximation - derivative) > tolerance(derivative, move, moved_value);
     if (!differs) return true;
+    if (nonlinear && explained_by_curvature(column, derivative, move, moved_point, moved_value)) return true;
+    if (run_.calls.stopped()) return false;
 
     run_.send_heading();
     if (Xocont(run_, column, position)) {
@@ -156,6 +163,31 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
     }
     ++run_.errors;
     return may_go_on();
+}
+
+/// A difference quotient is the derivative somewhere inside its step. Where the derivative changes fast, as near a
+/// point at which it grows without bound, the quotient may lie far from the derivative at the point and yet between
+/// it and the derivative at the other end of the step, which FDEval then gives. Only a derivative that changes
+/// monotonically across the step is accepted so, and a wrong formula seldom changes that much across so short a step.
+/// The row's other derivatives in JACR, still to be tested, are kept.
+bool Derivative_Debugger::explained_by_curvature(int column, double derivative, const Perturbation& move,
+                                                 double moved_point, double moved_value) {
+    const int count = nonlinear_.last - first_declared_ + 1;
+    std::vector<double> kept(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) kept[k] = XMI.JACR(XMI.RCNU(first_declared_ + k));
+
+    run_.x(column) = moved_point;
+    XMI.JACR(column) = XMI.Jacobian_Unset;
+    run_.calls.derivatives(run_.row, nonlinear_.count);
+    run_.x(column) = move.saved;
+    const double other_end = XMI.JACR(column);
+    for (int k = 0; k < count; ++k) XMI.JACR(XMI.RCNU(first_declared_ + k)) = kept[k];
+    if (run_.calls.stopped() || std::isnan(other_end) || other_end == XMI.Jacobian_Unset) return false;
+
+    const double approximation = (moved_value - value_) / move.step;
+    const double allowance = tolerance(std::max(std::abs(derivative), std::abs(other_end)), move, moved_value);
+    return std::min(derivative, other_end) - allowance <= approximation &&
+           approximation <= std::max(derivative, other_end) + allowance;
 }
 
 /// On request, variables whose derivative looks right are tested too, until a first error has been found.
@@ -207,8 +239,25 @@ void Derivative_Debugger::move_undeclared_variables() {
     for (int p = first_declared_; p <= nonlinear_.last; ++p) run_.x(XMI.RCNU(p)) = XMI.JACR(XMI.RCNU(p));
 }
 
-/// Moves the variables back one by one, and blames those at which the value changes.
+/// The largest size that the linear terms of the row under test take while the undeclared variables move, in the
+/// caller's units. FDEval leaves these terms out of its value, and a value computed as the whole row less these terms
+/// keeps a rounding error of their size.
+double Derivative_Debugger::size_of_linear_terms() const {
+    double size = 0.0;
+    for (int p = XMI.STLR(run_.row); p < nonlinear_.first; ++p) {
+        const int column = XMI.RCNU(p);
+        if (is_added(column)) continue;
+        double coefficient = XMI.RJAC(p);
+        if (run_.scaled) coefficient = coefficient * XMI.CSCL(XMI.LJNSTR + run_.row) / XMI.CSCL(column);
+        size += std::abs(coefficient) * std::max(std::abs(run_.x(column)), std::abs(XMI.JACR(column)));
+    }
+    return size;
+}
+
+/// Moves the variables back one by one, and blames those at which the value changes by more than its rounding: a unit
+/// in the last place of each of the two values and of the linear terms that FDEval may have taken away.
 bool Derivative_Debugger::find_hidden_dependencies(double moved_value) {
+    const double linear_size = XMI.LSFVLN ? 0.0 : size_of_linear_terms();
     double previous = moved_value;
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
         const double from = std::exchange(run_.x(column), XMI.JACR(column));
@@ -216,8 +265,11 @@ bool Derivative_Debugger::find_hidden_dependencies(double moved_value) {
         if (run_.calls.stopped()) return false;
 
         const double distance = std::abs(from - run_.x(column));
-        const double relative_change = std::abs(value - previous) / std::max({std::abs(value), 1.0, distance});
-        if (value != previous && relative_change > XMI.RTZERN) {
+        const double change = std::abs(value - previous);
+        const double rounding =
+            std::numeric_limits<double>::epsilon() * (std::abs(value) + std::abs(previous) + 2.0 * linear_size);
+        const double relative_change = change / std::max({std::abs(value), 1.0, distance});
+        if (change > rounding && relative_change > XMI.RTZERN) {
             report_error(column, no_position, "Error: Dependency exists, but was not defined in Jacobian.");
             if (XMI.LOXON3 > 2 && !XMI.failed()) trace_dependency(column, from, previous, value, relative_change);
             if (!may_go_on()) return false;
@@ -292,7 +344,11 @@ void Xodebg(Xolner_Model_Information& XMI, Real_Vector& x, bool scaled) {
         to_document(XMI, Spacing::line, "F&D Debugger stopped: Insufficient memory.");
         return;
     }
+    // The check draws its random moves from the solver's own sequence, and gives the numbers back: checking the
+    // derivatives must not change the steps that the solve takes.
+    const auto seed = XMI.Random_Seed;
     Derivative_Debugger(XMI, x, scaled).run();
+    XMI.Random_Seed = seed;
 }
 
 Perturbation Xofdst(Xolner_Model_Information& XMI, Real_Vector& x, int column, bool scaled) {

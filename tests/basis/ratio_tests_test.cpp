@@ -211,6 +211,28 @@ TEST(Degeneracy, DegenerateProgramsAreSolvedThroughDeeperLevels) {
     EXPECT_GE(deepest_level, 3);
 }
 
+TEST(Degeneracy, AVertexDegenerateAtEveryLevelIsLeftByOrdinarySteps) {
+    // Thirty rows of -1, 0 and 1 through one vertex, with perturbations worn away, fill the stack of levels.
+    std::mt19937 random(7);
+    bool stack_filled = false;
+    for (int trial = 0; trial < 5; ++trial) {
+        std::vector rows(32, std::vector(31, 0.0));
+        for (auto& row : rows) {
+            std::generate_n(row.begin(), 30, [&] { return static_cast<double>(random() % 3) - 1.0; });
+        }
+        rows[0].assign(31, 1.0);
+
+        Simplex simplex(rows);
+        simplex.XMI.LFDEGI = 0;
+        simplex.XMI.LODEGI = 1;
+        simplex.wears_out_perturbations = true;
+        EXPECT_TRUE(simplex.solve()) << "trial " << trial;
+        EXPECT_FALSE(simplex.has_system_error(15));
+        stack_filled = stack_filled || simplex.log().contains("levels are degenerate");
+    }
+    EXPECT_TRUE(stack_filled);
+}
+
 TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
     Vertex vertex(1, 5);
     auto& XMI = vertex.XMI;
@@ -229,12 +251,20 @@ TEST(Degeneracy, TheListKeepsItsLevelsAndItsBounds) {
     EXPECT_EQ(XMI.DSTK(2), 3);
     EXPECT_EQ(XMI.LKDGFR, 5);
 
-    // The stack has no room for an eleventh level.
+    // The stack has no room for an eleventh level: the ordinary ratio test takes the degenerate step of variable 6,
+    // and the count starts again.
     XMI.LKDGLV = 10;
     XMI.LKDEGI = XMI.LFDEGI + 5;
+    XMI.XMAX(1) = infinite;
     XMI.X2(6) = -1.0;
-    Xodegn(XMI);
-    EXPECT_TRUE(vertex.has_system_error(15));
+    XMI.LSDEGI = true;
+    vertex.find_step();
+    EXPECT_FALSE(XMI.failed());
+    EXPECT_FALSE(vertex.has_system_error(15));
+    EXPECT_EQ(XMI.LJCLCR, 6);
+    EXPECT_EQ(XMI.RVTHMX, 0.0);
+    EXPECT_EQ(XMI.LKDEGI, 0);
+    EXPECT_EQ(XMI.LKDGLV, 10);
 }
 
 TEST(Degeneracy, ASquareSystemTakesOrdinarySteps) {

@@ -86,16 +86,22 @@ std::vector<Ending> endings() {
              m.options = {{"LSPRET", false}};
          },
          XOI_MODEL_LOCALLY_OPTIMAL, line_of(Message::recursive_model_solved)},
+        // A model that does not fit the declaration may be feasible, even where it starts.
         {"not recursive", recursive_model,
          [](Model& m, X x, X y) {
              m.rows = {x + y == 7.0, x - y == 1.0};
          },
-         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::not_recursive)},
+         XOI_MODEL_ERROR_NO_SOLUTION, line_of(Message::not_recursive)},
+        {"not recursive at a feasible start", recursive_model,
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 2.0, x * y == 1.0};
+         },
+         XOI_MODEL_ERROR_NO_SOLUTION, line_of(Message::not_recursive)},
         {"recursive small pivot", recursive_model,
          [](Model& m, X x, X y) {
              m.rows = {x == 4.0, square(y - 1.0) == x};
          },
-         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::not_recursive_small_pivot),
+         XOI_MODEL_ERROR_NO_SOLUTION, line_of(Message::not_recursive_small_pivot),
          "Pivot too small for triangular model."},
         {"recursive with artificials", recursive_model,
          [](Model& m, X x, X y) {
@@ -150,7 +156,12 @@ TEST(Outcome, StatusMessageAndReportMatchTheCause) {
         EXPECT_EQ(result.code, 0);
         EXPECT_EQ(result.model_status, ending.model_status);
         EXPECT_TRUE(result.log.contains(ending.text)) << result.log.text();
-        if (ending.model_status != XOI_MODEL_INFEASIBLE && ending.model_status != XOI_MODEL_LOCALLY_INFEASIBLE) {
+        const bool judges_point = ending.model_status != XOI_MODEL_ERROR_NO_SOLUTION;
+        if (!judges_point) {
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_SETUP_FAILURE);
+        }
+        if (judges_point && ending.model_status != XOI_MODEL_INFEASIBLE &&
+            ending.model_status != XOI_MODEL_LOCALLY_INFEASIBLE) {
             EXPECT_TRUE(is_feasible(model, result));
         } else if (*ending.report != '\0') {
             EXPECT_THAT(result.error_reports,

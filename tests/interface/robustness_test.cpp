@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "record/cell_directory.hpp"
 #include "support/solution_checks.hpp"
@@ -153,6 +156,52 @@ TEST_P(Robustness, TracesAndSelfTestsLeaveTheOptimum) {
         if (name.starts_with("LSTS") || name == "LSPFBS" || name == "LSPSBS") model.options.push_back({name, true});
     }
     EXPECT_TRUE(is_solved(solve(model)));
+}
+
+/// The lines of a document that tell no time.
+std::vector<std::string> without_times(const std::vector<std::string>& document) {
+    std::vector<std::string> lines;
+    for (const std::string& line : document) {
+        // The times themselves, and the shares of the total time.
+        const bool tells_time = line.find("Time") != std::string::npos || line.find("time") != std::string::npos ||
+                                line.find('%') != std::string::npos;
+        if (!tells_time) lines.push_back(line);
+    }
+    return lines;
+}
+
+/// Each solve keeps all it needs in its own control vector and work array, so solves in threads side by side give
+/// the answers, and take the steps, that each gives alone.
+TEST(RobustnessInThreads, SolvesSideBySideAsAlone) {
+    const std::vector<Classic_Problem> problems = varied_problems();
+    std::vector<Result> alone;
+    for (const Classic_Problem& problem : problems) alone.push_back(solve(problem.model));
+
+    constexpr int thread_count = 4;
+    const int count = static_cast<int>(problems.size());
+    std::vector<std::vector<Result>> side_by_side(thread_count, std::vector<Result>(count));
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < thread_count; ++t) {
+            threads.emplace_back([&, t] {
+                // Each thread starts at another problem, so that different models meet.
+                for (int round = 0; round < 5; ++round) {
+                    for (int k = 0; k < count; ++k) {
+                        const int problem = (k + t * count / thread_count) % count;
+                        side_by_side[t][problem] = solve(problems[problem].model);
+                    }
+                }
+            });
+        }
+    }
+    for (int t = 0; t < thread_count; ++t) {
+        for (int problem = 0; problem < count; ++problem) {
+            SCOPED_TRACE(problems[problem].name);
+            const Result& result = side_by_side[t][problem];
+            EXPECT_TRUE(result.reports == alone[problem].reports && result.calls == alone[problem].calls);
+            EXPECT_EQ(without_times(result.log.document), without_times(alone[problem].log.document));
+        }
+    }
 }
 
 }  // namespace

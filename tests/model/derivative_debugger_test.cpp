@@ -74,6 +74,17 @@ TEST(DerivativeDebugger, AnUndeclaredZeroIsOnlyAWarning) {
     EXPECT_EQ(loaded.XMI.LKDEBG, 0);
 }
 
+TEST(DerivativeDebugger, LeavesTheSolversRandomNumbers) {
+    // The perturbations of a degenerate vertex come from the same sequence as the check's random moves, and a checked
+    // solve must take the steps of an unchecked one.
+    Model model = debugged_model();
+    Loaded_Model checked(model);
+    model.set(XOIDEF_DEBUGFV, 0);
+    Loaded_Model unchecked(model);
+    ASSERT_TRUE(checked.log().contains("Calling the Function and Derivative Debugger."));
+    EXPECT_EQ(checked.XMI.Random_Seed, unchecked.XMI.Random_Seed);
+}
+
 TEST(DerivativeDebugger, StaysWithinTheBoundsAndAcceptsSmoothRows) {
     Model model = debugged_model();
     model.options.emplace_back("LMDEBG", 1);
@@ -122,15 +133,16 @@ TEST(DerivativeDebugger, JudgesALargeDerivativeByItsSize) {
     }
 }
 
-/// Debugs one row of x (from `start`, bounded by `upper`) and y, with the derivative by x right and then off by
-/// `error`: only the wrong one may be reported.
+/// Debugs one row of x (from `start`, bounded by `lower` and `upper`) and y, with the derivative by x right and then
+/// off by `error`: only the wrong one may be reported.
 template <class Make_Row>
-void expect_only_the_wrong_derivative_reported(double start, double upper, double error, Make_Row make_row) {
+void expect_only_the_wrong_derivative_reported(double lower, double start, double upper, double error,
+                                               Make_Row make_row) {
     for (const double spoilt_by : {0.0, error}) {
         SCOPED_TRACE(spoilt_by);
         const bool reported = spoilt_by != 0.0;
         Model model;
-        const Formula x = model.add_variable(0.0, start, upper);
+        const Formula x = model.add_variable(lower, start, upper);
         const Formula y = model.add_variable(-10.0, 0.0, 10.0);
         model.add_row(make_row(x, y));
         model.minimize(x + y);
@@ -150,15 +162,59 @@ TEST(DerivativeDebugger, AllowsForTheRoundingOfALargeValue) {
     // The row's value is about 1e10 and its derivative about 1. Both values of the difference are rounded to units of
     // 1.9e-6, which the step of 1.49e-8 turns into errors of a hundred or so in the quotient of a correct derivative.
     expect_only_the_wrong_derivative_reported(
-        1.0, 10.0, 1000.0, [](const Formula& x, const Formula& y) { return 1e10 * exp(1e-10 * x) + y >= 0.0; });
+        0.0, 1.0, 10.0, 1000.0, [](const Formula& x, const Formula& y) { return 1e10 * exp(1e-10 * x) + y >= 0.0; });
 }
 
 TEST(DerivativeDebugger, AllowsForTheLongerStepOfALargeVariable) {
     // At x = 1000.0005 the step is 1.49e-5, and a curvature of 24 makes the difference miss the derivative 0.012 by
     // 1.8e-4: more than the test allows for a variable of size 1, but a small part of the step.
-    expect_only_the_wrong_derivative_reported(1000.0005, 2000.0, 1.0, [](const Formula& x, const Formula& y) {
+    expect_only_the_wrong_derivative_reported(0.0, 1000.0005, 2000.0, 1.0, [](const Formula& x, const Formula& y) {
         return 12.0 * square(x - 1000.0) + y >= -1.0;
     });
+}
+
+TEST(DerivativeDebugger, AcceptsADifferenceBetweenTheDerivativesAtTheEndsOfItsStep) {
+    // At x = 1e-20, its lower bound, the derivative of x log x is -45, and the step of 1.49e-8 gives a difference of
+    // -18, which lies between it and -17, the derivative at the other end. One off by 100 lies outside.
+    expect_only_the_wrong_derivative_reported(
+        1e-20, 1e-20, 10.0, 100.0, [](const Formula& x, const Formula& y) { return x * log(x) + y >= -1.0; });
+}
+
+TEST(DerivativeDebugger, AllowsForTheRoundingOfAValueComputedAsTheRowLessItsLinearTerms) {
+    // FDEval computes the nonlinear part x^2 / 3 as the whole row less its linear terms, which changes in its last
+    // places as the undeclared y and z move. A dependency on w of one part in a million is still found.
+    const struct {
+        double weight_of_w;
+        bool reported;
+    } cases[] = {{0.0, false}, {1e-6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weight_of_w);
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.3, 10.0);
+        const Formula y = model.add_variable(-10.0, 1.0, 10.0);
+        const Formula z = model.add_variable(-10.0, 1.0, 10.0);
+        const Formula w = model.add_variable(-10.0, 0.7, 10.0);
+        model.add_row(square(x) / 3.0 + 1000.1 * y - 999.9 * z >= -1.0);
+        model.minimize(x + y + z + w);
+        model.options = {{"LSSCAL", false}};
+        model.set(XOIDEF_DEBUGFV, -1);
+        model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.row != 1 || call.mode != 1) return;
+            const double linear_terms = 1000.1 * call.x[1] - 999.9 * call.x[2];
+            const double row = call.g + linear_terms;
+            call.g = row - linear_terms + c.weight_of_w * call.x[3];
+        };
+        Loaded_Model loaded(model, /*may_be_refused=*/true);
+        ASSERT_TRUE(loaded.log().contains("Calling the Function and Derivative Debugger."));
+        if (c.reported) {
+            EXPECT_THAT(
+                loaded.result().error_reports,
+                ElementsAre(Error_Report{1, 4, 0, "Error: Dependency exists, but was not defined in Jacobian."}));
+        } else {
+            EXPECT_THAT(loaded.result().error_reports, testing::IsEmpty());
+        }
+        EXPECT_EQ(loaded.XMI.LJSTAT == State::function_errors, c.reported);
+    }
 }
 
 TEST(DerivativeDebugger, AnEvaluationErrorAtAnyCallEndsOnlyTheDebugger) {
