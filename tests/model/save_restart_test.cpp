@@ -532,13 +532,15 @@ TEST(SaveRestart, RestartAsksForTheHessianAgainAndRefusesOneOfAnotherModel) {
     EXPECT_NEAR(declined.objective, optimum, 1e-6);
     EXPECT_EQ(declined.calls.at(Callback::lagrangian), 1);
 
-    // Other models of the same sizes, and a caller that gives no count.
+    // Other models of the same sizes, and a caller that gives no count, or fails at the count or at the pattern.
     Model without_count = saved;
     without_count.after_lagrangian = [](Lagrangian_Call& call) {
         if (call.mode == XOI_HESSIAN_COUNT) call.count = -1;
     };
     Model failing = saved;
     failing.fail(Callback::lagrangian, 6);
+    Model failing_at_pattern = saved;
+    failing_at_pattern.fail(Callback::lagrangian, 7, 2);
     const struct {
         const char* name;
         Model model;
@@ -549,10 +551,13 @@ TEST(SaveRestart, RestartAsksForTheHessianAgainAndRefusesOneOfAnotherModel) {
         {"other entries", coupled(1, 2), Message::restart_other_hessian, {.P3 = 2}},
         {"no count", without_count, Message::hessian_count_undefined, {}},
         {"a failure", failing, Message::lagrangian_hessian_failed, {.P3 = 6}},
+        {"a failure at the pattern", failing_at_pattern, Message::lagrangian_hessian_failed, {.P3 = 7}},
     };
     for (const auto& [name, model, message, parameters] : refusals) {
         const Result result = restart(model);
         EXPECT_TRUE(result.reports.empty()) << name;
+        // RESTART itself stops the solve: nothing is evaluated.
+        EXPECT_FALSE(result.calls.contains(Callback::fdeval)) << name;
         EXPECT_TRUE(is_logged(result.log, message, parameters)) << name << result.log.text();
         EXPECT_LE(result.calls.at(Callback::lagrangian), 2) << name;
     }
