@@ -155,6 +155,7 @@ Optimizer::Stage Optimizer::start_optimizing() {
     if (XMI.LKNINF > 0) {
         XMI.LJPHAS = Phase::infeasible;
         XMI.LKSTL2 = 0;
+        XMI.main_loop.relaxed_more_at = 1e300;
         measure_phase_1_objective();
         if (XMI.failed()) return Stage::finished;
         XMI.RVDOBM = XMI.RVINFM = XMI.RVOBJO;
@@ -244,7 +245,9 @@ Optimizer::Stage Optimizer::take_step() {
     if (XMI.LMSMOD == Mode::slp) update_slp_budget(XMI);
     if (XMI.Sqp_Iteration) update_sqp_budget(XMI);
 
-    if (XMI.LJPHAS == Phase::infeasible) {
+    // Without a move no relaxed row can have come back, except one that was just relaxed at its bound because it pays
+    // to violate it, and that one has yet to leave it.
+    if (XMI.LJPHAS == Phase::infeasible && XMI.RVTHOP > 0.0) {
         if (const Detour exit = relax_fewer_rows()) return *exit;
         if (XMI.LJPHAS == Phase::feasible) {
             XMI.LSREDG = false;

@@ -98,7 +98,52 @@ void leave_phase_one(Xolner_Model_Information& XMI) {
     XMI.LBINVR = Reason::refactorize;
 }
 
+/// Lets the slack of `row` leave its bound towards `side` (+1 up, -1 down), with the unit cost of a violation.
+void relax_towards(Xolner_Model_Information& XMI, int row, int side) {
+    const int slack = XMI.LJNSTR + row;
+    XMI.IFSL(row) = side;
+    ++XMI.LKNINF;
+    if (side > 0) {
+        XMI.XMAX(slack) = XMI.RTMAXV;
+    } else {
+        XMI.XMIN(slack) = -XMI.RTMAXV;
+    }
+    if (XMI.BASC(slack) != status::fixed) return;
+    // A fixed slack stands behind the free variables in the free list; it becomes the last of them.
+    XMI.BASC(slack) = status::nonbasic;
+    const int position = find_in_free_list(XMI, slack, XMI.LKNNFX + 1, XMI.RGFR.length());
+    if (position == 0) {
+        to_document(XMI, Spacing::line, "Searching for Column", slack, " to be relaxed.");
+        Xosyse(XMI, slack_not_listed);
+        return;
+    }
+    swap_free_entries(XMI, position, ++XMI.LKNNFX);
+}
+
 }  // namespace
+
+int relax_rows_worth_violating(Xolner_Model_Information& XMI, double tolerance) {
+    int relaxed = 0;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW && !XMI.failed(); ++position) {
+        const int row = XMI.RNTO(position);
+        const int slack = XMI.LJNSTR + row;
+        if (XMI.IFSL(row) != 0 || XMI.FZSL(row) != 0 || row == XMI.LJOBJR || is_basic(XMI, slack)) continue;
+        const double multiplier = XMI.UM(row);
+        int side = 0;
+        if (XMI.XSOL(slack) == XMI.XMAX(slack) && multiplier - 1.0 > tolerance) {
+            side = 1;
+        } else if (XMI.XSOL(slack) == XMI.XMIN(slack) && -multiplier - 1.0 > tolerance) {
+            side = -1;
+        }
+        if (side == 0) continue;
+        if (tracing_slacks(XMI) || XMI.LOXLNR > 0) {
+            to_document(XMI, Spacing::line, "Row", row, " relaxed: its multiplier", multiplier, " exceeds 1.");
+        }
+        relax_towards(XMI, row, side);
+        ++relaxed;
+    }
+    return relaxed;
+}
 
 void Xoupsl(Xolner_Model_Information& XMI) {
     if (tracing_slacks(XMI)) to_document(XMI, Spacing::line, "Xoupsl: Rtnew=", XMI.RTNEW, " Rtnwsl=", XMI.RTNWSL);

@@ -16,6 +16,8 @@ struct Main_Loop_Memory {
     // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step.
     bool limit_without_fall = false;
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
+    // The sum of infeasibilities when phase 1 last relaxed rows that were worth violating: it does so again only below.
+    double relaxed_more_at = 1e300;
 };
 
 }  // namespace xolner
