@@ -1,0 +1,61 @@
+// When a point may be called infeasible: only where no small move reduces the violation of all rows, whatever the
+// optimality tolerance, and never where the rows hold in the caller's units.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/classic_problems.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+/// The sum of the violations of the rows at the point reported, in the caller's units.
+double total_violation(const Model& model, const Result& result) {
+    double sum = 0.0;
+    for (const Row& row : model.rows) {
+        const double value = row.function(result.variables.value);
+        if (row.type == XOI_ROW_EQUAL) sum += std::abs(value - row.rhs);
+        if (row.type == XOI_ROW_LESS) sum += std::max(value - row.rhs, 0.0);
+        if (row.type == XOI_ROW_GREATER) sum += std::max(row.rhs - value, 0.0);
+    }
+    return sum;
+}
+
+// x <= 1 leaves the first row short by 2 - 10 y, and the second row keeps y at z, which is at most 0.01. While the
+// second row holds, the first misses by at least 1.9; letting the second go instead costs only y - z: the least sum of
+// the violations is 0.19, at y = 0.2. The rows are linear, so the model is proven infeasible there, and only there.
+// From the starts at which the second row holds, the search for a feasible point relaxes only the first.
+TEST(Infeasibility, IsCalledOnlyWhereViolatingAnotherRowWouldNotPay) {
+    for (const double start : {0.0, 0.01, 0.1}) {
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.0, 1.0);
+        const Formula y = model.add_variable(-infinity, start);
+        const Formula z = model.add_variable(-0.01, std::min(start, 0.01), 0.01);
+        model.add_row(x + 10.0 * y == 3.0);
+        model.add_row(y - z == 0.0);
+        model.minimize(square(x - y) + z);
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INFEASIBLE);
+        EXPECT_NEAR(total_violation(model, result), 0.19, 1e-6) << result.log.text();
+    }
+}
+
+// A tolerance on the reduced gradient that is loosened to end the optimization sooner must not end the search for a
+// feasible point there: each of these models has a feasible optimum.
+TEST(Infeasibility, ALooseOptimalityToleranceLeavesNoFeasibleModelInfeasible) {
+    for (const double tolerance : {1e-3, 0.1, 1.0}) {
+        for (Classic_Problem& problem : classic_problems()) {
+            problem.model.options = {{"RTREDG", tolerance}};
+            const Result result = solve(problem.model);
+            EXPECT_NE(result.model_status, XOI_MODEL_INFEASIBLE) << problem.name << " with RTREDG " << tolerance;
+            EXPECT_NE(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE)
+                << problem.name << " with RTREDG " << tolerance << '\n'
+                << result.log.text();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
