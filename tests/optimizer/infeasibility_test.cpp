@@ -57,5 +57,34 @@ TEST(Infeasibility, ALooseOptimalityToleranceLeavesNoFeasibleModelInfeasible) {
     }
 }
 
+// The first row cannot hold, as x + y <= 2: it misses by 2 c in the caller's units, and by about 1 once scaling has
+// made its coefficients of the order of 1. Only where 2 c is below RTNWTR is the point one that satisfies the rows:
+// the solve stops there without a verdict, at a feasible point.
+TEST(Infeasibility, IsNeverCalledWhereTheRowsHoldInTheCallersUnits) {
+    const struct {
+        double coefficient;
+        int model_status, solver_status;
+    } cases[] = {
+        {1e-7, XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {1e-3, XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
+    };
+    for (const auto& expected : cases) {
+        Model model;
+        const Formula x = model.add_variable(0.0, 0.5, 1.0);
+        const Formula y = model.add_variable(0.0, 0.5, 1.0);
+        model.add_row(expected.coefficient * (x + y) == 4.0 * expected.coefficient);
+        model.add_row(x * y <= 0.5);
+        model.minimize(square(x - y));
+        const Result result = solve(model);
+        SCOPED_TRACE(result.log.text());
+        EXPECT_EQ(result.model_status, expected.model_status) << expected.coefficient;
+        EXPECT_EQ(result.solver_status, expected.solver_status) << expected.coefficient;
+        const bool holds = total_violation(model, result) <= 6.37e-7;
+        EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) << expected.coefficient;
+        // A row that holds is not marked infeasible.
+        EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds) << expected.coefficient;
+    }
+}
+
 }  // namespace
 }  // namespace xolner::test
