@@ -156,6 +156,7 @@ Optimizer::Stage Optimizer::start_optimizing() {
         XMI.LJPHAS = Phase::infeasible;
         XMI.LKSTL2 = 0;
         XMI.main_loop.relaxed_more_at = 1e300;
+        XMI.main_loop.rows_relaxed_at_bound.clear();
         // The optimality test sets it at each iteration, but the first choice of superbasics comes before that.
         XMI.RTREDI = std::min(XMI.RTREDI, infeasibility_gradient_tolerance(XMI));
         measure_phase_1_objective();
@@ -247,9 +248,7 @@ Optimizer::Stage Optimizer::take_step() {
     if (XMI.LMSMOD == Mode::slp) update_slp_budget(XMI);
     if (XMI.Sqp_Iteration) update_sqp_budget(XMI);
 
-    // Without a move no relaxed row can have come back, except one that was just relaxed at its bound because it pays
-    // to violate it, and that one has yet to leave it.
-    if (XMI.LJPHAS == Phase::infeasible && XMI.RVTHOP > 0.0) {
+    if (XMI.LJPHAS == Phase::infeasible) {
         if (const Detour exit = relax_fewer_rows()) return *exit;
         if (XMI.LJPHAS == Phase::feasible) {
             XMI.LSREDG = false;

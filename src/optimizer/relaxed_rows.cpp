@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
@@ -140,6 +141,7 @@ int relax_rows_worth_violating(Xolner_Model_Information& XMI, double tolerance) 
             to_document(XMI, Spacing::line, "Row", row, " relaxed: its multiplier", multiplier, " exceeds 1.");
         }
         relax_towards(XMI, row, side);
+        XMI.main_loop.rows_relaxed_at_bound.push_back(row);
         ++relaxed;
     }
     return relaxed;
@@ -147,12 +149,16 @@ int relax_rows_worth_violating(Xolner_Model_Information& XMI, double tolerance) 
 
 void Xoupsl(Xolner_Model_Information& XMI) {
     if (tracing_slacks(XMI)) to_document(XMI, Spacing::line, "Xoupsl: Rtnew=", XMI.RTNEW, " Rtnwsl=", XMI.RTNWSL);
+    std::vector<int>& just_relaxed = XMI.main_loop.rows_relaxed_at_bound;
+    const bool moved = XMI.RVTHOP > 0.0;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         if (XMI.IFSL(row) == 0 || !has_come_back(XMI, row)) continue;
+        if (!moved && std::ranges::find(just_relaxed, row) != just_relaxed.end()) continue;
         restore_bound(XMI, row);
         update_free_list(XMI, row);
         if (XMI.failed()) return;
     }
+    if (moved) just_relaxed.clear();
     if (!XMI.LSGRES) measure_infeasibility(XMI);
     if (XMI.LKNINF == 0 && !XMI.failed()) leave_phase_one(XMI);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "support/classic_problems.hpp"
 #include "support/solution_checks.hpp"
@@ -39,6 +40,48 @@ TEST(Infeasibility, IsCalledOnlyWhereViolatingAnotherRowWouldNotPay) {
         const Result result = solve(model);
         EXPECT_EQ(result.model_status, XOI_MODEL_INFEASIBLE);
         EXPECT_NEAR(total_violation(model, result), 0.19, 1e-6) << result.log.text();
+    }
+}
+
+/// A rocket's ascent to the greatest height, by the trapezoidal rule on `intervals` steps of a length that is itself a
+/// variable: a chain of rows, each of which shares its variables with the next.
+Model rocket_ascent(int intervals) {
+    Model model;
+    std::vector<Formula> height, speed, mass, thrust;
+    for (int i = 0; i <= intervals; ++i) {
+        const double t = static_cast<double>(i) / intervals;
+        const bool first = i == 0;
+        height.push_back(model.add_variable(1.0, 1.0, first ? 1.0 : infinity));
+        speed.push_back(model.add_variable(0.0, first ? 0.0 : t * (1.0 - t), first ? 0.0 : infinity));
+        const bool last = i == intervals;
+        mass.push_back(model.add_variable(first ? 1.0 : 0.6, 1.0 - 0.4 * t, last ? 0.6 : 1.0));
+        thrust.push_back(model.add_variable(0.0, 1.75, 3.5));
+    }
+    const Formula step = model.add_variable(0.0, 1.0 / intervals);
+    const auto acceleration = [&](int i) {
+        const Formula drag = 310.0 * square(speed[i]) * exp(-500.0 * (height[i] - 1.0));
+        return (thrust[i] - drag) / mass[i] - 1.0 / square(height[i]);
+    };
+    for (int i = 1; i <= intervals; ++i) {
+        model.add_row(height[i] - height[i - 1] - 0.5 * step * (speed[i] + speed[i - 1]) == 0.0);
+        model.add_row(speed[i] - speed[i - 1] - 0.5 * step * (acceleration(i) + acceleration(i - 1)) == 0.0);
+        model.add_row(mass[i] - mass[i - 1] + step * (thrust[i] + thrust[i - 1]) == 0.0);
+    }
+    model.maximize(height[intervals]);
+    return model;
+}
+
+// With the triangular crash the first phase drives the length of the steps to its bound 0, where the rows no longer
+// depend on the thrust: holding all rows but one, the violation cannot fall, but letting the rows of the speed go
+// pays. From there the search for a feasible point has many fixed slacks to take out of the basis, one search at a
+// time, without a change in the sum of infeasibilities; that is no stall.
+TEST(Infeasibility, IsNotCalledForAChainModelStartedWithTheTriangularCrash) {
+    for (const int intervals : {150, 400}) {
+        Model model = rocket_ascent(intervals);
+        model.options = {{"LSTCRS", true}};
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << intervals << " intervals";
+        EXPECT_NEAR(result.objective, 1.0128, 1e-4) << intervals << " intervals";
     }
 }
 
