@@ -13,6 +13,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
+#include "optimizer/relaxed_rows.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -194,8 +195,9 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
-    const bool stationary =
-        feasible ? (optimal || small_gradient) && is_accurate_without_tightening(XMI) : small_gradient;
+    // In phase 1 only where no held row is worth violating: see relax_rows_worth_violating.
+    const bool stationary = feasible ? (optimal || small_gradient) && is_accurate_without_tightening(XMI)
+                                     : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
                                          : Message::feasible_slow_convergence;

@@ -121,30 +121,39 @@ void relax_towards(Xolner_Model_Information& XMI, int row, int side) {
     swap_free_entries(XMI, position, ++XMI.LKNNFX);
 }
 
+/// The side towards which violating a row that holds would pay (+1 up, -1 down), or 0.
+int side_worth_violating(const Xolner_Model_Information& XMI, int row, double tolerance) {
+    const int slack = XMI.LJNSTR + row;
+    if (XMI.IFSL(row) != 0 || XMI.FZSL(row) != 0 || row == XMI.LJOBJR || is_basic(XMI, slack)) return 0;
+    const double multiplier = XMI.UM(row);
+    if (XMI.XSOL(slack) == XMI.XMAX(slack) && multiplier - 1.0 > tolerance) return 1;
+    if (XMI.XSOL(slack) == XMI.XMIN(slack) && -multiplier - 1.0 > tolerance) return -1;
+    return 0;
+}
+
 }  // namespace
 
 int relax_rows_worth_violating(Xolner_Model_Information& XMI, double tolerance) {
     int relaxed = 0;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW && !XMI.failed(); ++position) {
         const int row = XMI.RNTO(position);
-        const int slack = XMI.LJNSTR + row;
-        if (XMI.IFSL(row) != 0 || XMI.FZSL(row) != 0 || row == XMI.LJOBJR || is_basic(XMI, slack)) continue;
-        const double multiplier = XMI.UM(row);
-        int side = 0;
-        if (XMI.XSOL(slack) == XMI.XMAX(slack) && multiplier - 1.0 > tolerance) {
-            side = 1;
-        } else if (XMI.XSOL(slack) == XMI.XMIN(slack) && -multiplier - 1.0 > tolerance) {
-            side = -1;
-        }
+        const int side = side_worth_violating(XMI, row, tolerance);
         if (side == 0) continue;
         if (tracing_slacks(XMI) || XMI.LOXLNR > 0) {
-            to_document(XMI, Spacing::line, "Row", row, " relaxed: its multiplier", multiplier, " exceeds 1.");
+            to_document(XMI, Spacing::line, "Row", row, " relaxed: its multiplier", XMI.UM(row), " exceeds 1.");
         }
         relax_towards(XMI, row, side);
         XMI.main_loop.rows_relaxed_at_bound.push_back(row);
         ++relaxed;
     }
     return relaxed;
+}
+
+bool a_row_is_worth_violating(const Xolner_Model_Information& XMI, double tolerance) {
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        if (side_worth_violating(XMI, XMI.RNTO(position), tolerance) != 0) return true;
+    }
+    return false;
 }
 
 void Xoupsl(Xolner_Model_Information& XMI) {

@@ -17,4 +17,7 @@ void Xoupsl(Xolner_Model_Information& XMI);
 /// number of rows relaxed.
 int relax_rows_worth_violating(Xolner_Model_Information& XMI, double tolerance);
 
+/// Whether relax_rows_worth_violating would relax a row.
+bool a_row_is_worth_violating(const Xolner_Model_Information& XMI, double tolerance);
+
 }  // namespace xolner
