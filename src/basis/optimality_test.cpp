@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/cell_defaults.hpp"
 #include "messages/line_store.hpp"
 
 namespace xolner {
@@ -24,7 +25,7 @@ bool objective_follows_superbasic(const Xolner_Model_Information& XMI) {
 }
 
 double gradient_tolerance(const Xolner_Model_Information& XMI) {
-    if (XMI.LSSCAL) return XMI.RTREDG;
+    if (XMI.LSSCAL) return XMI.LJPHAS == Phase::feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     if (XMI.LJPHAS != Phase::feasible) return std::min(XMI.RVOBJB * XMI.RTREDG, XMI.RTEPS0);
     // A large objective excuses a gradient, but not along an unbounded ray, where it would in the end excuse any.
     const double noise = XMI.RTEPS0 * XMI.RVOBJB;
@@ -51,6 +52,10 @@ void trace_test(Xolner_Model_Information& XMI, double measure, Optimality verdic
 }
 
 }  // namespace
+
+double infeasibility_gradient_tolerance(const Xolner_Model_Information& XMI) {
+    return std::min(XMI.RTREDG, standard_gradient_tolerance);
+}
 
 Optimality Xoptml(Xolner_Model_Information& XMI) {
     const double measure = gradient_measure(XMI);

@@ -10,6 +10,10 @@ struct Optimality {
     bool Optim2 = false;  // that, or the search in this subspace has run long and has nothing more to gain
 };
 
+/// The largest reduced gradient of the sum of infeasibilities at a point that is to be called infeasible: RTREDG, but
+/// never more than its default.
+double infeasibility_gradient_tolerance(const Xolner_Model_Information& XMI);
+
 /// Sets the tolerance RTREDI and tests RVRGRM, the size of the superbasics' reduced gradient, against it.
 Optimality Xoptml(Xolner_Model_Information& XMI);
 

@@ -100,7 +100,7 @@ void set_real_cells(Xolner_Model_Information& XMI) {
     XMI.RTPIVR = 0.05f;
     XMI.RTPIVT = 1e-5;
     XMI.RTPIVU = 0.05f;
-    XMI.RTREDG = 9.034374752702698e-08;
+    XMI.RTREDG = standard_gradient_tolerance;
     XMI.RTREDD = 0.1;
     XMI.RTSFC1 = 0.1;
     XMI.RTSFC2 = 0.99;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "messages/line_store.hpp"
+#include "optimizer/final_status.hpp"
 
 namespace xolner {
 namespace {
@@ -118,6 +119,12 @@ bool ended_on_range_at_feasible_point(const Xolner_Model_Information& XMI) {
     return on_range && XMI.main_loop.final_point_holds;
 }
 
+/// Nor is a verdict of infeasibility at a point that satisfies the caller's rows and bounds to RTNWTR, which only the
+/// scaled rows still miss.
+bool called_infeasible_at_feasible_point(const Xolner_Model_Information& XMI) {
+    return ended_as_infeasible(XMI) && XMI.main_loop.final_point_holds;
+}
+
 /// While the dual option's weight is on, the new bounds have not been reached.
 int weaken_for_unmet_bounds(int status) {
     switch (status) {
@@ -147,7 +154,7 @@ Final_Status final_status(Xolner_Model_Information& XMI) {
         if (XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
     }
     status.model = strengthen_for_linear_rows(XMI, status.model);
-    if (ended_on_range_at_feasible_point(XMI)) {
+    if (ended_on_range_at_feasible_point(XMI) || called_infeasible_at_feasible_point(XMI)) {
         status.model = XOI_MODEL_INTERMEDIATE_FEASIBLE;
         status.solver = XOI_SOLVER_TERMINATED;
     } else if (XMI.LJSTAT == State::unbounded && XMI.main_loop.nothing_unbounded) {

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "basis/optimality_test.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/iteration_log.hpp"
+#include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
+#include "optimizer/relaxed_rows.hpp"
 #include "record/arithmetic.hpp"
 
 namespace xolner {
@@ -190,9 +193,11 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
     if (!complete_point(XMI)) return;
 
     const bool feasible = XMI.LJPHAS == Phase::feasible;
-    const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * XMI.RTREDG;
-    const bool stationary =
-        feasible ? (optimal || small_gradient) && is_accurate_without_tightening(XMI) : small_gradient;
+    const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
+    const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
+    // In phase 1 only where no held row is worth violating: see relax_rows_worth_violating.
+    const bool stationary = feasible ? (optimal || small_gradient) && is_accurate_without_tightening(XMI)
+                                     : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
                                          : Message::feasible_slow_convergence;
@@ -265,9 +270,23 @@ bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
 
 }  // namespace
 
+bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
+    const bool stationary = XMI.LJSTAT == State::optimal_interior || XMI.LJSTAT == State::optimal_vertex;
+    // Under the dual option the phase says that the new bounds are not met, not the rows.
+    return stationary && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
+}
+
 void judge_ending_on_range(Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
     if (XMI.LSSQRS) return;
+    if (ended_as_infeasible(XMI)) {
+        XMI.main_loop.final_point_holds = holds_for_caller(XMI);
+        if (XMI.main_loop.final_point_holds && !XMI.failed()) {
+            to_document(XMI, Spacing::blank_around, " ** The point satisfies every row and bound to RTNWTR",
+                        " in the units of the model, although the scaled rows still miss.");
+        }
+        return;
+    }
     XMI.main_loop.nothing_unbounded =
         state == State::unbounded &&
         (every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI) || XMI.main_loop.limit_without_fall);

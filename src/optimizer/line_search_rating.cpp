@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "messages/line_store.hpp"
+#include "model/variables.hpp"
 #include "optimizer/line_search.hpp"
 
 namespace xolner {
@@ -32,11 +33,17 @@ void count_class(Xolner_Model_Information& XMI, Search_Class rating) {
 }
 
 /// An objective that stays above its best value is a sign of noise from the residuals: tighten every tenth time.
+/// Whether the line search moved nothing, only to take a fixed basic variable out of the basis, for good: the value
+/// cannot change in such a search, and there can be only as many of them as there are fixed basic variables.
+bool only_removed_fixed_basic(const Xolner_Model_Information& XMI) {
+    return XMI.LSMXST && XMI.RVTHOP <= 0.0 && XMI.LJCLCR != 0 && is_basic(XMI, XMI.LJCLCR) && is_fixed(XMI, XMI.LJCLCR);
+}
+
 void compare_with_best(Xolner_Model_Information& XMI, double& best, const char* best_label) {
     if (XMI.RVOBJO < best) {
         best = XMI.RVOBJO;
         XMI.LKSTL2 = 0;
-    } else if (!XMI.LSDEGI && XMI.RVOBJO > best) {
+    } else if (!XMI.LSDEGI && !only_removed_fixed_basic(XMI) && XMI.RVOBJO > best) {
         if (++XMI.LKSTL2 % 10 != 0) return;
         XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);
         if (XMI.LOXLNR > 0) {

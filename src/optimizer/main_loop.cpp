@@ -159,6 +159,10 @@ Optimizer::Stage Optimizer::start_optimizing() {
     if (XMI.LKNINF > 0) {
         XMI.LJPHAS = Phase::infeasible;
         XMI.LKSTL2 = 0;
+        XMI.main_loop.relaxed_more_at = 1e300;
+        XMI.main_loop.rows_relaxed_at_bound.clear();
+        // The optimality test sets it at each iteration, but the first choice of superbasics comes before that.
+        XMI.RTREDI = std::min(XMI.RTREDI, infeasibility_gradient_tolerance(XMI));
         measure_phase_1_objective();
         if (XMI.failed()) return Stage::finished;
         XMI.RVDOBM = XMI.RVINFM = XMI.RVOBJO;

@@ -91,6 +91,7 @@ private:
     Stage confirm_optimum();
     Detour evaluate_optimum();
     Detour rescale_before_infeasibility();
+    Detour relax_rows_that_pay();
     Stage recover_from_no_progress();
     Stage recover_at_minimal_tolerances();
     Stage retry_with_tighter_tolerances();

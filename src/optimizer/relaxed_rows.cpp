@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "basis/free_list.hpp"
 #include "basis/reduced_gradient.hpp"
@@ -98,16 +99,75 @@ void leave_phase_one(Xolner_Model_Information& XMI) {
     XMI.LBINVR = Reason::refactorize;
 }
 
+/// Lets the slack of `row` leave its bound towards `side` (+1 up, -1 down), with the unit cost of a violation.
+void relax_towards(Xolner_Model_Information& XMI, int row, int side) {
+    const int slack = XMI.LJNSTR + row;
+    XMI.IFSL(row) = side;
+    ++XMI.LKNINF;
+    if (side > 0) {
+        XMI.XMAX(slack) = XMI.RTMAXV;
+    } else {
+        XMI.XMIN(slack) = -XMI.RTMAXV;
+    }
+    if (XMI.BASC(slack) != status::fixed) return;
+    // A fixed slack stands behind the free variables in the free list; it becomes the last of them.
+    XMI.BASC(slack) = status::nonbasic;
+    const int position = find_in_free_list(XMI, slack, XMI.LKNNFX + 1, XMI.RGFR.length());
+    if (position == 0) {
+        to_document(XMI, Spacing::line, "Searching for Column", slack, " to be relaxed.");
+        Xosyse(XMI, slack_not_listed);
+        return;
+    }
+    swap_free_entries(XMI, position, ++XMI.LKNNFX);
+}
+
+/// The side towards which violating a row that holds would pay (+1 up, -1 down), or 0.
+int side_worth_violating(const Xolner_Model_Information& XMI, int row, double tolerance) {
+    const int slack = XMI.LJNSTR + row;
+    if (XMI.IFSL(row) != 0 || XMI.FZSL(row) != 0 || row == XMI.LJOBJR || is_basic(XMI, slack)) return 0;
+    const double multiplier = XMI.UM(row);
+    if (XMI.XSOL(slack) == XMI.XMAX(slack) && multiplier - 1.0 > tolerance) return 1;
+    if (XMI.XSOL(slack) == XMI.XMIN(slack) && -multiplier - 1.0 > tolerance) return -1;
+    return 0;
+}
+
 }  // namespace
+
+int relax_rows_worth_violating(Xolner_Model_Information& XMI, double tolerance) {
+    int relaxed = 0;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW && !XMI.failed(); ++position) {
+        const int row = XMI.RNTO(position);
+        const int side = side_worth_violating(XMI, row, tolerance);
+        if (side == 0) continue;
+        if (tracing_slacks(XMI) || XMI.LOXLNR > 0) {
+            to_document(XMI, Spacing::line, "Row", row, " relaxed: its multiplier", XMI.UM(row), " exceeds 1.");
+        }
+        relax_towards(XMI, row, side);
+        XMI.main_loop.rows_relaxed_at_bound.push_back(row);
+        ++relaxed;
+    }
+    return relaxed;
+}
+
+bool a_row_is_worth_violating(const Xolner_Model_Information& XMI, double tolerance) {
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        if (side_worth_violating(XMI, XMI.RNTO(position), tolerance) != 0) return true;
+    }
+    return false;
+}
 
 void Xoupsl(Xolner_Model_Information& XMI) {
     if (tracing_slacks(XMI)) to_document(XMI, Spacing::line, "Xoupsl: Rtnew=", XMI.RTNEW, " Rtnwsl=", XMI.RTNWSL);
+    std::vector<int>& just_relaxed = XMI.main_loop.rows_relaxed_at_bound;
+    const bool moved = XMI.RVTHOP > 0.0;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         if (XMI.IFSL(row) == 0 || !has_come_back(XMI, row)) continue;
+        if (!moved && std::ranges::find(just_relaxed, row) != just_relaxed.end()) continue;
         restore_bound(XMI, row);
         update_free_list(XMI, row);
         if (XMI.failed()) return;
     }
+    if (moved) just_relaxed.clear();
     if (!XMI.LSGRES) measure_infeasibility(XMI);
     if (XMI.LKNINF == 0 && !XMI.failed()) leave_phase_one(XMI);
 }

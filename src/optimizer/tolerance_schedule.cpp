@@ -18,6 +18,7 @@
 #include "optimizer/mode_switches.hpp"
 #include "optimizer/objective_phase.hpp"
 #include "optimizer/optimizer.hpp"
+#include "optimizer/relaxed_rows.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
 
@@ -123,6 +124,7 @@ Optimizer::Stage Optimizer::confirm_optimum() {
         if (!XMI.LSREDG) return take_null_step();
         if (const Detour detour = evaluate_optimum()) return *detour;
         if (const Detour detour = rescale_before_infeasibility()) return *detour;
+        if (const Detour detour = relax_rows_that_pay()) return *detour;
         XMI.LJSTAT = XMI.LKNSUP == 0 ? State::optimal_vertex : State::optimal_interior;
         Xofsta(XMI, log_time_);
         return Stage::finished;
@@ -156,6 +158,25 @@ Optimizer::Detour Optimizer::rescale_before_infeasibility() {
     XMI.LSREDG = false;
     // A line search that factorized at one of its points leaves LSONDI set, and with it the factorization would keep
     // the old scales, as the search needs, and would turn this refactorization into a search for a better basis.
+    XMI.LSONDI = false;
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LJCOLI = 0;
+    return Stage::change_basis;
+}
+
+/// A point is called infeasible only where no small move reduces the violation of all rows, not only that of the rows
+/// relaxed so far. Where violating another row would pay, it is relaxed as well, and phase 1 goes on; so that this
+/// cannot go round in circles, it is done again only once the sum of infeasibilities has fallen.
+Optimizer::Detour Optimizer::relax_rows_that_pay() {
+    if (XMI.LJPHAS != Phase::infeasible || !(XMI.RVOBJO < XMI.main_loop.relaxed_more_at)) return std::nullopt;
+    if (relax_rows_worth_violating(XMI, XMI.RTREDI) == 0) return XMI.failed() ? Detour(Stage::finished) : std::nullopt;
+    XMI.main_loop.relaxed_more_at = XMI.RVOBJO;
+    // The sum to be minimized has changed, and with it what counts as progress.
+    XMI.RVINFM = XMI.RVOBJO;
+    XMI.LKSTL2 = 0;
+    XMI.LKNICR = 0;
+    trace("Rows relaxed before the point is called infeasible. Number of elements in ifsl=", XMI.LKNINF);
+    XMI.LSREDG = false;
     XMI.LSONDI = false;
     XMI.LBINVR = Reason::refactorize;
     XMI.LJCOLI = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace xolner {
 
 /// What the main loop needs when an interrupted optimization is resumed within the same solve.
@@ -16,6 +18,11 @@ struct Main_Loop_Memory {
     // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step.
     bool limit_without_fall = false;
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
+    // The sum of infeasibilities when phase 1 last relaxed rows that were worth violating: it does so again only below.
+    double relaxed_more_at = 1e300;
+    // The rows that phase 1 relaxed so, while their slacks still stand on the bounds: a line search that only changes
+    // the basis leaves them relaxed, although their slacks are where the bounds would have them.
+    std::vector<int> rows_relaxed_at_bound;
 };
 
 }  // namespace xolner

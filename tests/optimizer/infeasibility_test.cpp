@@ -1,0 +1,133 @@
+// When a point may be called infeasible: only where no small move reduces the violation of all rows, whatever the
+// optimality tolerance, and never where the rows hold in the caller's units.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/classic_problems.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+/// The sum of the violations of the rows at the point reported, in the caller's units.
+double total_violation(const Model& model, const Result& result) {
+    double sum = 0.0;
+    for (const Row& row : model.rows) {
+        const double value = row.function(result.variables.value);
+        if (row.type == XOI_ROW_EQUAL) sum += std::abs(value - row.rhs);
+        if (row.type == XOI_ROW_LESS) sum += std::max(value - row.rhs, 0.0);
+        if (row.type == XOI_ROW_GREATER) sum += std::max(row.rhs - value, 0.0);
+    }
+    return sum;
+}
+
+// x <= 1 leaves the first row short by 2 - 10 y, and the second row keeps y at z, which is at most 0.01. While the
+// second row holds, the first misses by at least 1.9; letting the second go instead costs only y - z: the least sum of
+// the violations is 0.19, at y = 0.2. The rows are linear, so the model is proven infeasible there, and only there.
+// From the starts at which the second row holds, the search for a feasible point relaxes only the first.
+TEST(Infeasibility, IsCalledOnlyWhereViolatingAnotherRowWouldNotPay) {
+    for (const double start : {0.0, 0.01, 0.1}) {
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.0, 1.0);
+        const Formula y = model.add_variable(-infinity, start);
+        const Formula z = model.add_variable(-0.01, std::min(start, 0.01), 0.01);
+        model.add_row(x + 10.0 * y == 3.0);
+        model.add_row(y - z == 0.0);
+        model.minimize(square(x - y) + z);
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INFEASIBLE);
+        EXPECT_NEAR(total_violation(model, result), 0.19, 1e-6) << result.log.text();
+    }
+}
+
+/// A rocket's ascent to the greatest height, by the trapezoidal rule on `intervals` steps of a length that is itself a
+/// variable: a chain of rows, each of which shares its variables with the next.
+Model rocket_ascent(int intervals) {
+    Model model;
+    std::vector<Formula> height, speed, mass, thrust;
+    for (int i = 0; i <= intervals; ++i) {
+        const double t = static_cast<double>(i) / intervals;
+        const bool first = i == 0;
+        height.push_back(model.add_variable(1.0, 1.0, first ? 1.0 : infinity));
+        speed.push_back(model.add_variable(0.0, first ? 0.0 : t * (1.0 - t), first ? 0.0 : infinity));
+        const bool last = i == intervals;
+        mass.push_back(model.add_variable(first ? 1.0 : 0.6, 1.0 - 0.4 * t, last ? 0.6 : 1.0));
+        thrust.push_back(model.add_variable(0.0, 1.75, 3.5));
+    }
+    const Formula step = model.add_variable(0.0, 1.0 / intervals);
+    const auto acceleration = [&](int i) {
+        const Formula drag = 310.0 * square(speed[i]) * exp(-500.0 * (height[i] - 1.0));
+        return (thrust[i] - drag) / mass[i] - 1.0 / square(height[i]);
+    };
+    for (int i = 1; i <= intervals; ++i) {
+        model.add_row(height[i] - height[i - 1] - 0.5 * step * (speed[i] + speed[i - 1]) == 0.0);
+        model.add_row(speed[i] - speed[i - 1] - 0.5 * step * (acceleration(i) + acceleration(i - 1)) == 0.0);
+        model.add_row(mass[i] - mass[i - 1] + step * (thrust[i] + thrust[i - 1]) == 0.0);
+    }
+    model.maximize(height[intervals]);
+    return model;
+}
+
+// With the triangular crash the first phase drives the length of the steps to its bound 0, where the rows no longer
+// depend on the thrust: holding all rows but one, the violation cannot fall, but letting the rows of the speed go
+// pays. From there the search for a feasible point has many fixed slacks to take out of the basis, one search at a
+// time, without a change in the sum of infeasibilities; that is no stall.
+TEST(Infeasibility, IsNotCalledForAChainModelStartedWithTheTriangularCrash) {
+    for (const int intervals : {150, 400}) {
+        Model model = rocket_ascent(intervals);
+        model.options = {{"LSTCRS", true}};
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << intervals << " intervals";
+        EXPECT_NEAR(result.objective, 1.0128, 1e-4) << intervals << " intervals";
+    }
+}
+
+// A tolerance on the reduced gradient that is loosened to end the optimization sooner must not end the search for a
+// feasible point there: each of these models has a feasible optimum.
+TEST(Infeasibility, ALooseOptimalityToleranceLeavesNoFeasibleModelInfeasible) {
+    for (const double tolerance : {1e-3, 0.1, 1.0}) {
+        for (Classic_Problem& problem : classic_problems()) {
+            problem.model.options = {{"RTREDG", tolerance}};
+            const Result result = solve(problem.model);
+            EXPECT_NE(result.model_status, XOI_MODEL_INFEASIBLE) << problem.name << " with RTREDG " << tolerance;
+            EXPECT_NE(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE)
+                << problem.name << " with RTREDG " << tolerance << '\n'
+                << result.log.text();
+        }
+    }
+}
+
+// The first row cannot hold, as x + y <= 2: it misses by 2 c in the caller's units, and by about 1 once scaling has
+// made its coefficients of the order of 1. Only where 2 c is below RTNWTR is the point one that satisfies the rows:
+// the solve stops there without a verdict, at a feasible point.
+TEST(Infeasibility, IsNeverCalledWhereTheRowsHoldInTheCallersUnits) {
+    const struct {
+        double coefficient;
+        int model_status, solver_status;
+    } cases[] = {
+        {1e-7, XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        {1e-3, XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
+    };
+    for (const auto& expected : cases) {
+        Model model;
+        const Formula x = model.add_variable(0.0, 0.5, 1.0);
+        const Formula y = model.add_variable(0.0, 0.5, 1.0);
+        model.add_row(expected.coefficient * (x + y) == 4.0 * expected.coefficient);
+        model.add_row(x * y <= 0.5);
+        model.minimize(square(x - y));
+        const Result result = solve(model);
+        SCOPED_TRACE(result.log.text());
+        EXPECT_EQ(result.model_status, expected.model_status) << expected.coefficient;
+        EXPECT_EQ(result.solver_status, expected.solver_status) << expected.coefficient;
+        const bool holds = total_violation(model, result) <= 6.37e-7;
+        EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) << expected.coefficient;
+        // A row that holds is not marked infeasible.
+        EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds) << expected.coefficient;
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
