@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -177,31 +178,63 @@ int snap_weigh_and_choose(Xolner_Model_Information& XMI) {
     return norms_computed;
 }
 
+/// The extreme measures of the undecided positions. A measure of 0 has no logarithm to halve, so the smallest positive
+/// one is kept too, and so is the largest finite one, as a measure from an overflowed reduced gradient is infinite.
+/// The smallest ones start at infinity: measures above any finite start are met where reduced gradients grow large.
+struct Measure_Range {
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    double smallest_positive = std::numeric_limits<double>::infinity();
+    double largest_finite = 0.0;
+
+    void add(double measure) {
+        smallest = std::min(smallest, measure);
+        largest = std::max(largest, measure);
+        if (measure > 0.0) smallest_positive = std::min(smallest_positive, measure);
+        if (std::isfinite(measure)) largest_finite = std::max(largest_finite, measure);
+    }
+
+    /// The value that splits the undecided measures, which are not nearly equal: the geometric mean of the extremes,
+    /// which halves their logarithmic range. Where the smallest is 0, the smallest positive measure takes its place;
+    /// half the largest, which cuts only one position a pass from a range of measures that fall geometrically, is left
+    /// for the case where the positive ones are all equal. Where the product of the extremes overflows or underflows,
+    /// the mean is taken from their roots; an infinite measure is set apart from the largest finite one.
+    double split() const {
+        const double low = smallest == 0.0 ? smallest_positive : smallest;
+        if (smallest == 0.0 && !(low < largest)) return 0.5 * largest;
+        const double mean = std::sqrt(low * largest);
+        if (mean > low && mean < largest) return mean;
+        if (std::isinf(largest)) return largest_finite;
+        return std::sqrt(low) * std::sqrt(largest);
+    }
+};
+
 /// Moves the LFNSUP superbasics with the largest scaled reduced gradients to the front, and makes them the set. This is
 /// a selection and not a sort: each pass splits the undecided ones at the geometric mean of their extreme measures.
 void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
-    to_document(XMI, Spacing::line, "Too many superbasics selected. LKNSUP=", XMI.LKNSUP, " LFNSUP=", XMI.LFNSUP);
-    to_document(XMI, Spacing::line, "RVRGWM=", XMI.RVRGWM);
+    const bool tracing = XMI.LORHES > 0;
+    if (tracing) {
+        to_document(XMI, Spacing::line, "Too many superbasics selected. LKNSUP=", XMI.LKNSUP, " LFNSUP=", XMI.LFNSUP);
+        to_document(XMI, Spacing::line, "RVRGWM=", XMI.RVRGWM);
+    }
     const auto measure = [&](int k) { return square(XMI.RGRA(k)) / XMI.ANRM(XMI.RGFR(k)); };
+    const auto keep_first = [&] {
+        if (tracing) to_document(XMI, Spacing::line, "Close enough - skip.");
+        XMI.LKNSUP = XMI.LFNSUP;
+    };
 
     int last_kept = 0;
     int first_cut = XMI.LKNSUP + 1;
     for (int pass = 1; pass <= max_selection_passes; ++pass) {
-        double smallest = 1.0e30;
-        double largest = 0.0;
-        for (int k = last_kept + 1; k < first_cut; ++k) {
-            smallest = std::min(smallest, measure(k));
-            largest = std::max(largest, measure(k));
-        }
-        to_document(XMI, Spacing::line, "Slimit=", smallest, " Llimit=", largest);
-        if (largest * 0.99 <= smallest || largest < 0.1 * XMI.RTREDI) {
-            to_document(XMI, Spacing::line, "Close enough - skip.");
-            XMI.LKNSUP = XMI.LFNSUP;
-            return;
-        }
+        Measure_Range range;
+        for (int k = last_kept + 1; k < first_cut; ++k) range.add(measure(k));
+        if (tracing) to_document(XMI, Spacing::line, "Slimit=", range.smallest, " Llimit=", range.largest);
+        if (range.largest * 0.99 <= range.smallest || range.largest < 0.1 * XMI.RTREDI) return keep_first();
 
-        const double split = smallest == 0.0 ? 0.5 * largest : std::sqrt(smallest * largest);
-        to_document(XMI, Spacing::line, "Testing with Limit=", split, " Largok=", last_kept, " Smalok=", first_cut);
+        const double split = range.split();
+        if (tracing) {
+            to_document(XMI, Spacing::line, "Testing with Limit=", split, " Largok=", last_kept, " Smalok=", first_cut);
+        }
         int first_small = first_cut;
         for (int k = last_kept + 1; k < first_small;) {
             if (measure(k) > split) {
@@ -211,12 +244,16 @@ void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
             }
         }
         const int last_large = first_small - 1;
-        to_document(XMI, Spacing::line, "Largel=", last_large, " smalll=", first_small, " LFNSUP=", XMI.LFNSUP);
+        if (tracing) {
+            to_document(XMI, Spacing::line, "Largel=", last_large, " smalll=", first_small, " LFNSUP=", XMI.LFNSUP);
+        }
 
         if (last_large == XMI.LFNSUP) {
             XMI.LKNSUP = XMI.LFNSUP;
             return;
         }
+        // A split that leaves every undecided measure on one side decides nothing, and the next pass would repeat it.
+        if (last_large == last_kept || first_small == first_cut) return keep_first();
         if (last_large < XMI.LFNSUP) {
             last_kept = last_large;
         } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -89,6 +90,44 @@ TEST(SuperbasicSelection, AFullSetKeepsTheLargestGradients) {
     equal.XMI.LFNSUP = 5;
     Xosuin(equal.XMI);
     EXPECT_EQ(equal.XMI.LKNSUP, 5);
+}
+
+TEST(SuperbasicSelection, TheCutSettlesOverAnyRangeOfGradients) {
+    // Each case gives the reduced gradient of each position of the free list, and the size of the cut set. The
+    // geometric fall over many positions down to zeros is the one that a chain of rows makes. Neighbouring measures
+    // differ by more than the 1 % within which the cut takes them as equal.
+    struct Case {
+        const char* name;
+        int limit;
+        std::function<double(int)> gradient;
+    };
+    const std::vector<Case> cases = {
+        {"falling geometrically to zeros", 120, [](int k) { return k <= 150 ? std::pow(3.7, k) : 0.0; }},
+        {"measures whose product overflows", 30, [](int k) { return (k <= 50 ? 1e150 : 1e5) * (1.0 + k / 50.0); }},
+        {"overflowed measures", 30, [](int k) { return (k <= 10   ? 1e200
+                                                        : k <= 60 ? 1e150
+                                                                  : 1e5) *
+                                                       (1.0 + k / 50.0); }},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        Subspace subspace(separable_model(std::vector(170, 5.0), std::vector(170, 1.0)));
+        auto& XMI = subspace.XMI;
+        XMI.LFNSUP = test_case.limit;
+        XMI.ANRM.fill(1.0);
+        std::vector<std::pair<double, int>> by_size;
+        for (int k = 1; k <= XMI.LKNNFX; ++k) {
+            XMI.RGRA(k) = test_case.gradient(k);
+            by_size.emplace_back(XMI.RGRA(k), XMI.RGFR(k));
+        }
+        std::ranges::sort(by_size, std::greater{});
+        Set strongest;
+        for (int k = 0; k < test_case.limit; ++k) strongest.insert(by_size[k].second);
+
+        Xosuin(XMI);
+        EXPECT_FALSE(XMI.failed());
+        EXPECT_EQ(superbasics(XMI), strongest);
+    }
 }
 
 TEST(SuperbasicSelection, TheNewSetKeepsTheOrderOfTheFreeList) {
