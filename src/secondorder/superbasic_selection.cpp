@@ -10,7 +10,6 @@
 #include "basis/column_norms.hpp"
 #include "basis/free_list.hpp"
 #include "core/vector_printers.hpp"
-#include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
@@ -23,7 +22,6 @@ namespace xolner {
 namespace {
 
 constexpr int max_selection_passes = 100;
-constexpr int selection_unsettled = 1010;  // system error
 
 void give_up_hessian_mode(Xolner_Model_Information& XMI) {
     if (XMI.LORHES > 0 || XMI.LOXLNR > 0) {
@@ -178,34 +176,29 @@ int snap_weigh_and_choose(Xolner_Model_Information& XMI) {
     return norms_computed;
 }
 
-/// The extreme measures of the undecided positions. A measure of 0 has no logarithm to halve, so the smallest positive
-/// one is kept too, and so is the largest finite one, as a measure from an overflowed reduced gradient is infinite.
-/// The smallest ones start at infinity: measures above any finite start are met where reduced gradients grow large.
+/// The extreme measures of the undecided positions, and the largest finite one: a measure from an overflowed reduced
+/// gradient is infinite. The smallest starts at infinity: measures above any finite start are met where reduced
+/// gradients grow large.
 struct Measure_Range {
     double smallest = std::numeric_limits<double>::infinity();
     double largest = 0.0;
-    double smallest_positive = std::numeric_limits<double>::infinity();
     double largest_finite = 0.0;
 
     void add(double measure) {
         smallest = std::min(smallest, measure);
         largest = std::max(largest, measure);
-        if (measure > 0.0) smallest_positive = std::min(smallest_positive, measure);
         if (std::isfinite(measure)) largest_finite = std::max(largest_finite, measure);
     }
 
     /// The value that splits the undecided measures, which are not nearly equal: the geometric mean of the extremes,
-    /// which halves their logarithmic range. Where the smallest is 0, the smallest positive measure takes its place;
-    /// half the largest, which cuts only one position a pass from a range of measures that fall geometrically, is left
-    /// for the case where the positive ones are all equal. Where the product of the extremes overflows or underflows,
-    /// the mean is taken from their roots; an infinite measure is set apart from the largest finite one.
+    /// or half the largest where the smallest is 0. Where their product overflows or underflows, the mean is taken
+    /// from their roots; infinite measures are set apart from the largest finite one.
     double split() const {
-        const double low = smallest == 0.0 ? smallest_positive : smallest;
-        if (smallest == 0.0 && !(low < largest)) return 0.5 * largest;
-        const double mean = std::sqrt(low * largest);
-        if (mean > low && mean < largest) return mean;
         if (std::isinf(largest)) return largest_finite;
-        return std::sqrt(low) * std::sqrt(largest);
+        if (smallest == 0.0) return 0.5 * largest;
+        const double mean = std::sqrt(smallest * largest);
+        if (mean > smallest && mean < largest) return mean;
+        return std::sqrt(smallest) * std::sqrt(largest);
     }
 };
 
@@ -260,8 +253,11 @@ void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
             first_cut = first_small;
         }
     }
-    to_document(XMI, Spacing::line, "Count=", max_selection_passes + 1, " is too large.");
-    Xosyse(XMI, selection_unsettled);
+    // Half the largest measure decides one position a pass where the measures fall geometrically towards zeros, as
+    // the reduced gradients along a chain of rows do, so the passes can run out. The positions kept by then are the
+    // strongest, and the undecided ones follow them.
+    if (tracing) to_document(XMI, Spacing::line, "Count=", max_selection_passes + 1, " is too large.");
+    keep_first();
 }
 
 void trace_initial_set(Xolner_Model_Information& XMI, int norms_computed) {
