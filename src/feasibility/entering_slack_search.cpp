@@ -92,7 +92,9 @@ void Entering_Slack_Search::end_without_row() {
     Xosyse(XMI, no_row_to_relax);
 }
 
-/// Among the rows whose residuals are above the average, takes the one whose slack has the largest pivot.
+/// Among the rows whose residuals are not below the average, takes the one whose slack has the largest pivot. A row at
+/// the average counts: where every residual is the same, as along a chain of like rows, none would be above it, and
+/// the slack would replace some other basic variable than the critical one, which then stays critical.
 void Entering_Slack_Search::prefer_slack_for_critical_variable() {
     const int unrelaxed_rows = XMI.LJNROW - XMI.LKPPTR - XMI.LKNINF;
     const double Errmin = XMI.LSBDPT ? std::max(Errmax * XMI.RTERRF, std::sqrt(Errmax * Errors / unrelaxed_rows))
@@ -105,7 +107,7 @@ void Entering_Slack_Search::prefer_slack_for_critical_variable() {
 
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const double pivot = std::abs(XMI.UM(row));
-        if (may_relax(row) && pivot >= Minpiv && error(row) > Errmin) {
+        if (may_relax(row) && pivot >= Minpiv && error(row) >= Errmin) {
             Minpiv = pivot;
             Samerw = true;
             Errmax = error(row);

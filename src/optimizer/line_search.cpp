@@ -55,6 +55,13 @@ bool Line_Searcher::is_skipped() {
         XMI.LSMXST = XMI.LSONWL = false;
         return true;
     }
+    // A direction whose slope has overflowed promises nothing: its minimal step would be 0, and its tangent, whose
+    // components have overflowed with it, makes no trial point that can be restored.
+    if (std::isinf(XMI.RVSLOP)) {
+        trace(1, "Skipping Xonedm. Initial slope infinite=", XMI.RVSLOP);
+        XMI.LSMXST = XMI.LSONWL = false;
+        return true;
+    }
     return false;
 }
 
@@ -128,6 +135,12 @@ Line_Searcher::Stage Line_Searcher::try_along_tangent() {
 }
 
 Line_Searcher::Stage Line_Searcher::try_step() {
+    // Each trial costs a restoration, so the time limit is tested before each; the main loop then ends the solve. The
+    // end puts the best point back, which it can do only from another step than this one.
+    if (XMI.RVTHE3 != XMI.RVTHOP && Xotlim(XMI)) {
+        trace(1, "Time limit reached in Xonedm.");
+        return end_badly();
+    }
     Xostpe(XMI, XMI.XSOL, XMI.X1, XMI.DIR, XMI.RVTHE3);
     // A superbasic stays on its line when the step has been shortened, so that the step alone determines the point.
     if (!critical_is_basic(XMI) && !is_maximal(XMI.RVTHE3)) XMI.LJCLCR = 0;
@@ -337,6 +350,8 @@ Line_Searcher::Stage Line_Searcher::recover_first() {
         Expfac = std::sqrt(initial_expansion());
     }
 
+    // A step that has shrunk to nothing moves no variable, and trying it again would repeat the failure for ever.
+    if (!(XMI.RVTHE3 > 0.0)) return end_badly();
     if (1.01f * XMI.RVTHM1 / XMI.RVSTLM <= XMI.RVTHE3) {
         XMI.RVTHE3 = std::max(XMI.RVTHE3, XMI.RVTHM1);
     } else if (XMI.LSMINT && XMI.RVTHAD == 0.0 && Nretry < 3) {

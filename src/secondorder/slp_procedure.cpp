@@ -200,6 +200,16 @@ Slp_Subproblem::Stage Slp_Subproblem::begin_pass() {
 }
 
 Slp_Subproblem::Stage Slp_Subproblem::move() {
+    // A pass ends with the moves made so far when the time limit has passed, and before a direction whose slope has
+    // overflowed: a long run of degenerate exchanges can make the reduced gradients grow without bound.
+    if (Xotlim(XMI)) {
+        trace(1, "Time limit reached in Xoslp.");
+        return Stage::end_pass;
+    }
+    if (std::isinf(XMI.RVSLOP)) {
+        trace(1, "Infinite slope in Xoslp. Slope=", XMI.RVSLOP);
+        return Stage::end_pass;
+    }
     find_step();
     if (XMI.failed()) return Stage::abandon;
 

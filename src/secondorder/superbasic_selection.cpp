@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "basis/column_norms.hpp"
 #include "basis/free_list.hpp"
 #include "core/vector_printers.hpp"
-#include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
@@ -22,7 +22,6 @@ namespace xolner {
 namespace {
 
 constexpr int max_selection_passes = 100;
-constexpr int selection_unsettled = 1010;  // system error
 
 void give_up_hessian_mode(Xolner_Model_Information& XMI) {
     if (XMI.LORHES > 0 || XMI.LOXLNR > 0) {
@@ -177,31 +176,58 @@ int snap_weigh_and_choose(Xolner_Model_Information& XMI) {
     return norms_computed;
 }
 
+/// The extreme measures of the undecided positions, and the largest finite one: a measure from an overflowed reduced
+/// gradient is infinite. The smallest starts at infinity: measures above any finite start are met where reduced
+/// gradients grow large.
+struct Measure_Range {
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    double largest_finite = 0.0;
+
+    void add(double measure) {
+        smallest = std::min(smallest, measure);
+        largest = std::max(largest, measure);
+        if (std::isfinite(measure)) largest_finite = std::max(largest_finite, measure);
+    }
+
+    /// The value that splits the undecided measures, which are not nearly equal: the geometric mean of the extremes,
+    /// or half the largest where the smallest is 0. Where their product overflows or underflows, the mean is taken
+    /// from their roots; infinite measures are set apart from the largest finite one.
+    double split() const {
+        if (std::isinf(largest)) return largest_finite;
+        if (smallest == 0.0) return 0.5 * largest;
+        const double mean = std::sqrt(smallest * largest);
+        if (mean > smallest && mean < largest) return mean;
+        return std::sqrt(smallest) * std::sqrt(largest);
+    }
+};
+
 /// Moves the LFNSUP superbasics with the largest scaled reduced gradients to the front, and makes them the set. This is
 /// a selection and not a sort: each pass splits the undecided ones at the geometric mean of their extreme measures.
 void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
-    to_document(XMI, Spacing::line, "Too many superbasics selected. LKNSUP=", XMI.LKNSUP, " LFNSUP=", XMI.LFNSUP);
-    to_document(XMI, Spacing::line, "RVRGWM=", XMI.RVRGWM);
+    const bool tracing = XMI.LORHES > 0;
+    if (tracing) {
+        to_document(XMI, Spacing::line, "Too many superbasics selected. LKNSUP=", XMI.LKNSUP, " LFNSUP=", XMI.LFNSUP);
+        to_document(XMI, Spacing::line, "RVRGWM=", XMI.RVRGWM);
+    }
     const auto measure = [&](int k) { return square(XMI.RGRA(k)) / XMI.ANRM(XMI.RGFR(k)); };
+    const auto keep_first = [&] {
+        if (tracing) to_document(XMI, Spacing::line, "Close enough - skip.");
+        XMI.LKNSUP = XMI.LFNSUP;
+    };
 
     int last_kept = 0;
     int first_cut = XMI.LKNSUP + 1;
     for (int pass = 1; pass <= max_selection_passes; ++pass) {
-        double smallest = 1.0e30;
-        double largest = 0.0;
-        for (int k = last_kept + 1; k < first_cut; ++k) {
-            smallest = std::min(smallest, measure(k));
-            largest = std::max(largest, measure(k));
-        }
-        to_document(XMI, Spacing::line, "Slimit=", smallest, " Llimit=", largest);
-        if (largest * 0.99 <= smallest || largest < 0.1 * XMI.RTREDI) {
-            to_document(XMI, Spacing::line, "Close enough - skip.");
-            XMI.LKNSUP = XMI.LFNSUP;
-            return;
-        }
+        Measure_Range range;
+        for (int k = last_kept + 1; k < first_cut; ++k) range.add(measure(k));
+        if (tracing) to_document(XMI, Spacing::line, "Slimit=", range.smallest, " Llimit=", range.largest);
+        if (range.largest * 0.99 <= range.smallest || range.largest < 0.1 * XMI.RTREDI) return keep_first();
 
-        const double split = smallest == 0.0 ? 0.5 * largest : std::sqrt(smallest * largest);
-        to_document(XMI, Spacing::line, "Testing with Limit=", split, " Largok=", last_kept, " Smalok=", first_cut);
+        const double split = range.split();
+        if (tracing) {
+            to_document(XMI, Spacing::line, "Testing with Limit=", split, " Largok=", last_kept, " Smalok=", first_cut);
+        }
         int first_small = first_cut;
         for (int k = last_kept + 1; k < first_small;) {
             if (measure(k) > split) {
@@ -211,20 +237,27 @@ void keep_strongest_superbasics(Xolner_Model_Information& XMI) {
             }
         }
         const int last_large = first_small - 1;
-        to_document(XMI, Spacing::line, "Largel=", last_large, " smalll=", first_small, " LFNSUP=", XMI.LFNSUP);
+        if (tracing) {
+            to_document(XMI, Spacing::line, "Largel=", last_large, " smalll=", first_small, " LFNSUP=", XMI.LFNSUP);
+        }
 
         if (last_large == XMI.LFNSUP) {
             XMI.LKNSUP = XMI.LFNSUP;
             return;
         }
+        // A split that leaves every undecided measure on one side decides nothing, and the next pass would repeat it.
+        if (last_large == last_kept || first_small == first_cut) return keep_first();
         if (last_large < XMI.LFNSUP) {
             last_kept = last_large;
         } else {
             first_cut = first_small;
         }
     }
-    to_document(XMI, Spacing::line, "Count=", max_selection_passes + 1, " is too large.");
-    Xosyse(XMI, selection_unsettled);
+    // Half the largest measure decides one position a pass where the measures fall geometrically towards zeros, as
+    // the reduced gradients along a chain of rows do, so the passes can run out. The positions kept by then are the
+    // strongest, and the undecided ones follow them.
+    if (tracing) to_document(XMI, Spacing::line, "Count=", max_selection_passes + 1, " is too large.");
+    keep_first();
 }
 
 void trace_initial_set(Xolner_Model_Information& XMI, int norms_computed) {

@@ -159,6 +159,25 @@ TEST(LineSearch, SpecialModeNeverRestartsFromAFarWorsePoint) {
     EXPECT_NEAR(XMI.XSOL(1), 1000.0 * XMI.RVTHOP, 1e-9);
 }
 
+TEST(LineSearch, TakesNoStepAlongAnOverflowedSlopeOrPastTheTimeLimit) {
+    // An infinite slope leaves no minimal step to end the search, and a tangent that cannot be restored.
+    for (const bool overflowed : {true, false}) {
+        SCOPED_TRACE(overflowed ? "infinite slope" : "time limit");
+        Search_On_A_Line search(1.0);
+        auto& XMI = search.XMI;
+        if (overflowed) XMI.RVSLOP = -infinity;
+        if (!overflowed) XMI.RVTIME = -1.0;  // passed, whatever the resolution of the clock
+        const std::vector<double> start = elements_of(XMI.XSOL);
+        const double objective = XMI.RVOBJO;
+        Xonedm(XMI);
+        EXPECT_FALSE(XMI.failed());
+        EXPECT_EQ(XMI.RVTHOP, 0.0);
+        EXPECT_FALSE(XMI.LSONWL);
+        EXPECT_EQ(XMI.RVOBJO, objective);
+        EXPECT_EQ(elements_of(XMI.XSOL), start);
+    }
+}
+
 TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
     // x = y, both free, from 0 in the special mode: its first trial step takes them to RTMAXV, 1e5, where the objective
     // is lower than at the origin. The limit is no bound, so that alone does not end the search; the slope there

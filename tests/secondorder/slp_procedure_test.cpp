@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "basis/tangent.hpp"
 #include "secondorder/slp_pivoting.hpp"
@@ -111,12 +113,22 @@ TEST(Slp, AnUnblockedDirectionAimsAtTheExpectedDecrease) {
 }
 
 TEST(Slp, WithoutAMoveSteepestDescentTakesOver) {
-    Subspace subspace(Random_Program{.quadratic = false}.draw(1));
-    subspace.enter_slp();
-    subspace.XMI.RTREDG = 1e10;
-    checked_slp(subspace);
-    EXPECT_EQ(subspace.XMI.RVSLPM, 0.0);
-    EXPECT_EQ(subspace.XMI.LMSMOD, Mode::steepest_descent);
+    // A point optimal on its subspace, a time limit that has passed, and a direction whose slope has overflowed.
+    const std::vector<std::pair<const char*, std::function<void(Xolner_Model_Information&)>>> cases = {
+        {"optimal", [](Xolner_Model_Information& XMI) { XMI.RTREDG = 1e10; }},
+        {"time limit", [](Xolner_Model_Information& XMI) { XMI.RVTIME = -1.0; }},
+        {"infinite slope", [](Xolner_Model_Information& XMI) { XMI.RVSLOP = -infinity; }},
+    };
+    for (const auto& [name, set_up] : cases) {
+        SCOPED_TRACE(name);
+        Subspace subspace(Random_Program{.quadratic = false}.draw(1));
+        subspace.enter_slp();
+        set_up(subspace.XMI);
+        checked_slp(subspace);
+        EXPECT_EQ(subspace.XMI.LKSLPI, 0);
+        EXPECT_EQ(subspace.XMI.RVSLPM, 0.0);
+        EXPECT_EQ(subspace.XMI.LMSMOD, Mode::steepest_descent);
+    }
 }
 
 TEST(Slp, InPhaseOneTheMoveReducesTheInfeasibilityAsPredicted) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -89,6 +90,46 @@ TEST(SuperbasicSelection, AFullSetKeepsTheLargestGradients) {
     equal.XMI.LFNSUP = 5;
     Xosuin(equal.XMI);
     EXPECT_EQ(equal.XMI.LKNSUP, 5);
+}
+
+TEST(SuperbasicSelection, TheCutSettlesOverAnyRangeOfGradients) {
+    // Each case gives the reduced gradient of each position of the free list, the size of the cut set, and how many of
+    // the strongest the set must hold. Neighbouring measures differ by more than the 1 % within which the cut takes
+    // them as equal. Over measures that fall geometrically down to zeros, as along a chain of rows, the cut decides
+    // one position a pass, and its passes run out after the 100 strongest.
+    struct Case {
+        const char* name;
+        int limit;
+        int decided;
+        std::function<double(int)> gradient;
+    };
+    const std::vector<Case> cases = {
+        {"falling geometrically to zeros", 120, 100, [](int k) { return k <= 150 ? std::pow(3.7, k) : 0.0; }},
+        {"measures whose product overflows", 30, 30, [](int k) { return (k <= 50 ? 1e150 : 1e5) * (1.0 + k / 50.0); }},
+        {"overflowed measures", 30, 30,
+         [](int k) {
+             return (k <= 10 ? 1e200 : k <= 60 ? 1e150 : 1e5) * (1.0 + k / 50.0);
+         }},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        Subspace subspace(separable_model(std::vector(170, 5.0), std::vector(170, 1.0)));
+        auto& XMI = subspace.XMI;
+        XMI.LFNSUP = test_case.limit;
+        XMI.ANRM.fill(1.0);
+        std::vector<std::pair<double, int>> by_size;
+        for (int k = 1; k <= XMI.LKNNFX; ++k) {
+            XMI.RGRA(k) = test_case.gradient(k);
+            by_size.emplace_back(XMI.RGRA(k), XMI.RGFR(k));
+        }
+        std::ranges::sort(by_size, std::greater{});
+
+        Xosuin(XMI);
+        EXPECT_FALSE(XMI.failed());
+        ASSERT_EQ(XMI.LKNSUP, test_case.limit);
+        const Set chosen = superbasics(XMI);
+        for (int k = 0; k < test_case.decided; ++k) EXPECT_TRUE(chosen.contains(by_size[k].second)) << k;
+    }
 }
 
 TEST(SuperbasicSelection, TheNewSetKeepsTheOrderOfTheFreeList) {
