@@ -239,6 +239,7 @@ Optimizer::Stage Optimizer::take_step() {
     if (const Detour detour = find_direction()) return *detour;
 
     begin_step();
+    tightened_for_caller_ = false;
     Xonedm(XMI);
     if (const Detour exit = failure_exit()) return *exit;
     if (XMI.LMSMOD == Mode::slp) update_slp_budget(XMI);
