@@ -230,7 +230,11 @@ Optimizer::Stage Optimizer::test_optimality() {
         Xodual(XMI);
         return take_null_step();
     }
-    const bool flat_for_long = flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP);
+    // A direction along which the objective is flat says that the point is optimal only as far as the reduced Hessian
+    // that made it can be trusted: an estimate that has grown out of proportion makes every direction flat. So the
+    // reduced gradient must also be small, relative to the size of the objective.
+    const bool flat_for_long =
+        flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP) && XMI.RVRGRM <= XMI.RVOBJB * XMI.RTREDI;
     if (verdict.Optim1 || flat_for_long) return Stage::confirm_optimum;
     return tighten_before_step().value_or(Stage::take_step);
 }
