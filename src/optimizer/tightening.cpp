@@ -363,7 +363,9 @@ Tightening::Stage Tightening::find_step() {
     Glsold = XMI.RVGLCM;
     Ferold = XMI.RTOBJE;
     {
-        // The bound tolerances must be small beside the residuals that are to go.
+        // The bound tolerances must be small beside the residuals that are to go, also when the Newton tolerance has
+        // been set below its floor.
+        const Scoped_Value floor(XMI.RTNWMJ, std::min(XMI.RTNWMJ, XMI.RTNEW));
         const Scoped_Value tolerance(XMI.RTNEW, std::max(std::min(0.1 * XMI.RVGMAX, XMI.RTNEW), XMI.RTNWMJ));
         Xoclmx(XMI);
     }
