@@ -1,5 +1,6 @@
 #include "feasibility/post_triangular_adjustment.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/vector_printers.hpp"
@@ -61,6 +62,13 @@ void evaluate_row(Xolner_Model_Information& XMI, int position) {
     if (set_aside && XMI.Function_Error) set_value(XMI, column, value);
 }
 
+/// The residual beyond which a row is solved: the floor of the Newton tolerance, or less where that would leave more
+/// than RTNWTR in the caller's units. The variable enters its row linearly, so the exact solution costs no more.
+double largest_residual_kept(const Xolner_Model_Information& XMI, int row) {
+    const double scale = XMI.LSSCAL && XMI.CSCL.defined() ? XMI.CSCL(XMI.LJNSTR + row) : 1.0;
+    return std::min(XMI.RTNWMJ, XMI.RTNWTR / scale);
+}
+
 /// Returns false if the pass had to be given up.
 bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adjustment& result) {
     for (int position = XMI.LKPPTR; position > XMI.LKNPRE; --position) {
@@ -73,7 +81,7 @@ bool solve_rows(Xolner_Model_Information& XMI, bool report, Post_Triangular_Adju
             if (result.position == 0) result.position = -position;
             if (!report) return false;
             XMI.Function_Error = false;
-        } else if (std::abs(XMI.GRES(row)) > XMI.RTNWMJ) {
+        } else if (std::abs(XMI.GRES(row)) > largest_residual_kept(XMI, row)) {
             solve_row(XMI, position, report, result);
         }
     }

@@ -122,14 +122,6 @@ void report_stationary_point(Xolner_Model_Information& XMI) {
     Xonmsg(XMI, message, hint_follows ? Delivery::screen : Delivery::screen_flushed);
 }
 
-/// Whether a point that the tightening has not confirmed is accurate enough for an optimum: its rows hold as tightly as
-/// the pre-triangular equations must, or its residuals are at the floor of the Newton tolerance, below which no
-/// tightening goes. Even then no scale factor may hide a residual beyond RTNWMA.
-bool is_accurate_without_tightening(const Xolner_Model_Information& XMI) {
-    if (!is_feasible_for_caller(XMI, XMI.RTNWMA)) return false;
-    return XMI.RVGMAX <= XMI.RTNWMJ || is_feasible_for_caller(XMI, XMI.RTNWTR);
-}
-
 void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
     XMI.LJSTAT = state;
     XMI.LBRANCH = branch_code;
@@ -144,6 +136,15 @@ bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double toleranc
         if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > tolerance) return false;
     }
     return true;
+}
+
+double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
+    if (!XMI.LSSCAL) return tolerance;
+    double largest_scale = 0.0;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        largest_scale = std::max(largest_scale, XMI.CSCL(XMI.LJNSTR + XMI.RNTO(position)));
+    }
+    return largest_scale > 0.0 ? tolerance / largest_scale : tolerance;
 }
 
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
@@ -196,7 +197,7 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
     const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
     // In phase 1 only where no held row is worth violating: see relax_rows_worth_violating.
-    const bool stationary = feasible ? (optimal || small_gradient) && is_accurate_without_tightening(XMI)
+    const bool stationary = feasible ? (optimal || small_gradient) && is_feasible_for_caller(XMI, XMI.RTNWTR)
                                      : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
@@ -221,6 +222,13 @@ void end_without_progress(Xolner_Model_Information& XMI) {
     } else {
         Xonmsg(XMI, Message::feasible_no_change, Delivery::screen_flushed);
     }
+    XMI.LJSTAT = State::no_progress;
+    Xosmjc(XMI);
+}
+
+void end_short_of_caller_tolerance(Xolner_Model_Information& XMI) {
+    XMI.LBRANCH = branch::not_optimal;
+    Xonmsg(XMI, Message::feasible_rows_short_of_rtnwtr, Delivery::screen_flushed, {.P1 = XMI.RTNWTR});
     XMI.LJSTAT = State::no_progress;
     Xosmjc(XMI);
 }

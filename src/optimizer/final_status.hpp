@@ -11,6 +11,10 @@ namespace xolner {
 /// large residual either.
 bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance);
 
+/// The largest residual in the solver's units that leaves every row within `tolerance` in the caller's units: the
+/// tolerance divided by the largest scale factor of a row.
+double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance);
+
 /// A checkpoint: notes where a later OPTIMIZE can resume, and tests the iteration limit, a request to stop and the time
 /// limit. Returns whether the optimization goes on.
 [[nodiscard]] bool Xostop(Xolner_Model_Information& XMI, Resume_Point point);
@@ -24,6 +28,10 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal);
 
 /// The ending when the objective no longer changes although the tolerances are minimal.
 void end_without_progress(Xolner_Model_Information& XMI);
+
+/// The ending at a point that passes the optimality test, when even the Newton iterations at the smallest tolerance
+/// leave a row that misses its limits by more than RTNWTR in the caller's units.
+void end_short_of_caller_tolerance(Xolner_Model_Information& XMI);
 
 /// Tells the caller of a function error at or right beside the current point, from which there is no step to take back.
 void report_error_at_current_point(Xolner_Model_Information& XMI);

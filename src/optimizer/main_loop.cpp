@@ -238,7 +238,11 @@ Optimizer::Stage Optimizer::test_optimality() {
         Xodual(XMI);
         return take_null_step();
     }
-    const bool flat_for_long = flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP);
+    // A direction along which the objective is flat says that the point is optimal only as far as the reduced Hessian
+    // that made it can be trusted: an estimate that has grown out of proportion makes every direction flat. So the
+    // reduced gradient must also be small, relative to the size of the objective.
+    const bool flat_for_long =
+        flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP) && XMI.RVRGRM <= XMI.RVOBJB * XMI.RTREDI;
     if (verdict.Optim1 || flat_for_long) return Stage::confirm_optimum;
     return tighten_before_step().value_or(Stage::take_step);
 }
@@ -247,6 +251,7 @@ Optimizer::Stage Optimizer::take_step() {
     if (const Detour detour = find_direction()) return *detour;
 
     begin_step();
+    tightened_for_caller_ = false;
     Xonedm(XMI);
     if (const Detour exit = failure_exit()) return *exit;
     if (XMI.LMSMOD == Mode::slp) update_slp_budget(XMI);

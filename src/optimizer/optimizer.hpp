@@ -89,6 +89,7 @@ private:
     void update_objective_tolerance();
     Detour tighten_before_step();
     Stage confirm_optimum();
+    Stage tighten_for_caller();
     Detour evaluate_optimum();
     Detour rescale_before_infeasibility();
     Detour relax_rows_that_pay();
@@ -121,9 +122,10 @@ private:
 
     Xolner_Model_Information& XMI;
     double start_time_;
-    double log_time_;             // the clock's reading at the iteration log's last time line
-    int sweeps_before_step_ = 0;  // Range_Evaluations when the step began
-    bool near_floor_ = false;     // a tolerance was within a factor 10 of its floor when they were last reduced
+    double log_time_;                    // the clock's reading at the iteration log's last time line
+    int sweeps_before_step_ = 0;         // Range_Evaluations when the step began
+    bool near_floor_ = false;            // a tolerance was within a factor 10 of its floor when they were last reduced
+    bool tightened_for_caller_ = false;  // the Newton iterations went below their floor since the last step
 };
 
 }  // namespace xolner

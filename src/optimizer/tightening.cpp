@@ -363,7 +363,9 @@ Tightening::Stage Tightening::find_step() {
     Glsold = XMI.RVGLCM;
     Ferold = XMI.RTOBJE;
     {
-        // The bound tolerances must be small beside the residuals that are to go.
+        // The bound tolerances must be small beside the residuals that are to go, also when the Newton tolerance has
+        // been set below its floor.
+        const Scoped_Value floor(XMI.RTNWMJ, std::min(XMI.RTNWMJ, XMI.RTNEW));
         const Scoped_Value tolerance(XMI.RTNEW, std::max(std::min(0.1 * XMI.RVGMAX, XMI.RTNEW), XMI.RTNWMJ));
         Xoclmx(XMI);
     }
@@ -486,6 +488,9 @@ Tightening::Stage Tightening::go_on_from_step() {
     XMI.LSREDG = false;
     if (XMI.RVTHMX < 1.0) return end_partial_step();
     if (Ncuts > Mcuts) return fail_slowly();
+    // Within the floor of the tolerance every step passes the reduction test. When the Newton tolerance is set below
+    // that floor, a full step that does not reduce the residuals as that test asks brings the iterations no further.
+    if (Moved0 && XMI.RTNEW < XMI.RTNWMJ && XMI.RVGMAX > (1.0 - XMI.RVTHMX / 3.0) * Glmold) return fail_slowly();
     if (Moved0) return Stage::find_step;
     Moved = true;
     return Stage::test_point;

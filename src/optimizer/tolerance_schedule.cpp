@@ -114,10 +114,15 @@ Optimizer::Detour Optimizer::tighten_before_step() {
 
 /// The point passes the optimality test. The verdict stands only if the point is accurate and the reduced gradient is
 /// its own. A small error in the objective is enough only while the rows also hold as tightly as the pre-triangular
-/// equations must: a row with a zero multiplier adds nothing to that error, however far it misses.
+/// equations must: a row with a zero multiplier adds nothing to that error, however far it misses. An optimum holds
+/// every row to RTNWTR in the caller's units, also at the floor of the Newton tolerance, which is in the solver's units
+/// and may exceed RTNWTR or be multiplied by a large scale factor.
 Optimizer::Stage Optimizer::confirm_optimum() {
-    const bool accurate =
-        XMI.LSMINT || XMI.RVGMAX <= XMI.RTNWMJ || (XMI.RTOBJE <= XMI.RTDFMN && is_feasible_for_caller(XMI, XMI.RTNWTR));
+    const bool rows_hold = is_feasible_for_caller(XMI, XMI.RTNWTR);
+    const bool tight = XMI.LSMINT || XMI.RVGMAX <= XMI.RTNWMJ;
+    const bool accurate = XMI.LJPHAS == Phase::feasible ? rows_hold && (tight || XMI.RTOBJE <= XMI.RTDFMN)
+                                                        : tight || (XMI.RTOBJE <= XMI.RTDFMN && rows_hold);
+    if (!accurate && XMI.LSMINT) return tighten_for_caller();
     if (accurate) {
         if (XMI.LSDWGT) Xodual(XMI);
         if (XMI.failed()) return Stage::finished;
@@ -140,6 +145,27 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     XMI.RTOBJT = std::max(XMI.RTDFMN, XMI.RTOBJE);
     XMI.RTNEW = std::max(XMI.RTNWMJ, XMI.RVGMAX);
     trace_tolerances(XMI, "Before adjusting for RTOBJT-C. RTNEW=");
+    if (XMI.LSNWIN) return Stage::confirm_optimum;  // the point has not moved
+    XMI.LSREDG = false;
+    return take_null_step();
+}
+
+/// The Newton iterations have gone down to the floor of their tolerance at this point, and a row still misses by more
+/// than RTNWTR in the caller's units. Once after each step they go further, to the residual that the largest scale
+/// factor of a row allows; if the rows do not hold after that, the point is not called optimal.
+Optimizer::Stage Optimizer::tighten_for_caller() {
+    const double allowed = std::max(residual_allowed_for_caller(XMI, XMI.RTNWTR), 16.0 * XMI.RTEPSM);
+    if (tightened_for_caller_ || !(allowed < XMI.RTNWMJ)) {
+        end_short_of_caller_tolerance(XMI);
+        return Stage::finished;
+    }
+    tightened_for_caller_ = true;
+    XMI.RTNEW = allowed;
+    XMI.LSMINT = false;
+    const Detour detour = check_accuracy("Calling Xotigh for the tolerance in the caller's units");
+    XMI.RTNEW = std::max(XMI.RTNWMJ, XMI.RVGMAX);
+    if (detour) return *detour;
+    XMI.LSMINT = true;
     if (XMI.LSNWIN) return Stage::confirm_optimum;  // the point has not moved
     XMI.LSREDG = false;
     return take_null_step();
@@ -192,7 +218,7 @@ Optimizer::Detour Optimizer::evaluate_optimum() {
         double objective_error = 0.0;
         XMI.LSGRES = false;
         if (const Detour exit = evaluate_residuals(objective_error)) return exit;
-        if (XMI.RVGMAX > 2.0 * believed) {
+        if (XMI.RVGMAX > 2.0 * believed || !is_feasible_for_caller(XMI, XMI.RTNWTR)) {
             XMI.RTOBJE = std::abs(objective_error);
             return Stage::confirm_optimum;
         }

@@ -490,6 +490,67 @@ TEST(MainLoop, ASlowlyConvergingPointIsOptimalOnlyIfItsRowsHoldTightly) {
     }
 }
 
+/// The largest amount by which the point reported misses a row's limit, in the model's own units.
+double largest_row_violation(const Model& model, const Result& result) {
+    double largest = 0.0;
+    for (const Row& row : model.rows) {
+        if (row.type == XOI_ROW_FREE) continue;
+        const double miss = result[row.function] - row.rhs;
+        const double violation = row.type == XOI_ROW_EQUAL  ? std::abs(miss)
+                                 : row.type == XOI_ROW_LESS ? std::max(miss, 0.0)
+                                                            : std::max(-miss, 0.0);
+        largest = std::max(largest, violation);
+    }
+    return largest;
+}
+
+// The floor of the Newton tolerance is in the scaled model, and may lie above RTNWTR. An optimum holds every row to
+// RTNWTR in the model's units all the same, or is not called optimal.
+TEST(MainLoop, AnOptimumHoldsItsRowsToTheTolerancePromisedInTheModelsUnits) {
+    constexpr double promised = 6.37e-7;  // RTNWTR by default
+    std::vector<Classic_Problem> problems = classic_problems();
+    problems.push_back({"badly scaled", Model{}, 0.0});
+    add_badly_scaled_equations(problems.back().model);
+    int optimal = 0;
+    for (const double floor : {1e-5, 4.05e-8}) {
+        for (Classic_Problem& problem : problems) {
+            problem.model.options = {{"RTNWMI", floor}};
+            const Result result = solve(problem.model);
+            if (result.model_status != XOI_MODEL_LOCALLY_OPTIMAL && result.model_status != XOI_MODEL_OPTIMAL) {
+                EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << problem.name << result.log.text();
+                continue;
+            }
+            ++optimal;
+            EXPECT_LE(largest_row_violation(problem.model, result), promised)
+                << problem.name << " with RTNWMI " << floor << result.log.text();
+        }
+    }
+    EXPECT_GE(optimal, static_cast<int>(problems.size()));
+}
+
+// A row whose values stay 1e-10 from its right-hand side whatever the point, as rounding can keep them, cannot hold
+// to a smaller RTNWTR. The Newton iterations go below their floor for it, and stop; the point is then not optimal.
+TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
+    for (const double tolerance : {6.37e-7, 1e-11}) {
+        Model model;
+        const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+        model.add_row(exp(x) + exp(y) == 3.0);
+        model.minimize(square(x) + square(y - 2.0) + x * y);
+        model.after_fdeval = [](Evaluation_Call& call) {
+            if (call.row == 1 && call.mode != XOI_EVALUATE_DERIVATIVES) call.g += std::copysign(1e-10, call.g - 3.0);
+        };
+        model.options = {{"RTNWTR", tolerance}};
+        const Result result = solve(model);
+        if (tolerance > 1e-10) {
+            EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+        } else {
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+            EXPECT_TRUE(result.log.contains("still misses its limits by more than Rtnwtr")) << result.log.text();
+        }
+    }
+}
+
 TEST(MainLoop, NoStepCrossesARidgeToAWorsePoint) {
     Model model;
     const Formula x = model.add_variable(-infinity, -5.0);
