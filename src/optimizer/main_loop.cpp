@@ -58,8 +58,8 @@ void trace_mode_flags(Xolner_Model_Information& XMI) {
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
     if (!prepare_optimization(XMI)) return;
-    // A stop that Progress asked for has ended the OPTIMIZE that it came in, and the report has said so; this one goes
-    // on until Progress asks again.
+    // A stop that Progress asked for belongs to the OPTIMIZE in which it came, which has ended, at the stop or by its
+    // own rules if the request came after its last test; this one goes on until Progress asks again.
     XMI.LSUSTP = false;
     Optimizer(XMI, start_time).run();
 }
