@@ -152,11 +152,15 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
     const double approximation = (moved_value - value_) / move.step;
     const bool differs = std::abs(approximation - derivative) > tolerance(derivative, move, moved_value);
     if (!differs) return true;
-    if (nonlinear && explained_by_curvature(column, derivative, move, moved_point, moved_value)) return true;
+    const bool curved = nonlinear && explained_by_curvature(column, derivative, move, moved_point, moved_value);
     if (run_.calls.stopped()) return false;
 
-    run_.send_heading();
-    if (Xocont(run_, column, position)) {
+    // A difference that the derivatives at the two ends of the step explain passes only where the row has no jump or
+    // kink: the continuity test looks for them either way.
+    if (!curved) run_.send_heading();
+    const bool discontinuous = Xocont(run_, column, position);
+    if (curved && !discontinuous) return !run_.calls.stopped();
+    if (discontinuous) {
         faulty_ = true;
     } else if (!run_.calls.stopped()) {
         report_wrong_derivative(column, position, derivative, move, moved_value);
@@ -167,9 +171,9 @@ bool Derivative_Debugger::check_derivative(int column, int position, double deri
 
 /// A difference quotient is the derivative somewhere inside its step. Where the derivative changes fast, as near a
 /// point at which it grows without bound, the quotient may lie far from the derivative at the point and yet between
-/// it and the derivative at the other end of the step, which FDEval then gives. Only a derivative that changes
-/// monotonically across the step is accepted so, and a wrong formula seldom changes that much across so short a step.
-/// The row's other derivatives in JACR, still to be tested, are kept.
+/// it and the derivative at the other end of the step, which FDEval then gives. A wrong formula seldom changes that
+/// much across so short a step; a kink inside the step does, and is left to the continuity test. The row's other
+/// derivatives in JACR, still to be tested, are kept.
 bool Derivative_Debugger::explained_by_curvature(int column, double derivative, const Perturbation& move,
                                                  double moved_point, double moved_value) {
     const int count = nonlinear_.last - first_declared_ + 1;

@@ -105,6 +105,14 @@ TEST(DerivativeDebugger, ExtraTestsFindAKinkBesideThePoint) {
                 ElementsAre(Error_Report{2, 1, 4, "The derivative is not continuous."}));
 }
 
+TEST(DerivativeDebugger, FindsAKinkInsideTheStep) {
+    // The difference lies between the derivatives at the two ends of the step, 2 and 8, but the row is not smooth.
+    Model model = debugged_model();
+    model.rows[2].function += abs(Formula::variable(1) - 2.0 - 1e-8) * 3.0;
+    EXPECT_THAT(Loaded_Model(model, /*may_be_refused=*/true).result().error_reports,
+                ElementsAre(Error_Report{2, 1, 4, "The derivative is not continuous."}));
+}
+
 TEST(DerivativeDebugger, JudgesALargeDerivativeByItsSize) {
     // At x = ln(63.58)/20 the derivative of -exp(20x) is -1271.6, and a forward difference misses it by about 2e-4:
     // more than the test allows for a derivative of size 1, but a small part of this one.
