@@ -11,6 +11,7 @@
 #include "messages/iteration_log.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
 #include "model/variables.hpp"
@@ -55,9 +56,23 @@ void trace_mode_flags(Xolner_Model_Information& XMI) {
 
 }  // namespace
 
+namespace {
+
+void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time) {
+    const Time_Limit_Watch watch(XMI);
+    // The point is complete: INPUT, RESTART or the last OPTIMIZE has left it so, or it is the start, unevaluated.
+    if (XMI.Model_Read_In) {
+        keep_complete_point(XMI, XMI.LJSTAT >= State::optimizing ? State::time_limit : State::feasibility_time_limit);
+    }
+    if (prepare_optimization(XMI)) Optimizer(XMI, start_time).run();
+}
+
+}  // namespace
+
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
-    if (prepare_optimization(XMI)) Optimizer(XMI, start_time).run();
+    optimize_within_time_limit(XMI, start_time);
+    if (XMI.time_limit.passed) end_at_kept_point(XMI);
 }
 
 void Optimizer::run() {

@@ -23,6 +23,7 @@
 #include "record/remembered/main_loop.hpp"
 #include "record/remembered/model.hpp"
 #include "record/remembered/second_order.hpp"
+#include "record/remembered/time_limit.hpp"
 #include "record/vector.hpp"
 
 namespace xolner {
@@ -58,8 +59,9 @@ struct Xolner_Model_Information {
     Xolner_Model_Information();
     ~Xolner_Model_Information();
 
-    /// A fatal error or a callback has ended the solve: return at once.
-    bool failed() const { return Termination_Code != 0 || Callback_Error != 0; }
+    /// A fatal error or a callback has ended the solve, or the time limit has passed between two callback calls:
+    /// return at once.
+    bool failed() const { return Termination_Code != 0 || Callback_Error != 0 || time_limit.passed; }
     /// The solve has failed, or the model could not be evaluated at the point asked for.
     bool evaluation_failed() const { return failed() || Function_Error || LSFERR; }
 
@@ -128,6 +130,7 @@ struct Xolner_Model_Information {
     Main_Loop_Memory main_loop;
     Basis_Memory basis;
     Second_Order_Memory second_order;
+    Time_Limit_Memory time_limit;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};

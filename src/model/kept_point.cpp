@@ -1,0 +1,77 @@
+#include "model/kept_point.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace xolner {
+namespace {
+
+/// The scale factor of a column, 1 while the model is not scaled.
+double factor_of(const Xolner_Model_Information& XMI, int column) {
+    return XMI.LSSCAL && XMI.CSCL.defined() ? XMI.CSCL(column) : 1.0;
+}
+
+void keep_point(Xolner_Model_Information& XMI, State state) {
+    Time_Limit_Memory& kept = XMI.time_limit;
+    const int columns = XMI.LJNCOL;
+    kept.state = state;
+    kept.phase = XMI.LJPHAS;
+    kept.point.resize(static_cast<std::size_t>(columns));
+    kept.factors.resize(static_cast<std::size_t>(columns));
+    kept.residuals.resize(static_cast<std::size_t>(XMI.LJNROW));
+    for (int j = 1; j <= columns; ++j) {
+        kept.point[j - 1] = XMI.XSOL(j);
+        kept.factors[j - 1] = factor_of(XMI, j);
+    }
+}
+
+}  // namespace
+
+bool read_clock_before_call(Xolner_Model_Information& XMI) {
+    constexpr double short_while = 0.001;  // seconds; ten counts of the clock
+    constexpr int most_calls_between_readings = 16;
+    Time_Limit_Memory& limit = XMI.time_limit;
+    const double now = Xoclel(XMI);
+    if (now > XMI.RVTIME) {
+        limit.passed = true;
+        return true;
+    }
+    const bool cheap = now - limit.last_reading < short_while;
+    limit.last_reading = now;
+    limit.calls_between_readings = cheap ? std::min(2 * limit.calls_between_readings, most_calls_between_readings) : 1;
+    limit.calls_to_next_reading = limit.calls_between_readings;
+    return false;
+}
+
+void keep_complete_point(Xolner_Model_Information& XMI, State state) {
+    keep_point(XMI, state);
+    Time_Limit_Memory& kept = XMI.time_limit;
+    for (int row = 1; row <= XMI.LJNROW; ++row) kept.residuals[row - 1] = XMI.GRES(row);
+}
+
+void keep_unevaluated_start(Xolner_Model_Information& XMI) {
+    keep_point(XMI, State::feasibility_time_limit);
+    XMI.time_limit.residuals.assign(XMI.time_limit.residuals.size(), std::numeric_limits<double>::quiet_NaN());
+}
+
+State return_to_kept_point(Xolner_Model_Information& XMI) {
+    Time_Limit_Memory& kept = XMI.time_limit;
+    kept.passed = false;
+    kept.start_afresh = true;
+    XMI.LJPHAS = kept.phase;
+    if (kept.point.size() != static_cast<std::size_t>(XMI.LJNCOL)) return kept.state;  // every solve keeps its start
+    // The model may have been scaled since, and a point kept in the old units is converted. An unchanged factor leaves
+    // the value as it was, bit for bit.
+    const auto put_back = [&](double value, int column) {
+        const double factor = factor_of(XMI, column);
+        const double old_factor = kept.factors[column - 1];
+        return factor == old_factor ? value : value * old_factor / factor;
+    };
+    for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.XSOL(j) = put_back(kept.point[j - 1], j);
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        XMI.GRES(row) = put_back(kept.residuals[row - 1], XMI.LJNSTR + row);
+    }
+    return kept.state;
+}
+
+}  // namespace xolner

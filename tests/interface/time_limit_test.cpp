@@ -1,0 +1,158 @@
+// The time limit against a slow FDEval: the solve makes no call once the limit has passed, ends with the time-limit
+// status at a point whose rows were all evaluated, and a later OPTIMIZE goes on from there to the optimum.
+//
+// The clock of these solves is the test's own: it stands still while the library computes, and each call of FDEval
+// moves it on by the cost of a call. So the limit falls at a chosen call, and nothing depends on the machine's speed.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "interface/solve_driver.hpp"
+#include "messages/wall_clock.hpp"
+#include "support/model_caller.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+constexpr int ticks_per_second = 10'000;
+
+struct Slow_Clock {
+    static inline long long now = 0;  // in ticks
+    static Clock_Reading read() { return {static_cast<int>(now), ticks_per_second, INT_MAX}; }
+};
+
+/// Half the rows a band, 4 x(i+1) - x(i) - x(i+2) + 0.1 x(i+1)^3 = 1, and half a chain, z(i+1) = 1 + 0.5 sin(z(i)) from
+/// a fixed z(0), which the presolve solves row by row. The objective is a sum of squares of the band's variables.
+Model banded_model(int rows) {
+    Model model;
+    const int band = rows / 2;
+    const std::vector<Formula> x = model.add_variables(band + 2, -10.0, 0.0, 10.0);
+    const std::vector<Formula> z = model.add_variables(rows - band + 1, -10.0, 0.0, 10.0);
+    model.variables[band + 2].lower = model.variables[band + 2].upper = model.variables[band + 2].start = 0.5;
+    Formula objective;
+    for (int j = 0; j < band + 2; ++j) objective = objective + square(x[j] - (0.3 + 0.2 * std::sin(0.01 * j)));
+    for (int i = 0; i < band; ++i) {
+        model.add_row(4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1] == 1.0);
+    }
+    for (int i = 0; i < rows - band; ++i) model.add_row(z[i + 1] - 0.5 * sin(z[i]) == 1.0);
+    model.minimize(objective);
+    return model;
+}
+
+/// Where a call of FDEval is made, told by the record and the iterations of the solve without a limit.
+using Stage_Test = std::function<bool(const Xolner_Model_Information&, int iterations)>;
+
+struct Slow_Solve {
+    Result result;
+    long long calls = 0;                 // of FDEval in all
+    long long calls_after_limit = 0;     // that began after the first limit had passed, while it was in force
+    std::vector<long long> stage_calls;  // the numbers of the calls that the stage test picked out
+};
+
+/// Solves with calls of FDEval that cost `cost` seconds each. The limit is `limit` seconds; the program raises it after
+/// the first OUTPUT and optimizes once more.
+Slow_Solve solve_slowly(Model model, double limit, double cost, const Stage_Test& stage = {}, int iterations = 0) {
+    const long long cost_ticks = std::llround(cost * ticks_per_second);
+    const double unlimited = 1e9;
+    model.set(XOIDEF_RESLIM, limit);
+    model.options_file =
+        "INPUT\nOPTIMIZE\nOUTPUT\nSET RVTIME " + std::to_string(unlimited) + "\nOPTIMIZE\nOUTPUT\nEXIT\n";
+
+    Slow_Solve solve;
+    Xolner_Model_Information* record = nullptr;
+    model.after_fdeval = [&](Evaluation_Call&) {
+        ++solve.calls;
+        const bool limited = record->RVTIME != unlimited;
+        if (limited && static_cast<double>(Slow_Clock::now) / ticks_per_second > limit) ++solve.calls_after_limit;
+        if (stage && stage(*record, iterations)) solve.stage_calls.push_back(solve.calls);
+        Slow_Clock::now += cost_ticks;
+    };
+    Model_Caller caller(model);
+    Solve_Driver driver(caller.control);
+    if (driver.set_up()) {
+        record = &driver.record();
+        record->read_clock = Slow_Clock::read;
+        Slow_Clock::now = 0;
+        Xoclst(*record);
+        driver.run();
+    }
+    caller.result.code = driver.finish();
+    solve.result = std::move(caller.result);
+    return solve;
+}
+
+/// The reported rows are those of the reported point, or not known at all when the limit passed before the start
+/// had been evaluated. The value of a row within the working tolerance of a bound is reported at the bound.
+testing::AssertionResult rows_belong_to_point(const Model& model, const Report& report) {
+    constexpr double working_tolerance = 1e-3;
+    const std::vector<double>& rows = report.rows.value;
+    if (rows.size() != model.rows.size()) return testing::AssertionFailure() << "no rows reported";
+    if (std::isnan(rows.front())) {
+        for (const double value : rows) {
+            if (!std::isnan(value)) return testing::AssertionFailure() << "some rows of the start are known";
+        }
+        return testing::AssertionSuccess();
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const double value = model.rows[row].function(report.variables.value);
+        const double tolerance = model.rows[row].type == XOI_ROW_FREE ? 1e-9 : working_tolerance;
+        if (!(std::abs(value - rows[row]) <= tolerance * std::max(1.0, std::abs(value)))) {
+            return testing::AssertionFailure() << "row " << row << " is " << value << ", reported " << rows[row];
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// The limit falls in the middle of each stage in turn. At most three calls may begin after it: before phase 2 the
+// ending evaluates the rows of the post-triangular variables, here the objective alone.
+TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
+    const struct {
+        const char* stage;
+        Stage_Test test;
+    } stages[] = {
+        {"INPUT, the values", [](const auto& XMI, int) { return XMI.Range_Evaluations == 1 && !XMI.Derivative_Mode; }},
+        {"INPUT, the derivatives",
+         [](const auto& XMI, int) { return XMI.Range_Evaluations == 2 && XMI.Derivative_Mode && !XMI.LSIBAS; }},
+        {"the presolve", [](const auto& XMI, int) { return XMI.LSIBAS && XMI.LKITER == 0; }},
+        {"phase 0", [](const auto& XMI, int) { return XMI.LJPHAS == Phase::newton && XMI.LKITER >= 2; }},
+        {"the main loop", [](const auto& XMI, int) { return XMI.LJPHAS == Phase::feasible; }},
+        {"the last iteration and the tightening",
+         [](const auto& XMI, int iterations) { return XMI.LJPHAS == Phase::feasible && XMI.LKITER >= iterations - 1; }},
+    };
+    const struct {
+        int rows;
+        double cost;
+    } models[] = {{10, 0.01}, {200, 0.01}, {2000, 0.05}};
+
+    for (const auto& [rows, cost] : models) {
+        const Model model = banded_model(rows);
+        const Slow_Solve straight = solve_slowly(model, 1e8, cost);
+        ASSERT_TRUE(is_optimal(model, straight.result)) << straight.result.log.text();
+        for (const auto& [stage, test] : stages) {
+            SCOPED_TRACE(std::to_string(rows) + " rows, " + stage);
+            const std::vector<long long> calls =
+                solve_slowly(model, 1e8, cost, test, straight.result.iterations).stage_calls;
+            ASSERT_FALSE(calls.empty());
+            const long long middle = calls[calls.size() / 2];
+            const double limit = (static_cast<double>(middle) - 0.5) * cost;
+
+            const Slow_Solve stopped = solve_slowly(model, limit, cost);
+            const Result& result = stopped.result;
+            EXPECT_LE(stopped.calls_after_limit, 3) << result.log.text();
+            ASSERT_EQ(result.reports.size(), 2u) << result.log.text();
+            const Report& first = result.reports.front();
+            EXPECT_EQ(first.solver_status, XOI_SOLVER_TIME_LIMIT);
+            EXPECT_TRUE(rows_belong_to_point(model, first));
+            EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+            EXPECT_NEAR(result.objective, straight.result.objective, 1e-7 * std::abs(straight.result.objective));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
