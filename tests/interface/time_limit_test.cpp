@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,19 +43,25 @@ Model banded_model(int rows) {
     return model;
 }
 
-/// Where a call of FDEval is made, told by the record and the iterations of the solve without a limit.
-using Stage_Test = std::function<bool(const Xolner_Model_Information&, int iterations)>;
+/// Where a call of FDEval was made, as the record tells it.
+struct Call_Mark {
+    int passes;        // over ranges of rows so far
+    bool derivatives;  // the call asks for derivatives
+    bool first_basis;  // the first basis has been started
+    int iteration;
+    Phase phase;
+};
 
 struct Slow_Solve {
     Result result;
-    long long calls = 0;                 // of FDEval in all
-    long long calls_after_limit = 0;     // that began after the first limit had passed, while it was in force
-    std::vector<long long> stage_calls;  // the numbers of the calls that the stage test picked out
+    long long calls = 0;              // of FDEval in all
+    long long calls_after_limit = 0;  // that began after the first limit had passed, while it was in force
+    std::vector<Call_Mark> marks;     // of each call
 };
 
 /// Solves with calls of FDEval that cost `cost` seconds each. The limit is `limit` seconds; the program raises it after
 /// the first OUTPUT and optimizes once more.
-Slow_Solve solve_slowly(Model model, double limit, double cost, const Stage_Test& stage = {}, int iterations = 0) {
+Slow_Solve solve_slowly(Model model, double limit, double cost) {
     const long long cost_ticks = std::llround(cost * ticks_per_second);
     const double unlimited = 1e9;
     model.set(XOIDEF_RESLIM, limit);
@@ -69,7 +74,8 @@ Slow_Solve solve_slowly(Model model, double limit, double cost, const Stage_Test
         ++solve.calls;
         const bool limited = record->RVTIME != unlimited;
         if (limited && static_cast<double>(Slow_Clock::now) / ticks_per_second > limit) ++solve.calls_after_limit;
-        if (stage && stage(*record, iterations)) solve.stage_calls.push_back(solve.calls);
+        const Xolner_Model_Information& XMI = *record;
+        solve.marks.push_back({XMI.Range_Evaluations, XMI.Derivative_Mode, XMI.LSIBAS, XMI.LKITER, XMI.LJPHAS});
         Slow_Clock::now += cost_ticks;
     };
     Model_Caller caller(model);
@@ -113,16 +119,18 @@ testing::AssertionResult rows_belong_to_point(const Model& model, const Report& 
 TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
     const struct {
         const char* stage;
-        Stage_Test test;
+        bool (*test)(const Call_Mark&, int iterations);  // `iterations` of the solve without a limit
     } stages[] = {
-        {"INPUT, the values", [](const auto& XMI, int) { return XMI.Range_Evaluations == 1 && !XMI.Derivative_Mode; }},
+        {"INPUT, the values", [](const Call_Mark& call, int) { return call.passes == 1 && !call.derivatives; }},
         {"INPUT, the derivatives",
-         [](const auto& XMI, int) { return XMI.Range_Evaluations == 2 && XMI.Derivative_Mode && !XMI.LSIBAS; }},
-        {"the presolve", [](const auto& XMI, int) { return XMI.LSIBAS && XMI.LKITER == 0; }},
-        {"phase 0", [](const auto& XMI, int) { return XMI.LJPHAS == Phase::newton && XMI.LKITER >= 2; }},
-        {"the main loop", [](const auto& XMI, int) { return XMI.LJPHAS == Phase::feasible; }},
+         [](const Call_Mark& call, int) { return call.passes == 2 && call.derivatives && !call.first_basis; }},
+        {"the presolve", [](const Call_Mark& call, int) { return call.first_basis && call.iteration == 0; }},
+        {"phase 0", [](const Call_Mark& call, int) { return call.phase == Phase::newton && call.iteration >= 2; }},
+        {"the main loop", [](const Call_Mark& call, int) { return call.phase == Phase::feasible; }},
         {"the last iteration and the tightening",
-         [](const auto& XMI, int iterations) { return XMI.LJPHAS == Phase::feasible && XMI.LKITER >= iterations - 1; }},
+         [](const Call_Mark& call, int iterations) {
+             return call.phase == Phase::feasible && call.iteration >= iterations - 1;
+         }},
     };
     const struct {
         int rows;
@@ -135,8 +143,10 @@ TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
         ASSERT_TRUE(is_optimal(model, straight.result)) << straight.result.log.text();
         for (const auto& [stage, test] : stages) {
             SCOPED_TRACE(std::to_string(rows) + " rows, " + stage);
-            const std::vector<long long> calls =
-                solve_slowly(model, 1e8, cost, test, straight.result.iterations).stage_calls;
+            std::vector<long long> calls;
+            for (std::size_t call = 0; call < straight.marks.size(); ++call) {
+                if (test(straight.marks[call], straight.result.iterations)) calls.push_back(call + 1);
+            }
             ASSERT_FALSE(calls.empty());
             const long long middle = calls[calls.size() / 2];
             const double limit = (static_cast<double>(middle) - 0.5) * cost;
