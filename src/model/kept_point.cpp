@@ -11,17 +11,22 @@ double factor_of(const Xolner_Model_Information& XMI, int column) {
     return XMI.LSSCAL && XMI.CSCL.defined() ? XMI.CSCL(column) : 1.0;
 }
 
+template <class T>
+void copy_of(const Vector<T>& vector, std::vector<T>& copy) {
+    const View<T> values = vector.view();
+    copy.assign(values.begin(), values.end());
+}
+
+/// Keeps the point, with the factors that scale it (none while the model is not scaled), and the state.
 void keep_point(Xolner_Model_Information& XMI, State state) {
     Time_Limit_Memory& kept = XMI.time_limit;
-    const int columns = XMI.LJNCOL;
     kept.state = state;
     kept.phase = XMI.LJPHAS;
-    kept.point.resize(static_cast<std::size_t>(columns));
-    kept.factors.resize(static_cast<std::size_t>(columns));
-    kept.residuals.resize(static_cast<std::size_t>(XMI.LJNROW));
-    for (int j = 1; j <= columns; ++j) {
-        kept.point[j - 1] = XMI.XSOL(j);
-        kept.factors[j - 1] = factor_of(XMI, j);
+    copy_of(XMI.XSOL, kept.point);
+    if (XMI.LSSCAL && XMI.CSCL.defined()) {
+        copy_of(XMI.CSCL, kept.factors);
+    } else {
+        kept.factors.clear();
     }
 }
 
@@ -45,13 +50,12 @@ bool read_clock_before_call(Xolner_Model_Information& XMI) {
 
 void keep_complete_point(Xolner_Model_Information& XMI, State state) {
     keep_point(XMI, state);
-    Time_Limit_Memory& kept = XMI.time_limit;
-    for (int row = 1; row <= XMI.LJNROW; ++row) kept.residuals[row - 1] = XMI.GRES(row);
+    copy_of(XMI.GRES, XMI.time_limit.residuals);
 }
 
 void keep_unevaluated_start(Xolner_Model_Information& XMI) {
     keep_point(XMI, State::feasibility_time_limit);
-    XMI.time_limit.residuals.assign(XMI.time_limit.residuals.size(), std::numeric_limits<double>::quiet_NaN());
+    XMI.time_limit.residuals.assign(static_cast<std::size_t>(XMI.LJNROW), std::numeric_limits<double>::quiet_NaN());
 }
 
 State return_to_kept_point(Xolner_Model_Information& XMI) {
@@ -59,12 +63,14 @@ State return_to_kept_point(Xolner_Model_Information& XMI) {
     kept.passed = false;
     kept.start_afresh = true;
     XMI.LJPHAS = kept.phase;
-    if (kept.point.size() != static_cast<std::size_t>(XMI.LJNCOL)) return kept.state;  // every solve keeps its start
+    const bool whole = kept.point.size() == static_cast<std::size_t>(XMI.LJNCOL) &&
+                       kept.residuals.size() == static_cast<std::size_t>(XMI.LJNROW);
+    if (!whole) return kept.state;  // INPUT and OPTIMIZE keep the point before their first evaluation
     // The model may have been scaled since, and a point kept in the old units is converted. An unchanged factor leaves
     // the value as it was, bit for bit.
     const auto put_back = [&](double value, int column) {
         const double factor = factor_of(XMI, column);
-        const double old_factor = kept.factors[column - 1];
+        const double old_factor = kept.factors.empty() ? 1.0 : kept.factors[column - 1];
         return factor == old_factor ? value : value * old_factor / factor;
     };
     for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.XSOL(j) = put_back(kept.point[j - 1], j);
