@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "core/vector_services.hpp"
 #include "feasibility/basis_renewal.hpp"
@@ -89,6 +88,7 @@ Stage resumed_stage(const Xolner_Model_Information& XMI) {
         case Feasibility_Stage::presolve_interrupted: return Stage::first_basis;
         case Feasibility_Stage::first_factorization: return Stage::first_factorization;
         case Feasibility_Stage::iterations: return Stage::iterations;
+        case Feasibility_Stage::start_again: return Stage::start;
         case Feasibility_Stage::unknown: break;
     }
     if (XMI.LKITER == 0) return Stage::first_basis;
@@ -337,7 +337,7 @@ void Xoffs(Xolner_Model_Information& XMI) {
     Lap_Timer timer(XMI, XMI.LOFFS > 0);
     to_document(XMI, Spacing::blank_around, "Search for a first feasible solution");
     request_document_header(XMI);
-    const bool afresh = std::exchange(XMI.time_limit.start_afresh, false);
+    const bool afresh = XMI.Feasibility_Stage_Reached == Feasibility_Stage::start_again;
     if (afresh ? !start_again_from_kept_point(XMI) : !renew_derivatives_after_presolve(XMI)) return;
     Xonwtl(XMI);
     XMI.LJPHAS = Phase::newton;

@@ -61,7 +61,7 @@ void keep_unevaluated_start(Xolner_Model_Information& XMI) {
 State return_to_kept_point(Xolner_Model_Information& XMI) {
     Time_Limit_Memory& kept = XMI.time_limit;
     kept.passed = false;
-    kept.start_afresh = true;
+    XMI.Feasibility_Stage_Reached = Feasibility_Stage::start_again;
     XMI.LJPHAS = kept.phase;
     const bool whole = kept.point.size() == static_cast<std::size_t>(XMI.LJNCOL) &&
                        kept.residuals.size() == static_cast<std::size_t>(XMI.LJNROW);

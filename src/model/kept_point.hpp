@@ -50,7 +50,8 @@ void keep_complete_point(Xolner_Model_Information& XMI, State state);
 void keep_unevaluated_start(Xolner_Model_Information& XMI);
 
 /// Ends the unwinding after the limit has passed between two calls, and puts back the kept point and its phase. The
-/// next OPTIMIZE starts afresh from there. Returns the state with which the solve ends.
+/// next OPTIMIZE, also after SAVE and RESTART, starts the search for a feasible point afresh from there. Returns the
+/// state with which the solve ends.
 State return_to_kept_point(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -77,6 +77,9 @@ enum class Feasibility_Stage : int {
     first_factorization = 2,   // the factorization, with scaling, of that basis
     iterations = 3,            // the relaxation is done and the Newton iterations are under way
     presolve_interrupted = 4,  // the presolve stopped and put back its starting point; it starts again from there
+    // The time limit passed between two evaluations, and the solve ended at the last point whose rows were all
+    // evaluated. The phase starts again from there, as from a new start.
+    start_again = 5,
 };
 
 /// LBINVR: why the factorization driver is called. In the `replace_` reasons the critical variable LJCLCR leaves the

@@ -13,6 +13,7 @@
 #include "interface/solve_driver.hpp"
 #include "messages/wall_clock.hpp"
 #include "support/model_caller.hpp"
+#include "support/scratch_file.hpp"
 #include "support/solution_checks.hpp"
 
 namespace xolner::test {
@@ -59,20 +60,18 @@ struct Slow_Solve {
     std::vector<Call_Mark> marks;     // of each call
 };
 
-/// Solves with calls of FDEval that cost `cost` seconds each. The limit is `limit` seconds; the program raises it after
-/// the first OUTPUT and optimizes once more.
-Slow_Solve solve_slowly(Model model, double limit, double cost) {
+/// Runs `program` with calls of FDEval that cost `cost` seconds each, and a limit of `limit` seconds until the program
+/// changes it.
+Slow_Solve run_slowly(Model model, const std::string& program, double limit, double cost) {
     const long long cost_ticks = std::llround(cost * ticks_per_second);
-    const double unlimited = 1e9;
     model.set(XOIDEF_RESLIM, limit);
-    model.options_file =
-        "INPUT\nOPTIMIZE\nOUTPUT\nSET RVTIME " + std::to_string(unlimited) + "\nOPTIMIZE\nOUTPUT\nEXIT\n";
+    model.options_file = program;
 
     Slow_Solve solve;
     Xolner_Model_Information* record = nullptr;
     model.after_fdeval = [&](Evaluation_Call&) {
         ++solve.calls;
-        const bool limited = record->RVTIME != unlimited;
+        const bool limited = record->RVTIME == limit;
         if (limited && static_cast<double>(Slow_Clock::now) / ticks_per_second > limit) ++solve.calls_after_limit;
         const Xolner_Model_Information& XMI = *record;
         solve.marks.push_back({XMI.Range_Evaluations, XMI.Derivative_Mode, XMI.LSIBAS, XMI.LKITER, XMI.LJPHAS});
@@ -89,6 +88,23 @@ Slow_Solve solve_slowly(Model model, double limit, double cost) {
     }
     caller.result.code = driver.finish();
     solve.result = std::move(caller.result);
+    return solve;
+}
+
+/// Solves with calls of FDEval that cost `cost` seconds each and a limit of `limit` seconds, and then optimizes again
+/// without the limit: in the same solve, or in a second one that restarts from the first one's save file.
+Slow_Solve solve_slowly(Model model, double limit, double cost, bool through_save = false) {
+    const std::string unlimited = "SET RVTIME 1e9\nOPTIMIZE\nOUTPUT\nEXIT\n";
+    if (!through_save) return run_slowly(model, "INPUT\nOPTIMIZE\nOUTPUT\n" + unlimited, limit, cost);
+
+    const Scratch_File save_file("");
+    model.save_file = save_file.name;
+    Slow_Solve solve = run_slowly(model, "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT\n", limit, cost);
+    Slow_Solve restarted = run_slowly(model, "RESTART\n" + unlimited, limit, cost);
+    solve.result.reports.insert(solve.result.reports.end(), restarted.result.reports.begin(),
+                                restarted.result.reports.end());
+    static_cast<Report&>(solve.result) = restarted.result;
+    solve.result.log = restarted.result.log;
     return solve;
 }
 
@@ -135,9 +151,10 @@ TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
     const struct {
         int rows;
         double cost;
-    } models[] = {{10, 0.01}, {200, 0.01}, {2000, 0.05}};
+        bool through_save;  // the solve that goes on is a RESTART of the one that stopped
+    } models[] = {{10, 0.01, true}, {200, 0.01, false}, {2000, 0.05, false}};
 
-    for (const auto& [rows, cost] : models) {
+    for (const auto& [rows, cost, through_save] : models) {
         const Model model = banded_model(rows);
         const Slow_Solve straight = solve_slowly(model, 1e8, cost);
         ASSERT_TRUE(is_optimal(model, straight.result)) << straight.result.log.text();
@@ -151,7 +168,7 @@ TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
             const long long middle = calls[calls.size() / 2];
             const double limit = (static_cast<double>(middle) - 0.5) * cost;
 
-            const Slow_Solve stopped = solve_slowly(model, limit, cost);
+            const Slow_Solve stopped = solve_slowly(model, limit, cost, through_save);
             const Result& result = stopped.result;
             EXPECT_LE(stopped.calls_after_limit, 3) << result.log.text();
             ASSERT_EQ(result.reports.size(), 2u) << result.log.text();

@@ -16,10 +16,7 @@ struct Time_Limit_Memory {
     // The clock is read before each call that takes long. Calls that are cheap share a reading, a few at a time.
     int calls_between_readings = 1;
     int calls_to_next_reading = 0;
-    double last_reading = 0.0;  // the elapsed seconds that the clock last showed here
-    // The solve ended at the kept point, not where it stopped. The next OPTIMIZE evaluates the rows and their
-    // derivatives there, and starts the search for a feasible point afresh.
-    bool start_afresh = false;
+    double last_reading = 0.0;                    // the elapsed seconds that the clock last showed here
     State state = State::feasibility_time_limit;  // with which the solve ends at the kept point
     Phase phase{};                                // LJPHAS there
     std::vector<double> point;                    // XSOL
