@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "core/vector_printers.hpp"
@@ -17,6 +16,7 @@
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -117,7 +117,8 @@ void Initial_Basis::build() {
         finish_basis();
     }
     // The time limit may also pass between two evaluations. The presolve then ends as at the test before a pass.
-    if (std::exchange(XMI.time_limit.passed, false)) {
+    if (stopped_by_time_limit(XMI)) {
+        end_unwinding(XMI);
         XMI.Presolve_Out_Of_Time = true;
         forget_first_basis(XMI);
     }

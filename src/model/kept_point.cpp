@@ -22,6 +22,7 @@ void keep_point(Xolner_Model_Information& XMI, State state) {
     Time_Limit_Memory& kept = XMI.time_limit;
     kept.state = state;
     kept.phase = XMI.LJPHAS;
+    kept.iteration = XMI.LKITER;
     copy_of(XMI.XSOL, kept.point);
     if (XMI.LSSCAL && XMI.CSCL.defined()) {
         copy_of(XMI.CSCL, kept.factors);
@@ -39,6 +40,7 @@ bool read_clock_before_call(Xolner_Model_Information& XMI) {
     const double now = Xoclel(XMI);
     if (now > XMI.RVTIME) {
         limit.passed = true;
+        XMI.Termination_Code = stopped_between_calls;
         return true;
     }
     const bool cheap = now - limit.last_reading < short_while;
@@ -60,7 +62,7 @@ void keep_unevaluated_start(Xolner_Model_Information& XMI) {
 
 State return_to_kept_point(Xolner_Model_Information& XMI) {
     Time_Limit_Memory& kept = XMI.time_limit;
-    kept.passed = false;
+    end_unwinding(XMI);
     XMI.Feasibility_Stage_Reached = Feasibility_Stage::start_again;
     XMI.LJPHAS = kept.phase;
     const bool whole = kept.point.size() == static_cast<std::size_t>(XMI.LJNCOL) &&

@@ -2,7 +2,8 @@
 //
 // A call of FDEval may take long, and a pass over the rows makes thousands of them, so the limit is tested before each
 // call while INPUT evaluates the starting point and while OPTIMIZE runs. Once it has passed, no call is made: the
-// routines unwind as after a callback error, because XMI.failed() holds. The point where they stop is a trial point,
+// routines unwind as after a fatal error, because Termination_Code is `stopped_between_calls` and XMI.failed() holds.
+// The point where they stop is a trial point,
 // or one whose rows are only partly evaluated. The solve ends instead at the last point whose rows were all evaluated,
 // which the phases keep at their checkpoints: the start, the stages of phase 0 and each test of the limits in the main
 // loop.
@@ -41,6 +42,17 @@ private:
     Xolner_Model_Information& XMI;
     bool was_armed_;
 };
+
+/// Whether the time limit has passed between two calls and unwinds the routines.
+inline bool stopped_by_time_limit(const Xolner_Model_Information& XMI) {
+    return XMI.Termination_Code == stopped_between_calls;
+}
+
+/// Ends the unwinding: the routines go on, and meet the limit again at their next call of FDEval.
+inline void end_unwinding(Xolner_Model_Information& XMI) {
+    XMI.time_limit.passed = false;
+    if (stopped_by_time_limit(XMI)) XMI.Termination_Code = 0;
+}
 
 /// Keeps XSOL and GRES, whose rows have all been evaluated there, and the state with which a solve that meets the
 /// limit before the next checkpoint ends.

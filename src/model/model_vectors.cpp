@@ -192,7 +192,7 @@ void evaluate_starting_point(Xolner_Model_Information& XMI) {
     const Time_Limit_Watch watch(XMI);
     keep_unevaluated_start(XMI);
     evaluate_rows_and_derivatives(XMI);
-    if (XMI.time_limit.passed) XMI.LJSTAT = return_to_kept_point(XMI);
+    if (stopped_by_time_limit(XMI)) XMI.LJSTAT = return_to_kept_point(XMI);
 }
 
 void trace_work_array(Xolner_Model_Information& XMI, const char* heading) {

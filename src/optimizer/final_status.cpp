@@ -149,7 +149,11 @@ bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     const bool interrupted = XMI.LKITER >= XMI.LFITER || XMI.LSUSTP;
     if (!interrupted && !Xotlim(XMI)) {
         XMI.LJSTAT = State::optimizing;
-        keep_complete_point(XMI, State::time_limit);
+        // Once an iteration is enough: the point that a later test of the same iteration sees may differ by a basis
+        // change, but the one kept is as complete.
+        const Time_Limit_Memory& kept = XMI.time_limit;
+        if (kept.state != State::time_limit || kept.iteration != XMI.LKITER)
+            keep_complete_point(XMI, State::time_limit);
         return true;
     }
     if (!complete_point(XMI)) return false;

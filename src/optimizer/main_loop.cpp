@@ -72,7 +72,7 @@ void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
     optimize_within_time_limit(XMI, start_time);
-    if (XMI.time_limit.passed) end_at_kept_point(XMI);
+    if (stopped_by_time_limit(XMI)) end_at_kept_point(XMI);
 }
 
 void Optimizer::run() {

@@ -82,6 +82,10 @@ enum class Feasibility_Stage : int {
     start_again = 5,
 };
 
+/// Termination_Code while the time limit, passed between two callback calls, unwinds INPUT or OPTIMIZE as a fatal error
+/// would. It is never a return code: the solve ends at its last complete point, and the code is cleared there.
+inline constexpr int stopped_between_calls = -1;
+
 /// LBINVR: why the factorization driver is called. In the `replace_` reasons the critical variable LJCLCR leaves the
 /// basis and the driver finds a column to enter; in the `exchange_` reasons the caller has chosen LJCOLI as well.
 enum class Reason : int {
