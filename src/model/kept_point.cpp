@@ -67,7 +67,7 @@ State return_to_kept_point(Xolner_Model_Information& XMI) {
     XMI.LJPHAS = kept.phase;
     const bool whole = kept.point.size() == static_cast<std::size_t>(XMI.LJNCOL) &&
                        kept.residuals.size() == static_cast<std::size_t>(XMI.LJNROW);
-    if (!whole) return kept.state;  // INPUT and OPTIMIZE keep the point before their first evaluation
+    if (!whole) return kept.state;  // not met: INPUT and OPTIMIZE keep the point before their first evaluation
     // The model may have been scaled since, and a point kept in the old units is converted. An unchanged factor leaves
     // the value as it was, bit for bit.
     const auto put_back = [&](double value, int column) {

@@ -3,10 +3,9 @@
 // A call of FDEval may take long, and a pass over the rows makes thousands of them, so the limit is tested before each
 // call while INPUT evaluates the starting point and while OPTIMIZE runs. Once it has passed, no call is made: the
 // routines unwind as after a fatal error, because Termination_Code is `stopped_between_calls` and XMI.failed() holds.
-// The point where they stop is a trial point,
-// or one whose rows are only partly evaluated. The solve ends instead at the last point whose rows were all evaluated,
-// which the phases keep at their checkpoints: the start, the stages of phase 0 and each test of the limits in the main
-// loop.
+// The point where they stop is a trial point, or one whose rows are only partly evaluated. The solve ends instead at
+// the last point whose rows were all evaluated, which the phases keep at their checkpoints: the start, the stages of
+// phase 0 and each test of the limits in the main loop.
 #pragma once
 
 #include "messages/wall_clock.hpp"
