@@ -19,6 +19,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/model_measures.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
@@ -87,6 +88,7 @@ Stage resumed_stage(const Xolner_Model_Information& XMI) {
         case Feasibility_Stage::presolve_interrupted: return Stage::first_basis;
         case Feasibility_Stage::first_factorization: return Stage::first_factorization;
         case Feasibility_Stage::iterations: return Stage::iterations;
+        case Feasibility_Stage::start_again: return Stage::start;
         case Feasibility_Stage::unknown: break;
     }
     if (XMI.LKITER == 0) return Stage::first_basis;
@@ -182,6 +184,25 @@ Stage stop_before_first_basis(Xolner_Model_Information& XMI, bool out_of_time) {
     return Stage::done;
 }
 
+/// The time limit passed between two evaluations, and the solve ended at the last point whose rows were all
+/// evaluated. The relaxed rows and the derivatives may be those of a later point, so the phase starts from this one
+/// as when a later phase has lost feasibility: with the caller's row bounds, the rows and their derivatives evaluated
+/// at the point, and the basis refactorized there. False after an error.
+bool start_again_from_kept_point(Xolner_Model_Information& XMI) {
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        XMI.XMIN(XMI.LJNSTR + row) = XMI.OMIN(row);
+        XMI.XMAX(XMI.LJNSTR + row) = XMI.OMAX(row);
+    }
+    if (XMI.IFSL.defined()) XMI.IFSL.fill(0);
+    XMI.LKNINF = 0;
+    XMI.Feasibility_Stage_Reached = Feasibility_Stage::unknown;
+    XMI.LJPHAS = Phase::newton;  // a full evaluation then moves no slack
+    Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
+    if (XMI.evaluation_failed()) return false;
+    Xonst4(XMI, 1, XMI.LJNROW);
+    return !XMI.evaluation_failed();
+}
+
 Stage build_first_basis(Xolner_Model_Information& XMI) {
     if (XMI.LKITER == 0 && XMI.LFITER == 0) {
         announce_iteration_limit(XMI, /*interrupted=*/false);
@@ -189,6 +210,7 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
     }
     if (XMI.LSUSTP) return stop_before_first_basis(XMI, /*out_of_time=*/false);
     // The starting point has been evaluated, and the presolve evaluates the rows again, a slow model for long.
+    keep_complete_point(XMI, State::feasibility_time_limit);
     if (Xotlim(XMI)) return stop_before_first_basis(XMI, /*out_of_time=*/true);
 
     XMI.LKNINF = 0;
@@ -206,6 +228,7 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
     Xoinib(XMI);
     if (XMI.failed()) return Stage::done;
     if (XMI.Presolve_Out_Of_Time) return stop_in_presolve(XMI);
+    keep_complete_point(XMI, State::feasibility_time_limit);  // the presolve has evaluated the rows where it moved
     XMI.LKTHER = XMI.LJNROW - XMI.LKPPTR;
     if (!XMI.LSSPAC) return Stage::done;
 
@@ -237,6 +260,7 @@ Stage factorize_first_basis(Xolner_Model_Information& XMI) {
         return stop_at_iteration_limit(XMI);
     }
     // Scaling evaluates the derivatives of every row.
+    keep_complete_point(XMI, State::feasibility_time_limit);
     if (Xotlim(XMI)) return stop_at_time_limit(XMI);
 
     if (!renew_basis(XMI)) return Stage::done;
@@ -271,6 +295,7 @@ Stage relax_rows(Xolner_Model_Information& XMI) {
 
 Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     if (XMI.LSUSTP || XMI.LKITER >= XMI.LFITER) return stop_at_iteration_limit(XMI);
+    keep_complete_point(XMI, State::feasibility_time_limit);
     if (Xotlim(XMI)) return stop_at_time_limit(XMI);
 
     const Iteration_Outcome outcome = newton_iteration(XMI, timer);
@@ -322,13 +347,14 @@ void Xoffs(Xolner_Model_Information& XMI) {
     Lap_Timer timer(XMI, XMI.LOFFS > 0);
     to_document(XMI, Spacing::blank_around, "Search for a first feasible solution");
     request_document_header(XMI);
-    if (!renew_derivatives_after_presolve(XMI)) return;
+    const bool afresh = XMI.Feasibility_Stage_Reached == Feasibility_Stage::start_again;
+    if (afresh ? !start_again_from_kept_point(XMI) : !renew_derivatives_after_presolve(XMI)) return;
     Xonwtl(XMI);
     XMI.LJPHAS = Phase::newton;
     XMI.LSDEGI = false;
     XMI.LKNSUP = 0;
 
-    Stage stage = entry_stage(XMI);
+    Stage stage = afresh ? Stage::start : entry_stage(XMI);
     while (!XMI.failed()) {
         record_stage(XMI, stage);
         switch (stage) {

@@ -16,6 +16,7 @@
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -114,6 +115,12 @@ void Initial_Basis::build() {
     if (XMI.LSSPAC && find_presolved_point() && assign_basic_columns()) {
         implied_free_marks.remove();
         finish_basis();
+    }
+    // The time limit may also pass between two evaluations. The presolve then ends as at the test before a pass.
+    if (stopped_by_time_limit(XMI)) {
+        end_unwinding(XMI);
+        XMI.Presolve_Out_Of_Time = true;
+        forget_first_basis(XMI);
     }
     if (XMI.Presolve_Out_Of_Time && !XMI.failed()) start.restore();
     if (!XMI.failed()) timer_.report("Time in Xoinib:");
@@ -237,10 +244,7 @@ bool Initial_Basis::evaluate_rows_from(int first_position) {
 }
 
 bool Initial_Basis::return_to_starting_point(const std::vector<double>& start) {
-    Xorrem(XMI, XMI.LNEQ);
-    Xorrem(XMI, XMI.NLEQ);
-    Xorupd(XMI);
-    XMI.Nleq_List_Mode = false;
+    forget_first_basis(XMI);
     // The presolve may have closed a narrow range.
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         XMI.XSOL(column) = project(start[column - 1], XMI.XMIN(column), XMI.XMAX(column));
@@ -389,6 +393,14 @@ void Initial_Basis::trace_model_kind() {
 
 void Xoinib(Xolner_Model_Information& XMI) {
     Initial_Basis(XMI).build();
+}
+
+void forget_first_basis(Xolner_Model_Information& XMI) {
+    XMI.Nleq_List_Mode = false;
+    if (!XMI.NLEQ.defined()) return;
+    Xorrem(XMI, XMI.LNEQ);
+    Xorrem(XMI, XMI.NLEQ);
+    Xorupd(XMI);
 }
 
 }  // namespace xolner

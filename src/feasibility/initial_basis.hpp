@@ -14,4 +14,7 @@ namespace xolner {
 /// record of the rows are then put back as they were, but not the derivatives of the rows that the presolve evaluated.
 void Xoinib(Xolner_Model_Information& XMI);
 
+/// Removes the row lists of the last first basis, so that Xoinib can build it afresh once LSIBAS is cleared.
+void forget_first_basis(Xolner_Model_Information& XMI);
+
 }  // namespace xolner

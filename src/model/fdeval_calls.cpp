@@ -5,6 +5,7 @@
 #include "messages/callback_calls.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/numbered_messages.hpp"
+#include "model/kept_point.hpp"
 
 namespace xolner {
 namespace {
@@ -19,6 +20,7 @@ double* discarded_derivatives(Xolner_Model_Information& XMI) {
 inline void call(FDEval_Calls& calls, Evaluation mode, int row, double& g, double* jacobian, const int* columns,
                  int count) {
     Xolner_Model_Information& XMI = calls.XMI;
+    if (time_limit_passed(XMI)) return;  // reading the clock costs far less than a call
     const int result = call_fdeval(XMI, calls.x.data(), g, jacobian, to_caller_base(XMI, row), columns, mode,
                                    calls.ignore_errors, calls.error_count, calls.new_point, XMI.LJOSTR, count);
     if (result != 0) {

@@ -16,7 +16,8 @@ inline bool point_needs_unscaling(const Xolner_Model_Information& XMI) {
 }
 
 /// A series of calls at the point `x` that share one error count. A result that is NaN counts as an error. A callback
-/// that fails is reported, and leaves XMI.failed() set.
+/// that fails is reported, and leaves XMI.failed() set. So does the time limit, once it has passed before a call, which
+/// is then not made.
 struct FDEval_Calls {
     /// The value of a row. `columns` and `column_count` are passed on, although FDEval has no use for them.
     void value(int row, double& g, const int* columns, int column_count);

@@ -8,6 +8,7 @@
 #include "messages/numbered_messages.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -173,15 +174,25 @@ void mark_model_read(Xolner_Model_Information& XMI) {
     XMI.FDEval_Drv_Calls = 0;
 }
 
-void evaluate_starting_point(Xolner_Model_Information& XMI) {
+void evaluate_rows_and_derivatives(Xolner_Model_Information& XMI) {
     Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
     if (XMI.evaluation_failed()) return;
+    keep_complete_point(XMI, State::feasibility_time_limit);
 
     if (XMI.LSSCAL) XMI.JSQR.fill(1.0);
     Xonst4(XMI, 1, XMI.LJNROW);
     if (XMI.failed() || !XMI.LSSCAL) return;
     for (int e = 1; e <= XMI.JSQR.length(); ++e) XMI.JSQR(e) = square(XMI.JACE(e));
     XMI.Unused_L59 = true;
+}
+
+/// A time limit that passes here leaves the model read, at the start and in the time-limit state. The next OPTIMIZE
+/// evaluates the start again, or meets the limit at once and says so.
+void evaluate_starting_point(Xolner_Model_Information& XMI) {
+    const Time_Limit_Watch watch(XMI);
+    keep_unevaluated_start(XMI);
+    evaluate_rows_and_derivatives(XMI);
+    if (stopped_by_time_limit(XMI)) XMI.LJSTAT = return_to_kept_point(XMI);
 }
 
 void trace_work_array(Xolner_Model_Information& XMI, const char* heading) {

@@ -88,7 +88,8 @@ bool resumes_newton_iterations(const Xolner_Model_Information& XMI) {
         case Feasibility_Stage::iterations: return true;
         case Feasibility_Stage::first_basis:
         case Feasibility_Stage::first_factorization:
-        case Feasibility_Stage::presolve_interrupted: return false;
+        case Feasibility_Stage::presolve_interrupted:
+        case Feasibility_Stage::start_again: return false;
         case Feasibility_Stage::unknown: break;
     }
     return XMI.LKITER >= 2;

@@ -12,6 +12,7 @@
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/variables.hpp"
 #include "optimizer/relaxed_rows.hpp"
 #include "record/arithmetic.hpp"
@@ -152,6 +153,11 @@ bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     const bool interrupted = XMI.LKITER >= XMI.LFITER || XMI.LSUSTP;
     if (!interrupted && !Xotlim(XMI)) {
         XMI.LJSTAT = State::optimizing;
+        // Once an iteration is enough: the point that a later test of the same iteration sees may differ by a basis
+        // change, but the one kept is as complete.
+        const Time_Limit_Memory& kept = XMI.time_limit;
+        if (kept.state != State::time_limit || kept.iteration != XMI.LKITER)
+            keep_complete_point(XMI, State::time_limit);
         return true;
     }
     if (!complete_point(XMI)) return false;
@@ -164,6 +170,19 @@ bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
         Xonmsg(XMI, Message::time_limit, Delivery::screen_flushed);
     }
     return false;
+}
+
+void end_at_kept_point(Xolner_Model_Information& XMI) {
+    const State state = return_to_kept_point(XMI);
+    // Before phase 2 the checkpoints do not evaluate the rows of the post-triangular variables, which follow from the
+    // others. Those rows alone are evaluated once more, as at every ending there.
+    if (XMI.LJPHAS != Phase::feasible && XMI.LSIBAS) {
+        Xoptad(XMI, /*report=*/true);
+        if (XMI.failed()) return;
+    }
+    set_outcome(XMI, state, branch::time_limit);
+    XMI.LKSTOP = Resume_Point::none;
+    Xonmsg(XMI, Message::time_limit, Delivery::screen_flushed);
 }
 
 void Xofsta(Xolner_Model_Information& XMI, double& log_time) {

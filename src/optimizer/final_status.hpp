@@ -19,6 +19,10 @@ double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double t
 /// limit. Returns whether the optimization goes on.
 [[nodiscard]] bool Xostop(Xolner_Model_Information& XMI, Resume_Point point);
 
+/// The ending when the time limit has passed between two calls of FDEval: at the last point that a checkpoint kept,
+/// with the time-limit state. The next OPTIMIZE starts again from that point.
+void end_at_kept_point(Xolner_Model_Information& XMI);
+
 /// The ending at an optimum, for which the caller has set LJSTAT, or when a variable has reached infinity (LSRANG).
 /// `log_time` is the iteration log's.
 void Xofsta(Xolner_Model_Information& XMI, double& log_time);

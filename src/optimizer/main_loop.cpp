@@ -11,6 +11,7 @@
 #include "messages/iteration_log.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
+#include "model/kept_point.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
 #include "model/variables.hpp"
@@ -55,13 +56,27 @@ void trace_mode_flags(Xolner_Model_Information& XMI) {
 
 }  // namespace
 
-void Xolner(Xolner_Model_Information& XMI) {
-    const double start_time = Xoclel(XMI);
+namespace {
+
+void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time) {
+    const Time_Limit_Watch watch(XMI);
+    // The point is complete: INPUT, RESTART or the last OPTIMIZE has left it so, or it is the start, unevaluated.
+    if (XMI.Model_Read_In) {
+        keep_complete_point(XMI, XMI.LJSTAT >= State::optimizing ? State::time_limit : State::feasibility_time_limit);
+    }
     if (!prepare_optimization(XMI)) return;
     // A stop that Progress asked for belongs to the OPTIMIZE in which it came, which has ended, at the stop or by its
     // own rules if the request came after its last test; this one goes on until Progress asks again.
     XMI.LSUSTP = false;
     Optimizer(XMI, start_time).run();
+}
+
+}  // namespace
+
+void Xolner(Xolner_Model_Information& XMI) {
+    const double start_time = Xoclel(XMI);
+    optimize_within_time_limit(XMI, start_time);
+    if (stopped_by_time_limit(XMI)) end_at_kept_point(XMI);
 }
 
 void Optimizer::run() {

@@ -77,7 +77,14 @@ enum class Feasibility_Stage : int {
     first_factorization = 2,   // the factorization, with scaling, of that basis
     iterations = 3,            // the relaxation is done and the Newton iterations are under way
     presolve_interrupted = 4,  // the presolve stopped and put back its starting point; it starts again from there
+    // The time limit passed between two evaluations, and the solve ended at the last point whose rows were all
+    // evaluated. The phase starts again from there, as from a new start.
+    start_again = 5,
 };
+
+/// Termination_Code while the time limit, passed between two callback calls, unwinds INPUT or OPTIMIZE as a fatal error
+/// would. It is never a return code: the solve ends at its last complete point, and the code is cleared there.
+inline constexpr int stopped_between_calls = -1;
 
 /// LBINVR: why the factorization driver is called. In the `replace_` reasons the critical variable LJCLCR leaves the
 /// basis and the driver finds a column to enter; in the `exchange_` reasons the caller has chosen LJCOLI as well.

@@ -23,6 +23,7 @@
 #include "record/remembered/main_loop.hpp"
 #include "record/remembered/model.hpp"
 #include "record/remembered/second_order.hpp"
+#include "record/remembered/time_limit.hpp"
 #include "record/vector.hpp"
 
 namespace xolner {
@@ -58,7 +59,8 @@ struct Xolner_Model_Information {
     Xolner_Model_Information();
     ~Xolner_Model_Information();
 
-    /// A fatal error or a callback has ended the solve: return at once.
+    /// A fatal error or a callback has ended the solve, or the time limit has passed between two callback calls:
+    /// return at once.
     bool failed() const { return Termination_Code != 0 || Callback_Error != 0; }
     /// The solve has failed, or the model could not be evaluated at the point asked for.
     bool evaluation_failed() const { return failed() || Function_Error || LSFERR; }
@@ -91,11 +93,11 @@ struct Xolner_Model_Information {
 
     // The caller.
     Callback_Slots slots;
-    int Termination_Code = 0;            // nonzero ends the solve and becomes its return code
-    int Callback_Error = 0;              // the first nonzero result of a callback
-    int Stdout_Flag = 0;                 // 1: errors that cannot reach the Message callback go to standard output
-    float Version_Number = 0.0f;         // the library's version, as the banner shows it
-    char Release_Letter = ' ';           // the letter that follows the version
+    int Termination_Code = 0;     // nonzero ends the solve and becomes its return code; see stopped_between_calls
+    int Callback_Error = 0;       // the first nonzero result of a callback
+    int Stdout_Flag = 0;          // 1: errors that cannot reach the Message callback go to standard output
+    float Version_Number = 0.0f;  // the library's version, as the banner shows it
+    char Release_Letter = ' ';    // the letter that follows the version
     std::vector<double> progress_point;  // the unscaled point that Progress is shown
 
     // The work array and the stack of vectors in it.
@@ -128,6 +130,7 @@ struct Xolner_Model_Information {
     Main_Loop_Memory main_loop;
     Basis_Memory basis;
     Second_Order_Memory second_order;
+    Time_Limit_Memory time_limit;
 
 private:
     std::array<Any_Vector*, vector_count + 1> vectors_by_number_{};

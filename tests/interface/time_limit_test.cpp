@@ -1,0 +1,185 @@
+// The time limit against a slow FDEval: the solve makes no call once the limit has passed, ends with the time-limit
+// status at a point whose rows were all evaluated, and a later OPTIMIZE goes on from there to the optimum.
+//
+// The clock of these solves is the test's own: it stands still while the library computes, and each call of FDEval
+// moves it on by the cost of a call. So the limit falls at a chosen call, and nothing depends on the machine's speed.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interface/solve_driver.hpp"
+#include "messages/wall_clock.hpp"
+#include "support/model_caller.hpp"
+#include "support/scratch_file.hpp"
+#include "support/solution_checks.hpp"
+
+namespace xolner::test {
+namespace {
+
+constexpr int ticks_per_second = 10'000;
+
+struct Slow_Clock {
+    static inline long long now = 0;  // in ticks
+    static Clock_Reading read() { return {static_cast<int>(now), ticks_per_second, INT_MAX}; }
+};
+
+/// Half the rows a band, 4 x(i+1) - x(i) - x(i+2) + 0.1 x(i+1)^3 = 1, and half a chain, z(i+1) = 1 + 0.5 sin(z(i)) from
+/// a fixed z(0), which the presolve solves row by row. The objective is a sum of squares of the band's variables.
+Model banded_model(int rows) {
+    Model model;
+    const int band = rows / 2;
+    const std::vector<Formula> x = model.add_variables(band + 2, -10.0, 0.0, 10.0);
+    const std::vector<Formula> z = model.add_variables(rows - band + 1, -10.0, 0.0, 10.0);
+    model.variables[band + 2].lower = model.variables[band + 2].upper = model.variables[band + 2].start = 0.5;
+    Formula objective;
+    for (int j = 0; j < band + 2; ++j) objective = objective + square(x[j] - (0.3 + 0.2 * std::sin(0.01 * j)));
+    for (int i = 0; i < band; ++i) {
+        model.add_row(4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1] == 1.0);
+    }
+    for (int i = 0; i < rows - band; ++i) model.add_row(z[i + 1] - 0.5 * sin(z[i]) == 1.0);
+    model.minimize(objective);
+    return model;
+}
+
+/// Where a call of FDEval was made, as the record tells it.
+struct Call_Mark {
+    int passes;        // over ranges of rows so far
+    bool derivatives;  // the call asks for derivatives
+    bool first_basis;  // the first basis has been started
+    int iteration;
+    Phase phase;
+};
+
+struct Slow_Solve {
+    Result result;
+    long long calls = 0;              // of FDEval in all
+    long long calls_after_limit = 0;  // that began after the first limit had passed, while it was in force
+    std::vector<Call_Mark> marks;     // of each call
+};
+
+/// Runs `program` with calls of FDEval that cost `cost` seconds each, and a limit of `limit` seconds until the program
+/// changes it.
+Slow_Solve run_slowly(Model model, const std::string& program, double limit, double cost) {
+    const long long cost_ticks = std::llround(cost * ticks_per_second);
+    model.set(XOIDEF_RESLIM, limit);
+    model.options_file = program;
+
+    Slow_Solve solve;
+    Xolner_Model_Information* record = nullptr;
+    model.after_fdeval = [&](Evaluation_Call&) {
+        ++solve.calls;
+        const bool limited = record->RVTIME == limit;
+        if (limited && static_cast<double>(Slow_Clock::now) / ticks_per_second > limit) ++solve.calls_after_limit;
+        const Xolner_Model_Information& XMI = *record;
+        solve.marks.push_back({XMI.Range_Evaluations, XMI.Derivative_Mode, XMI.LSIBAS, XMI.LKITER, XMI.LJPHAS});
+        Slow_Clock::now += cost_ticks;
+    };
+    Model_Caller caller(model);
+    Solve_Driver driver(caller.control);
+    if (driver.set_up()) {
+        record = &driver.record();
+        record->read_clock = Slow_Clock::read;
+        Slow_Clock::now = 0;
+        Xoclst(*record);
+        driver.run();
+    }
+    caller.result.code = driver.finish();
+    solve.result = std::move(caller.result);
+    return solve;
+}
+
+/// Solves with calls of FDEval that cost `cost` seconds each and a limit of `limit` seconds, and then optimizes again
+/// without the limit: in the same solve, or in a second one that restarts from the first one's save file.
+Slow_Solve solve_slowly(Model model, double limit, double cost, bool through_save = false) {
+    const std::string unlimited = "SET RVTIME 1e9\nOPTIMIZE\nOUTPUT\nEXIT\n";
+    if (!through_save) return run_slowly(model, "INPUT\nOPTIMIZE\nOUTPUT\n" + unlimited, limit, cost);
+
+    const Scratch_File save_file("");
+    model.save_file = save_file.name;
+    Slow_Solve solve = run_slowly(model, "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT\n", limit, cost);
+    Slow_Solve restarted = run_slowly(model, "RESTART\n" + unlimited, limit, cost);
+    solve.result.reports.insert(solve.result.reports.end(), restarted.result.reports.begin(),
+                                restarted.result.reports.end());
+    static_cast<Report&>(solve.result) = restarted.result;
+    solve.result.log = restarted.result.log;
+    return solve;
+}
+
+/// The reported rows are those of the reported point, or not known at all when the limit passed before the start
+/// had been evaluated. The value of a row within the working tolerance of a bound is reported at the bound.
+testing::AssertionResult rows_belong_to_point(const Model& model, const Report& report) {
+    constexpr double working_tolerance = 1e-3;
+    const std::vector<double>& rows = report.rows.value;
+    if (rows.size() != model.rows.size()) return testing::AssertionFailure() << "no rows reported";
+    if (std::isnan(rows.front())) {
+        for (const double value : rows) {
+            if (!std::isnan(value)) return testing::AssertionFailure() << "some rows of the start are known";
+        }
+        return testing::AssertionSuccess();
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const double value = model.rows[row].function(report.variables.value);
+        const double tolerance = model.rows[row].type == XOI_ROW_FREE ? 1e-9 : working_tolerance;
+        if (!(std::abs(value - rows[row]) <= tolerance * std::max(1.0, std::abs(value)))) {
+            return testing::AssertionFailure() << "row " << row << " is " << value << ", reported " << rows[row];
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// The limit falls in the middle of each stage in turn. At most three calls may begin after it: before phase 2 the
+// ending evaluates the rows of the post-triangular variables, here the objective alone.
+TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
+    const struct {
+        const char* stage;
+        bool (*test)(const Call_Mark&, int iterations);  // `iterations` of the solve without a limit
+    } stages[] = {
+        {"INPUT, the values", [](const Call_Mark& call, int) { return call.passes == 1 && !call.derivatives; }},
+        {"INPUT, the derivatives",
+         [](const Call_Mark& call, int) { return call.passes == 2 && call.derivatives && !call.first_basis; }},
+        {"the presolve", [](const Call_Mark& call, int) { return call.first_basis && call.iteration == 0; }},
+        {"phase 0", [](const Call_Mark& call, int) { return call.phase == Phase::newton && call.iteration >= 2; }},
+        {"the main loop", [](const Call_Mark& call, int) { return call.phase == Phase::feasible; }},
+        {"the last iteration and the tightening",
+         [](const Call_Mark& call, int iterations) {
+             return call.phase == Phase::feasible && call.iteration >= iterations - 1;
+         }},
+    };
+    const struct {
+        int rows;
+        double cost;
+        bool through_save;  // the solve that goes on is a RESTART of the one that stopped
+    } models[] = {{10, 0.01, true}, {200, 0.01, false}, {2000, 0.05, false}};
+
+    for (const auto& [rows, cost, through_save] : models) {
+        const Model model = banded_model(rows);
+        const Slow_Solve straight = solve_slowly(model, 1e8, cost);
+        ASSERT_TRUE(is_optimal(model, straight.result)) << straight.result.log.text();
+        for (const auto& [stage, test] : stages) {
+            SCOPED_TRACE(std::to_string(rows) + " rows, " + stage);
+            std::vector<long long> calls;
+            for (std::size_t call = 0; call < straight.marks.size(); ++call) {
+                if (test(straight.marks[call], straight.result.iterations)) calls.push_back(call + 1);
+            }
+            ASSERT_FALSE(calls.empty());
+            const long long middle = calls[calls.size() / 2];
+            const double limit = (static_cast<double>(middle) - 0.5) * cost;
+
+            const Slow_Solve stopped = solve_slowly(model, limit, cost, through_save);
+            const Result& result = stopped.result;
+            EXPECT_LE(stopped.calls_after_limit, 3) << result.log.text();
+            ASSERT_EQ(result.reports.size(), 2u) << result.log.text();
+            const Report& first = result.reports.front();
+            EXPECT_EQ(first.solver_status, XOI_SOLVER_TIME_LIMIT);
+            EXPECT_TRUE(rows_belong_to_point(model, first));
+            EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+            EXPECT_NEAR(result.objective, straight.result.objective, 1e-7 * std::abs(straight.result.objective));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xolner::test
