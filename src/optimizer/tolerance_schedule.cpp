@@ -195,7 +195,9 @@ Optimizer::Detour Optimizer::rescale_before_infeasibility() {
 /// cannot go round in circles, it is done again only once the sum of infeasibilities has fallen.
 Optimizer::Detour Optimizer::relax_rows_that_pay() {
     if (XMI.LJPHAS != Phase::infeasible || !(XMI.RVOBJO < XMI.main_loop.relaxed_more_at)) return std::nullopt;
-    if (relax_rows_worth_violating(XMI, XMI.RTREDI) == 0) return XMI.failed() ? Detour(Stage::finished) : std::nullopt;
+    const int relaxed = relax_rows_worth_violating(XMI, XMI.RTREDI);
+    if (XMI.failed()) return Stage::finished;
+    if (relaxed == 0) return std::nullopt;
     XMI.main_loop.relaxed_more_at = XMI.RVOBJO;
     // The sum to be minimized has changed, and with it what counts as progress.
     XMI.RVINFM = XMI.RVOBJO;
