@@ -39,7 +39,12 @@ Line_Searcher::Stage Line_Searcher::judge_by_slope() {
     if (std::exchange(underivable_trial_, false)) return recover_first();
     switch (verdict) {
         case Slope_Verdict::extrapolate: return extrapolate();
-        case Slope_Verdict::interpolate: return try_shorter_step();
+        case Slope_Verdict::interpolate:
+            // The first phase keeps only the origin and the tangent, so a point saved at this trial lives in XSOL
+            // alone: a shorter trial would overwrite it, and the end could not rebuild it. It is kept, and the search
+            // ends there, as when the slope says stop.
+            if (XMI.RVTHOP == XMI.RVTHE3) return Stage::finished;
+            return try_shorter_step();
         case Slope_Verdict::failure: return abandon_slopes();
         case Slope_Verdict::stop: break;
     }

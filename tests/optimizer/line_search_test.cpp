@@ -11,6 +11,7 @@
 #include "basis/ratio_tests.hpp"
 #include "basis/tangent.hpp"
 #include "interface/final_status.hpp"
+#include "messages/wall_clock.hpp"
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/final_status.hpp"
 #include "optimizer/line_search.hpp"
@@ -157,6 +158,30 @@ TEST(LineSearch, SpecialModeNeverRestartsFromAFarWorsePoint) {
     Xonedm(XMI);
     EXPECT_NEAR(XMI.XSOL(1), 3.5, 1.1);
     EXPECT_NEAR(XMI.XSOL(1), 1000.0 * XMI.RVTHOP, 1e-9);
+}
+
+TEST(LineSearch, SpecialModeReturnsAPointOfTheCurveWhereverTheTimeLimitFalls) {
+    // The slope at the first trial step, 0.8, still falls, so that point is saved; but the bracket ends at 0.5, which
+    // asks for a shorter trial, while the first phase has only the origin and the tangent to rebuild y from. With one
+    // clock reading a second, the limit falls at every reading of the search in turn, and last not at all.
+    static int seconds = 0;
+    for (int limit = 0; limit <= 12; ++limit) {
+        SCOPED_TRACE(limit);
+        Search_On_A_Line search(2.0);
+        auto& XMI = search.XMI;
+        XMI.LKNOUI = 100;
+        XMI.RVTHMA = 0.8;
+        XMI.RTMAXV = 0.5 * std::sqrt(28.0);
+        seconds = 0;
+        XMI.read_clock = [] { return Clock_Reading{++seconds, 1, 1'000'000}; };
+        Xoclst(XMI);
+        XMI.RVTIME = limit < 12 ? limit + 0.5 : 1e9;
+        Xonedm(XMI);
+        ASSERT_FALSE(XMI.failed());
+        const double x = XMI.XSOL(1);
+        EXPECT_EQ(XMI.XSOL(2), x);
+        EXPECT_NEAR(XMI.RVOBJO, 2.0 * (x - 3.5) * (x - 3.5), 1e-9);
+    }
 }
 
 TEST(LineSearch, TakesNoStepAlongAnOverflowedSlopeOrPastTheTimeLimit) {

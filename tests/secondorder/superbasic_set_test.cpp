@@ -126,7 +126,8 @@ TEST(SuperbasicSelection, TheCutSettlesOverAnyRangeOfGradients) {
 
         Xosuin(XMI);
         EXPECT_FALSE(XMI.failed());
-        ASSERT_EQ(XMI.LKNSUP, test_case.limit);
+        EXPECT_EQ(XMI.LKNSUP, test_case.limit);
+        if (XMI.LKNSUP != test_case.limit) continue;
         const Set chosen = superbasics(XMI);
         for (int k = 0; k < test_case.decided; ++k) EXPECT_TRUE(chosen.contains(by_size[k].second)) << k;
     }
