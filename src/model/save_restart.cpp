@@ -351,7 +351,31 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         report_flaw(XMI, flaw);
         return false;
     }
-    return !XMI.Use_2DLagr || confirm_saved_pattern(XMI);
+    return true;
+}
+
+/// What a refused file must leave as it was: the tables, and the stack, to which RESTART only adds.
+struct Running_State {
+    Tables tables;
+    int stack_top = 0;
+};
+
+/// Removes the vectors read from a refused file and puts the running tables back, so that a program that goes on with
+/// INPUT solves with its own options and counts, as if RESTART had not run.
+void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
+    if (XMI.Stack_Top > running.stack_top) {
+        while (XMI.Stack_Top > running.stack_top) Xorrem(XMI, XMI.stack[XMI.Stack_Top].Stack_Vector);
+        Xorupd(XMI);
+    }
+    const int most_used = XMI.Work_Max_Used;
+    put_tables(XMI, running.tables);
+    XMI.Work_Max_Used = std::max(XMI.Work_Max_Used, most_used);
+}
+
+void refuse(Xolner_Model_Information& XMI, const Running_State& running) {
+    if (!XMI.failed()) take_back(XMI, running);
+    XMI.LBRANCH = branch::input_failed;
+    XMI.Model_Read_In = false;
 }
 
 }  // namespace
@@ -376,14 +400,14 @@ void Xorest(Xolner_Model_Information& XMI) {
     const std::optional<std::string> name = ask_file_name(XMI);
     if (!name) return;
 
+    const Running_State running{tables_of(XMI), XMI.Stack_Top};
     Record_Reader file(*name);
-    if (!read_state(XMI, file, *name)) {
-        XMI.LBRANCH = branch::input_failed;
-        XMI.Model_Read_In = false;
-        return;
-    }
+    if (!read_state(XMI, file, *name)) return refuse(XMI, running);
     if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);
-    if (!XMI.failed()) XMI.LBRANCH = branch::normal;
+    if (XMI.failed()) return;
+    // A caller may set up its model again from its own records in Restore, so 2DLagr is asked only after it.
+    if (XMI.Use_2DLagr && !confirm_saved_pattern(XMI)) return refuse(XMI, running);
+    XMI.LBRANCH = branch::normal;
 }
 
 }  // namespace xolner
