@@ -16,55 +16,6 @@ namespace {
 
 using Count = std::int64_t;
 
-bool is_state(State state) {
-    switch (state) {
-        case State::no_model:
-        case State::model_read:
-        case State::feasibility_started:
-        case State::feasibility_time_limit:
-        case State::optimizing:
-        case State::iteration_limit:
-        case State::time_limit:
-        case State::slow_progress:
-        case State::optimal_interior:
-        case State::optimal_vertex:
-        case State::no_progress:
-        case State::illegal_restart:
-        case State::out_of_memory:
-        case State::input_incomplete:
-        case State::unbounded:
-        case State::function_errors:
-        case State::presolve_infeasible:
-        case State::out_of_range:
-        case State::system_solved:
-        case State::structural_error:
-        case State::recursive_infeasible: return true;
-    }
-    return false;
-}
-
-bool is_reason(Reason reason) {
-    switch (reason) {
-        case Reason::none:
-        case Reason::refactorize:
-        case Reason::replace_and_invert:
-        case Reason::replace_critical:
-        case Reason::exchange_and_invert:
-        case Reason::exchange:
-        case Reason::replace_or_propose:
-        case Reason::rescale:
-        case Reason::exchange_after_step:
-        case Reason::exchange_by_update:
-        case Reason::replace_by_update:
-        case Reason::invert:
-        case Reason::propose_exchange:
-        case Reason::replace_newton_pivot:
-        case Reason::enter_column:
-        case Reason::superbasic_blocks: return true;
-    }
-    return false;
-}
-
 /// Whether the main loop has set up the basis, its factors and the superbasic set, which OPTIMIZE then resumes from
 /// and OUTPUT reports.
 bool has_basis(const Xolner_Model_Information& XMI) {
@@ -244,11 +195,11 @@ bool Checks::codes_and_words() {
         return known || fail(std::string(name) + " = " + std::to_string(static_cast<int>(value)) + " is no code");
     };
     const auto is_phase = [](Phase phase) { return phase >= Phase::none && phase <= Phase::feasible; };
-    if (!code("LJSTAT", XMI.LJSTAT, is_state(XMI.LJSTAT)) || !code("LJPHAS", XMI.LJPHAS, is_phase(XMI.LJPHAS)) ||
+    if (!code("LJSTAT", XMI.LJSTAT, is_known(XMI.LJSTAT)) || !code("LJPHAS", XMI.LJPHAS, is_phase(XMI.LJPHAS)) ||
         !code("LJSBPH", XMI.LJSBPH, is_phase(XMI.LJSBPH)) ||
         !code("LMSMOD", XMI.LMSMOD, XMI.LMSMOD >= Mode::none && XMI.LMSMOD <= Mode::sqp) ||
         !code("LKSTOP", XMI.LKSTOP, XMI.LKSTOP >= Resume_Point::none && XMI.LKSTOP <= Resume_Point::after_log) ||
-        !code("LBINVR", XMI.LBINVR, is_reason(XMI.LBINVR))) {
+        !code("LBINVR", XMI.LBINVR, is_known(XMI.LBINVR))) {
         return false;
     }
     // The weighted objective of the dual option lives in the rows and entries that the option added.
