@@ -1,4 +1,4 @@
-#include "model/save_restart.hpp"
+#include "interface/save_restart.hpp"
 
 #include <gtest/gtest.h>
 
