@@ -6,12 +6,12 @@
 #include "control/compiled_program.hpp"
 #include "control/program_compiler.hpp"
 #include "interface/resource_reports.hpp"
+#include "interface/save_restart.hpp"
 #include "interface/solution_report.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/model_input.hpp"
-#include "model/save_restart.hpp"
 #include "optimizer/main_loop.hpp"
 
 namespace xolner {

@@ -30,6 +30,21 @@ enum class State : int {
     recursive_infeasible = 22,  // a recursive model was solved only with artificial variables
 };
 
+/// Whether a code is one of those listed: for words that come from outside the solve, such as those of a save file.
+template <class Code, class... Listed>
+constexpr bool is_one_of(Code code, Listed... listed) {
+    return ((code == listed) || ...);
+}
+
+/// Whether a word names a state. A new state joins this list.
+constexpr bool is_known(State state) {
+    using enum State;
+    return is_one_of(state, no_model, model_read, feasibility_started, feasibility_time_limit, optimizing,
+                     iteration_limit, time_limit, slow_progress, optimal_interior, optimal_vertex, no_progress,
+                     illegal_restart, out_of_memory, input_incomplete, unbounded, function_errors, presolve_infeasible,
+                     out_of_range, system_solved, structural_error, recursive_infeasible);
+}
+
 /// LJPHAS: what is being minimized.
 enum class Phase : int {
     none = -1,       // LJSBPH before the first superbasic set
@@ -106,6 +121,14 @@ enum class Reason : int {
     enter_column = 17,          // LJCOLI enters, and the driver picks the leaving variable
     superbasic_blocks = 100,    // no request: marks within SLP that a superbasic variable ended the step
 };
+
+/// Whether a word names a reason. A new reason joins this list.
+constexpr bool is_known(Reason reason) {
+    using enum Reason;
+    return is_one_of(reason, none, refactorize, replace_and_invert, replace_critical, exchange_and_invert, exchange,
+                     replace_or_propose, rescale, exchange_after_step, exchange_by_update, replace_by_update, invert,
+                     propose_exchange, replace_newton_pivot, enter_column, superbasic_blocks);
+}
 
 /// LBRANCH: the position of the label that the next BRANCH of the control program takes. TEST leaves its own 1, 2 or 3.
 namespace branch {

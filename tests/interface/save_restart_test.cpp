@@ -1,4 +1,4 @@
-#include "model/save_restart.hpp"
+#include "interface/save_restart.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <system_error>
@@ -524,6 +525,20 @@ TEST(SaveRestart, RestartAsksForTheHessianAgainAndRefusesOneOfAnotherModel) {
         EXPECT_GT(same.calls.at(Callback::lagrangian), 2);
     }
 
+    // A caller that sets its model up again from its own records in Restore, and only then knows its Hessian.
+    Model rebuilding = saved;
+    const auto restored = std::make_shared<bool>(false);
+    rebuilding.on_restore = [restored](int) {
+        *restored = true;
+        return 0;
+    };
+    rebuilding.after_lagrangian = [restored](Lagrangian_Call& call) {
+        if (!*restored) call.count = -1;
+    };
+    const Result rebuilt = restart(rebuilding);
+    ASSERT_EQ(rebuilt.reports.size(), 1u) << rebuilt.log.text();
+    EXPECT_NEAR(rebuilt.objective, optimum, 1e-9);
+
     // The same model, which now declines: the solve goes on without a Hessian.
     Model declining = saved;
     declining.fail(Callback::lagrangian, -1);
@@ -560,6 +575,39 @@ TEST(SaveRestart, RestartAsksForTheHessianAgainAndRefusesOneOfAnotherModel) {
         EXPECT_FALSE(result.calls.contains(Callback::fdeval)) << name;
         EXPECT_TRUE(is_logged(result.log, message, parameters)) << name << result.log.text();
         EXPECT_LE(result.calls.at(Callback::lagrangian), 2) << name;
+    }
+}
+
+TEST(SaveRestart, AProgramThatGoesOnWithInputAfterARefusalSolvesAsIfNoFileHadBeenRead) {
+    const Model saved = coupled(0, 1);
+    const std::string sound = file_saved_after(saved, 2);
+    Record_List spoilt(sound);
+    spoilt.set("RNUM", 1, 0);
+    const std::string unfit = spoilt.bytes();
+    const struct {
+        const char* name;
+        Model model;
+        const std::string& file;
+        Message refusal;
+        Message_Parameters parameters;
+    } cases[] = {
+        {"fewer Hessian entries", coupled(1, 1), sound, Message::restart_other_hessian_count, {.P3 = 4, .P4 = 3}},
+        {"other Hessian entries", coupled(1, 2), sound, Message::restart_other_hessian, {.P3 = 2}},
+        {"a vector that does not fit", saved, unfit, Message::restart_file_inconsistent, {}},
+    };
+    for (const auto& [name, model, contents, refusal, parameters] : cases) {
+        SCOPED_TRACE(name);
+        const Result plain = solve(model);
+        const Scratch_File file(contents);
+        Model restarting = model;
+        restarting.save_file = file.name;
+        restarting.options_file =
+            "RESTART\nBRANCH * FRESH\nOPTIMIZE\nOUTPUT\nEXIT\nFRESH INPUT\nOPTIMIZE\nOUTPUT\nEXIT";
+        const Result fresh = solve(restarting);
+        EXPECT_TRUE(is_logged(fresh.log, refusal, parameters));
+        EXPECT_EQ(fresh.reports.size(), 1u) << fresh.log.text();
+        EXPECT_EQ(fresh.iterations, plain.iterations);
+        EXPECT_EQ(fresh.objective, plain.objective);
     }
 }
 

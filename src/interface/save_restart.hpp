@@ -8,7 +8,9 @@
 //   - whatever the Save callback writes.
 // Checksums catch a file that is damaged or cut. One whose checksums hold must still be of a model with the running
 // one's sizes and, where 2DLagr gives the Hessian, its pattern, and its sizes and indices must fit together
-// (model/saved_state_checks.hpp). The limits on iterations, time and evaluation errors are the running solve's.
+// (model/saved_state_checks.hpp, with the checks of the factors and the basis in their own layers, below this one);
+// 2DLagr is asked after the Restore callback. A file that is refused leaves the running
+// solve's tables and stack as they were. The limits on iterations, time and evaluation errors are the running solve's.
 #pragma once
 
 #include "record/solver_record.hpp"

@@ -1,4 +1,4 @@
-#include "model/save_restart.hpp"
+#include "interface/save_restart.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,11 @@
 #include <string>
 #include <tuple>
 
+#include "basis/saved_basis_checks.hpp"
 #include "control/option_readers.hpp"
 #include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"
+#include "lu/saved_factor_checks.hpp"
 #include "messages/callback_calls.hpp"
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
@@ -310,6 +312,59 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     return !XMI.failed();
 }
 
+/// Whether the main loop has set up the basis, its factors and the superbasic set, which OPTIMIZE then resumes from
+/// and OUTPUT reports.
+bool has_basis(const Xolner_Model_Information& XMI) {
+    switch (XMI.LJSTAT) {
+        case State::optimizing:
+        case State::iteration_limit:
+        case State::time_limit:
+        case State::slow_progress:
+        case State::optimal_interior:
+        case State::optimal_vertex:
+        case State::no_progress:
+        case State::unbounded: return true;
+        default: return false;
+    }
+}
+
+/// Whether a resumed search for a feasible point goes straight on with its Newton iterations, and so with the factors
+/// that it had. Where the stage reached was not kept, the iteration count tells.
+bool resumes_newton_iterations(const Xolner_Model_Information& XMI) {
+    switch (XMI.Feasibility_Stage_Reached) {
+        case Feasibility_Stage::iterations: return true;
+        case Feasibility_Stage::first_basis:
+        case Feasibility_Stage::first_factorization:
+        case Feasibility_Stage::presolve_interrupted:
+        case Feasibility_Stage::start_again: return false;
+        case Feasibility_Stage::unknown: break;
+    }
+    return XMI.LKITER >= 2;
+}
+
+/// What is wrong with the restored vectors, or with the words of the tables that point into them; empty when nothing
+/// is. Each layer tests its own vectors, in the order in which a resumed solve comes to them.
+std::string flaw_in_vectors(const Xolner_Model_Information& XMI) {
+    if (!XMI.Model_Read_In) return {};
+    std::string flaw;
+    Saved_Model_Checks model(XMI, flaw);
+    lu::Saved_Factor_Checks factors(XMI, flaw);
+    Saved_Basis_Checks basis(XMI, flaw);
+    if (!model.tolerances() || !model.model_vectors() || !factors.bump_vectors()) return flaw;
+    // A solve goes on from the basis once it has been built, whether or not the main loop has begun.
+    if (XMI.LSIBAS || has_basis(XMI)) basis.fixed_pivots();
+    // The search for a feasible point goes on from its first basis once it has been built, even where the first
+    // factorization, which orders the basis, is still to come; its iterations go on with the factors they had.
+    const bool resumes_feasibility_search =
+        XMI.LJSTAT == State::feasibility_started || XMI.LJSTAT == State::feasibility_time_limit;
+    if (XMI.LSIBAS && resumes_feasibility_search && basis.basic_variables() && resumes_newton_iterations(XMI) &&
+        basis.basis_steps()) {
+        factors.factor_vectors();
+    }
+    if (has_basis(XMI) && basis.basis_vectors()) factors.factor_vectors();
+    return flaw;
+}
+
 /// Reads the library's own records. Returns false, after a report, when the solve cannot go on from them.
 bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::string& name) {
     if (file.names_no_regular_file()) {
@@ -351,7 +406,31 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         report_flaw(XMI, flaw);
         return false;
     }
-    return !XMI.Use_2DLagr || confirm_saved_pattern(XMI);
+    return true;
+}
+
+/// What a refused file must leave as it was: the tables, and the stack, to which RESTART only adds.
+struct Running_State {
+    Tables tables;
+    int stack_top = 0;
+};
+
+/// Removes the vectors read from a refused file and puts the running tables back, so that a program that goes on with
+/// INPUT solves with its own options and counts, as if RESTART had not run.
+void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
+    if (XMI.Stack_Top > running.stack_top) {
+        while (XMI.Stack_Top > running.stack_top) Xorrem(XMI, XMI.stack[XMI.Stack_Top].Stack_Vector);
+        Xorupd(XMI);
+    }
+    const int most_used = XMI.Work_Max_Used;
+    put_tables(XMI, running.tables);
+    XMI.Work_Max_Used = std::max(XMI.Work_Max_Used, most_used);
+}
+
+void refuse(Xolner_Model_Information& XMI, const Running_State& running) {
+    if (!XMI.failed()) take_back(XMI, running);
+    XMI.LBRANCH = branch::input_failed;
+    XMI.Model_Read_In = false;
 }
 
 }  // namespace
@@ -376,14 +455,14 @@ void Xorest(Xolner_Model_Information& XMI) {
     const std::optional<std::string> name = ask_file_name(XMI);
     if (!name) return;
 
+    const Running_State running{tables_of(XMI), XMI.Stack_Top};
     Record_Reader file(*name);
-    if (!read_state(XMI, file, *name)) {
-        XMI.LBRANCH = branch::input_failed;
-        XMI.Model_Read_In = false;
-        return;
-    }
+    if (!read_state(XMI, file, *name)) return refuse(XMI, running);
     if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);
-    if (!XMI.failed()) XMI.LBRANCH = branch::normal;
+    if (XMI.failed()) return;
+    // A caller may set up its model again from its own records in Restore, so 2DLagr is asked only after it.
+    if (XMI.Use_2DLagr && !confirm_saved_pattern(XMI)) return refuse(XMI, running);
+    XMI.LBRANCH = branch::normal;
 }
 
 }  // namespace xolner

@@ -1,0 +1,68 @@
+#include "lu/saved_factor_checks.hpp"
+
+#include <initializer_list>
+#include <string>
+
+namespace xolner::lu {
+
+/// The work vectors of the factorization of the bump, which an inversion that ended early may have kept.
+bool Saved_Factor_Checks::bump_vectors() {
+    if (!XMI.MMAT.defined()) return true;
+    const std::initializer_list<const Any_Vector*> by_row = {&XMI.CPNX, &XMI.CPPR, &XMI.RPNX, &XMI.RPPR, &XMI.HLP3,
+                                                             &XMI.CLMN, &XMI.NXTC, &XMI.PRVC, &XMI.MACT, &XMI.MLOW,
+                                                             &XMI.CLOK, &XMI.NXTR, &XMI.PRVR, &XMI.MROW, &XMI.MREX};
+    for (const Any_Vector* vector : by_row) {
+        if (!required(*vector, m)) return false;
+    }
+    if (!same_lengths({&XMI.CLOL, &XMI.CLIN, &XMI.LISC, &XMI.RLOL, &XMI.RLIN, &XMI.LISR, &XMI.STCC, &XMI.STCR}) ||
+        !word("The length of CLOL", XMI.CLOL.length(), 0, m)) {
+        return false;
+    }
+    return required(XMI.STMC, XMI.LKMARK) && required(XMI.MMAT, 2 * Count{XMI.CLOL.length()} + XMI.LKMARK);
+}
+
+bool Saved_Factor_Checks::factor_vectors() {
+    // U by rows in IC and AMAT, and by columns in IR and BMAT; L as a file of row operations.
+    if (!same_lengths({&XMI.IC, &XMI.IR, &XMI.AMAT, &XMI.BMAT, &XMI.C2RP, &XMI.R2CP}) ||
+        !same_lengths({&XMI.LROW, &XMI.LPIV, &XMI.LMAT}) || !required(XMI.LSTR)) {
+        return false;
+    }
+    const Count u_room = XMI.IC.length(), l_room = XMI.LROW.length();
+    if (!word("LKLFIL", XMI.LKLFIL, 0, l_room) || !word("LKLSTR", XMI.LKLSTR, 0, XMI.LSTR.length() - 1) ||
+        !word("LKLORG", XMI.LKLORG, 0, m) || !elements_within(XMI.RSTR, 0, u_room + 1) ||
+        !elements_within(XMI.CSTR, 0, u_room + 1) || !elements_within(XMI.RLEN, 0, u_room) ||
+        !elements_within(XMI.CLEN, 0, u_room)) {
+        return false;
+    }
+    // Only the parts in use, which every solve with the factors reads: the rest of each file is room to grow, whatever
+    // it holds. Each group of updates ends with the row that it changes.
+    if (!elements_within(XMI.LROW, 1, m, 1, XMI.LKLFIL) || !elements_within(XMI.LPIV, 1, m, 1, XMI.LKLFIL) ||
+        !elements_within(XMI.LSTR, 1, l_room + 1, 1, XMI.LKLSTR > 0 ? XMI.LKLSTR + 1 : 0) ||
+        !elements_within(XMI.LSOR, 1, l_room + 1, 1, XMI.LKLORG + 1)) {
+        return false;
+    }
+    for (int group = 1; group <= XMI.LKLSTR; ++group) {
+        if (XMI.LSTR(group + 1) <= XMI.LSTR(group)) {
+            return fail("Group " + std::to_string(group) + " of the updates in LSTR is empty");
+        }
+    }
+    for (int k = 1; k <= m; ++k) {
+        const int row_end = XMI.RSTR(k) + XMI.RLEN(k), column_end = XMI.CSTR(k) + XMI.CLEN(k);
+        const bool starts_outside = (XMI.RLEN(k) > 0 && XMI.RSTR(k) < 1) || (XMI.CLEN(k) > 0 && XMI.CSTR(k) < 1);
+        if (starts_outside || row_end > u_room + 1 || column_end > u_room + 1) {
+            return fail("Row or column " + std::to_string(k) + " of U runs beyond its file");
+        }
+        // The cross-links of the two files matter only inside an inversion, which builds them afresh.
+        if (!elements_within(XMI.IC, 0, m, XMI.RSTR(k), row_end - 1) ||
+            !elements_within(XMI.IR, 0, m, XMI.CSTR(k), column_end - 1)) {
+            return false;
+        }
+    }
+    return word("LKLFIN", XMI.LKLFIN, 0, l_room) && word("LKVFPR", XMI.LKVFPR, 0, l_room) &&
+           word("LKLFPR", XMI.LKLFPR, 0, l_room) && word("LKLFCN", XMI.LKLFCN, 0, m) &&
+           word("LKUFIL", XMI.LKUFIL, 0, u_room) && word("LKUFIN", XMI.LKUFIN, 0, u_room) &&
+           word("LKCOLF", XMI.LKCOLF, 0, u_room + 1) && word("LKROWF", XMI.LKROWF, 0, u_room + 1) &&
+           word("LKLUF", XMI.LKLUF, 0, u_room + 1) && word("LKLUIN", XMI.LKLUIN, 0, u_room + 1);
+}
+
+}  // namespace xolner::lu
