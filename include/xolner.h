@@ -335,7 +335,11 @@ XOI_API int XOI_CALL XOIDEF_ZERONOISE(int* control, const double* noise);
 XOI_API int XOI_CALL XOIDEF_ITLIM(int* control, const int* limit);
 /* The time limit in seconds, at least 0, for the whole solve, a control program included. Default 1,000,000. */
 XOI_API int XOI_CALL XOIDEF_RESLIM(int* control, const double* seconds);
-/* How many evaluation errors the solver may recover from. Default 0: the first ends the optimization. */
+/*
+ * How many evaluation errors the solver may recover from. Default 0: the first counted error ends the optimization.
+ * Errors at points for which FDEval is told ignore_errors = 1 are not counted, nor are errors on a bound that the
+ * solver moves a rounding unit inside because a row is undefined on it.
+ */
 XOI_API int XOI_CALL XOIDEF_ERRLIM(int* control, const int* limit);
 /* The most superbasic variables for which a dense reduced Hessian is kept, at least -1. Default 500. */
 XOI_API int XOI_CALL XOIDEF_MAXSUP(int* control, const int* limit);

@@ -60,7 +60,8 @@ bool count_function_error(Xolner_Model_Information& XMI, int error_count) {
     return true;
 }
 
-void evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
+/// Returns the row at which FDEval failed, or 0.
+int evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
     XMI.JCNM(1) = 0;
     for (int k = from; k <= to && !calls.stopped(); ++k) {
         const int row = XMI.RNTO(k);
@@ -71,6 +72,93 @@ void evaluate_values(Xolner_Model_Information& XMI, FDEval_Calls& calls, int fro
         add_to_counter(XMI.FDEval_Fnc_Calls, 1);
         calls.value(row, XMI.GRES(row), XMI.JCNM.data(), /*column_count=*/1);
         calls.new_point = false;
+        if (calls.error_count != 0) return row;
+    }
+    return 0;
+}
+
+/// A variable of a failed row that lies on a bound, and the value a rounding unit inside it.
+struct Edge_Move {
+    int variable;
+    double bound;
+    double inside;
+    unsigned char side;  // as in Model_Memory::examined_bounds
+};
+
+constexpr unsigned char lower_side = 1, upper_side = 2;
+constexpr unsigned char moved = 4;  // with the side: the bound has moved
+
+/// Sets XSOL of a moved variable, and the point x that FDEval sees with it.
+void set_point(Xolner_Model_Information& XMI, const Real_Vector& x, int variable, double value) {
+    XMI.XSOL(variable) = value;
+    if (&x == &XMI.XUNS) XMI.XUNS(variable) = value * XMI.CSCL(variable);
+}
+
+/// A row that FDEval cannot evaluate at XSOL may be undefined only on the bounds that some of its variables lie on,
+/// as x*log(x) is at x = 0. No solution needs such a point, and the solve must not stop or crawl near it, so each of
+/// those bounds moves a rounding unit inside, with the variable on it, if the row has a value there within the range
+/// of the variables; otherwise nothing changes. Where the row grows beyond that range, as 1/x does, the bound is a
+/// pole rather than an edge of the domain, and steps are better shortened. Each bound is looked at once, so that a row
+/// costs at most one more evaluation for each. Returns whether bounds moved. x is XUNS or XSOL, as the failed call had
+/// it, and is kept current.
+bool move_off_undefined_bounds(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
+    std::vector<unsigned char>& examined = XMI.model.examined_bounds;
+    examined.resize(static_cast<std::size_t>(XMI.LJNSTR) + 1);
+    std::vector<Edge_Move> moves;
+    for (int p = XMI.STLR(row) + XMI.LNLR(row), last = XMI.STLR(row + 1) - 1; p <= last; ++p) {
+        const int j = XMI.RCNU(p);
+        if (is_slack(XMI, j)) continue;
+        const double value = XMI.XSOL(j);
+        unsigned char side = 0;
+        if (value == XMI.XMIN(j) && !is_no_lower_bound(XMI, value)) side = lower_side;
+        if (value == XMI.XMAX(j) && !is_no_upper_bound(XMI, value)) side = upper_side;
+        if (side == 0 || (examined[j] & side) != 0) continue;
+        const double unit = XMI.RTEPSM * std::max(1.0, std::abs(value));
+        const double inside = side == lower_side ? value + unit : value - unit;
+        if (!(XMI.XMIN(j) < inside && inside < XMI.XMAX(j))) continue;  // too narrow a range to move in
+        examined[j] |= side;
+        moves.push_back({j, value, inside, side});
+    }
+    if (moves.empty()) return false;
+
+    for (const Edge_Move& move : moves) set_point(XMI, x, move.variable, move.inside);
+    FDEval_Calls calls{XMI, x, /*ignore_errors=*/1};
+    double value = 0.0;
+    calls.value(row, value, no_columns, /*column_count=*/1);
+    if (XMI.failed()) return false;
+    add_to_counter(XMI.FDEval_Fnc_Calls, 1);
+    if (calls.error_count != 0 || !(std::abs(value) < XMI.RTMAXV)) {
+        for (const Edge_Move& move : moves) set_point(XMI, x, move.variable, move.bound);
+        return false;
+    }
+
+    for (const Edge_Move& move : moves) {
+        const int j = move.variable;
+        (move.side == lower_side ? XMI.XMIN(j) : XMI.XMAX(j)) = move.inside;
+        examined[j] |= move.side * moved;
+        // A step that was to end on the old bound ends on the new one.
+        if (j == XMI.LJCLCR && XMI.RVBDCR == move.bound) XMI.RVBDCR = move.inside;
+        if (j == XMI.LJCLSB && XMI.RVBDSB == move.bound) XMI.RVBDSB = move.inside;
+        if (XMI.LOXON3 > 0) {
+            to_document(XMI, Spacing::line, " Row", row, " is undefined with variable", j, " on its bound", move.bound,
+                        ". The bound is moved to", move.inside);
+        }
+    }
+    return true;
+}
+
+/// Evaluates the rows at positions from..to, and while one fails on bounds that its variables lie on, moves them
+/// inside and starts again. Each row gets one such chance. Returns the error count of the last series of calls.
+int evaluate_values_inside_domain(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& x) {
+    std::vector<int> rows_tried;
+    while (true) {
+        FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
+        const int row = evaluate_values(XMI, calls, from, to);
+        if (row == 0 || XMI.failed() || std::ranges::find(rows_tried, row) != rows_tried.end()) {
+            return calls.error_count;
+        }
+        rows_tried.push_back(row);
+        if (!move_off_undefined_bounds(XMI, row, x) || XMI.failed()) return calls.error_count;
     }
 }
 
@@ -180,6 +268,13 @@ void trace_residuals(Xolner_Model_Information& XMI, const Stopwatch& stopwatch) 
 }
 
 }  // namespace
+
+bool is_moved_bound(const Xolner_Model_Information& XMI, int column, double bound) {
+    const std::vector<unsigned char>& examined = XMI.model.examined_bounds;
+    if (is_slack(XMI, column) || static_cast<std::size_t>(column) >= examined.size()) return false;
+    if (bound == XMI.XMIN(column) && (examined[column] & lower_side * moved) != 0) return true;
+    return bound == XMI.XMAX(column) && (examined[column] & upper_side * moved) != 0;
+}
 
 double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int keep) {
     const Stopwatch stopwatch(XMI, XMI.LOXON3 > 0);
@@ -340,6 +435,13 @@ void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
     calls.value(row, XMI.GRES(row), no_columns, /*column_count=*/1);
     if (XMI.failed()) return;
     add_to_counter(XMI.FDEval_Fnc_Calls, 1);
+    if (calls.error_count != 0 && move_off_undefined_bounds(XMI, row, x)) {
+        calls.error_count = 0;
+        calls.new_point = true;
+        calls.value(row, XMI.GRES(row), no_columns, /*column_count=*/1);
+        if (XMI.failed()) return;
+        add_to_counter(XMI.FDEval_Fnc_Calls, 1);
+    }
     timer.add_to(XMI.FDEval_Fnc_Time);
 
     if (count_function_error(XMI, calls.error_count) && XMI.LOXON3 > 0) {
@@ -366,17 +468,19 @@ void Xofdev(Xolner_Model_Information& XMI, int from, int to, const Real_Vector& 
     Xomflu(XMI);
     if (XMI.failed()) return;
 
-    FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
+    int error_count = 0;
     if (XMI.Derivative_Mode) {
+        FDEval_Calls calls{XMI, x, XMI.Ignore_Errors};
         evaluate_derivatives(XMI, calls, from, to);
+        error_count = calls.error_count;
     } else {
-        evaluate_values(XMI, calls, from, to);
+        error_count = evaluate_values_inside_domain(XMI, from, to, x);
     }
     if (XMI.failed()) return;
     buffers.remove();
     timer.add_to(XMI.Derivative_Mode ? XMI.FDEval_Drv_Time : XMI.FDEval_Fnc_Time);
 
-    const bool tolerated = count_function_error(XMI, calls.error_count) && XMI.Function_Error_Tally <= XMI.LFEERR;
+    const bool tolerated = count_function_error(XMI, error_count) && XMI.Function_Error_Tally <= XMI.LFEERR;
     if (tolerated && XMI.LONEWT + XMI.LOXON3 + XMI.LOFFS > 0) {
         to_document(XMI, Spacing::line, " Error(s) during function evaluations.");
     }

@@ -25,6 +25,9 @@ namespace xolner {
 /// and leaves these three at 0. After phase 0 a residual that is not finite sets Function_Error.
 double Xonst3(Xolner_Model_Information& XMI, bool full, int from, int to, int keep = 0);
 
+/// Whether `bound`, a bound of `column`, has been moved inside because a row was undefined on it.
+bool is_moved_bound(const Xolner_Model_Information& XMI, int column, double bound);
+
 /// Forms the residual of one row, without moving its slack. Under Keep_Point the caller keeps XUNS current.
 void Xorowv(Xolner_Model_Information& XMI, int row);
 

@@ -85,6 +85,7 @@ void Model_Input::preset_arrays() {
     XMI.RNUM.fill(undefined_index(XMI));
     XMI.JACE.fill(XMI.Jacobian_Unset);
     XMI.JACT.fill(undefined_code);
+    XMI.model.examined_bounds.clear();
 }
 
 bool Model_Input::read_matrix() {

@@ -7,6 +7,7 @@
 #include "basis/factorization_driver.hpp"
 #include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
+#include "model/constraint_evaluation.hpp"
 #include "model/jacobian_evaluation.hpp"
 #include "model/variables.hpp"
 #include "optimizer/line_searcher.hpp"
@@ -17,9 +18,13 @@ namespace xolner {
 Line_Searcher::Stage Line_Searcher::judge_special() {
     const bool negligible = XMI.RVTHE3 < 1e-5 * XMI.RVTHM1;
     // The limit +-RTMAXV of a free variable is no bound: a lower value there is no sign that the objective falls
-    // without end, so the slope judges that point as any other, and the search goes on unless it still falls.
+    // without end, so the slope judges that point as any other, and the search goes on unless it still falls. Nor is a
+    // bound that has moved off the edge of a function's domain: the function's slope grows without limit towards the
+    // edge, as that of x log x does towards 0, so its minimum may well lie inside, where the values cannot tell, and a
+    // point taken on the bound would be left again at once, for ever.
     const bool at_limit = XMI.LJCLCR != 0 && std::abs(XMI.RVBDCR) >= infinite_size(XMI, XMI.LJCLCR);
-    const bool at_bound = XMI.RVTHE3 == XMI.RVTHMX && !at_limit && F3 < XMI.RVOBJO + XMI.RTOBJT;
+    const bool at_edge = XMI.LJCLCR != 0 && is_moved_bound(XMI, XMI.LJCLCR, XMI.RVBDCR);
+    const bool at_bound = XMI.RVTHE3 == XMI.RVTHMX && !at_limit && !at_edge && F3 < XMI.RVOBJO + XMI.RTOBJT;
     if (!negligible && !at_bound) return fit_slope_parabola();
 
     take_trial_point();

@@ -169,6 +169,53 @@ TEST_F(Evaluation, ResidualsThatAreNotFiniteRejectThePointButAreNotCounted) {
     EXPECT_FALSE(XMI.LSFERR);
 }
 
+/// x, put on its lower bound 0, in a row whose function is `inside` for x > `edge` and undefined elsewhere.
+struct Bound_On_Edge {
+    const char* name;
+    double edge;
+    double (*inside)(double x);
+    bool moves;  // the bound, a rounding unit inside
+};
+
+TEST(EvaluationOnABound, ABoundOnWhichARowIsUndefinedMovesInsideWhereItHasAValue) {
+    const Bound_On_Edge cases[] = {
+        {"x log x", 0.0, [](double x) { return x * std::log(x); }, true},
+        {"undefined a little way inside too", 1e-3, [](double x) { return std::log(x); }, false},
+        {"a pole", 0.0, [](double x) { return 1.0 / x; }, false},
+    };
+    for (const Bound_On_Edge& test : cases) {
+        SCOPED_TRACE(test.name);
+        Model model;
+        const Formula x = model.add_variable(0.0, 1.0, 4.0);
+        const Formula y = model.add_variable(-infinity, 1.0);
+        const auto curve = [&test](double t) {
+            return Curve_Point{t > test.edge ? test.inside(t) : std::nan(""), 1.0, 0.0};
+        };
+        model.add_row(compose(curve, x) + y <= 9.0);
+        model.minimize(square(y));
+        Loaded_Model loaded(model);
+        auto& XMI = loaded.XMI;
+        XMI.LSSCAL = false;
+        XMI.LFEERR = 0;
+        XMI.XSOL(1) = 0.0;
+
+        Xonst3(XMI, /*full=*/true, 1, XMI.LJNROW);
+        const double inside = XMI.RTEPSM;
+        EXPECT_EQ(XMI.Function_Error, !test.moves);
+        EXPECT_EQ(XMI.LSFERR, !test.moves);  // the one error allowed is counted
+        EXPECT_EQ(XMI.XMIN(1), test.moves ? inside : 0.0);
+        EXPECT_EQ(XMI.XSOL(1), XMI.XMIN(1));
+        if (!test.moves) continue;
+        EXPECT_DOUBLE_EQ(XMI.GRES(1), test.inside(inside) + 1.0 - 9.0 + XMI.XSOL(3));
+
+        // A bound moves once: an error on the new one is the model's.
+        loaded.model.after_fdeval = [](Evaluation_Call& call) { call.g = std::nan(""); };
+        Xorowv(XMI, 1);
+        EXPECT_TRUE(XMI.LSFERR);
+        EXPECT_EQ(XMI.XMIN(1), inside);
+    }
+}
+
 TEST_F(Evaluation, UnusableDerivativesStopTheOptimization) {
     const std::pair<double, Error_Report> cases[] = {{std::nan(""), {3, 2, 5, "Jacobian element returned as NaN"}},
                                                      {-1e6, {3, 2, 5, "Jacobian element too large = 1.0E+06"}}};

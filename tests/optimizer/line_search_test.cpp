@@ -299,6 +299,36 @@ TEST(LineSearch, RetreatsFromTrialPointsOutsideTheDomain) {
     EXPECT_GT(points_outside, 0);
 }
 
+// Minimize the sum of p log p + c p over three shares p that add up to 1, with c = (0, 0, 25): at the optimum the third
+// is about exp(-25), and each share is undefined at its bound 0. The shares are x >= 0, or -x for x <= 0.
+// Each line search used to try the bound, fail, and take a quarter of the way there, and an error that it could have
+// avoided ended the solve; a start on the bounds was refused. A bound on the edge of the domain is treated as one a
+// rounding unit inside.
+TEST(LineSearch, ApproachesABoundAtTheEdgeOfTheDomain) {
+    const double optimum = -std::log(2.0 + std::exp(-25.0));
+    for (const bool upper : {false, true}) {
+        for (const double start : {0.0, 0.1, 0.5, 1.0}) {
+            SCOPED_TRACE(testing::Message() << (upper ? "upper" : "lower") << " bounds, start " << start);
+            Model model;
+            Formula objective, sum;
+            for (int j = 0; j < 3; ++j) {
+                const Formula x = upper ? model.add_variable(-infinity, -start, 0.0) : model.add_variable(0.0, start);
+                const Formula share = upper ? -x : x;
+                objective += share * log(share) + (j == 2 ? 25.0 : 0.0) * share;
+                sum += share;
+            }
+            model.add_row(sum == 1.0);
+            model.minimize(objective);
+            int errors = 0;
+            model.after_fdeval = [&](Evaluation_Call& call) { errors += call.error_count; };
+            const Result result = solve(model);
+            EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+            EXPECT_NEAR(result.objective, optimum, 1e-8);
+            EXPECT_LE(errors, 3);  // one for each bound, when it moves
+        }
+    }
+}
+
 TEST(LineSearch, SurvivesABasisThatTurnsSingularAtATrialPoint) {
     // Past x = 1 the row vanishes, and with it the pivot of the basic variable y.
     const auto fading = [](double t) {

@@ -31,6 +31,10 @@ struct Model_Memory {
     // The structural columns that meet the rows being looked at, once each, and a mark for each column that is listed.
     std::vector<int> listed_columns;
     std::vector<char> column_is_listed;
+    // By structural column, the bounds on which a row has been found undefined, and which have moved inside or stay
+    // where they are: 1 for the lower bound, 2 for the upper, each times 4 too when it has moved. Each is looked at
+    // once.
+    std::vector<unsigned char> examined_bounds;
 };
 
 }  // namespace xolner
