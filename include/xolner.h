@@ -76,7 +76,7 @@ enum {
     XOI_MODEL_ERROR_NO_SOLUTION = 13,      /* the point means nothing */
     XOI_MODEL_SOLVED_UNIQUE = 15,          /* a square system is solved, and is in effect linear */
     XOI_MODEL_SOLVED = 16,                 /* a square system is solved */
-    XOI_MODEL_SOLVED_SINGULAR = 17         /* a square system is solved, with a singular Jacobian at the solution */
+    XOI_MODEL_SOLVED_SINGULAR = 17         /* a square system is satisfied, but singular or not square there */
 };
 
 /* Solver statuses, for Status: why the solver stopped. */

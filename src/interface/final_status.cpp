@@ -125,6 +125,20 @@ bool called_infeasible_at_feasible_point(const Xolner_Model_Information& XMI) {
     return ended_as_infeasible(XMI) && XMI.main_loop.final_point_holds;
 }
 
+/// A square system whose structure failed (unequal counts, an equation left without free variables, a singular
+/// Jacobian, a bound in the way of its Newton steps) is satisfied all the same where the point satisfies every row and
+/// bound to RTNWTR in the caller's units.
+bool square_system_satisfied(const Xolner_Model_Information& XMI) {
+    const bool structural =
+        XMI.LJSTAT == State::structural_error || (XMI.LJSTAT == State::presolve_infeasible && XMI.LJSQRW > 0);
+    return structural && square_system_failed(XMI) && XMI.main_loop.final_point_holds;
+}
+
+/// Any other failure of a square system at such a point is a stop at a feasible point.
+bool square_system_failed_at_feasible_point(const Xolner_Model_Information& XMI) {
+    return square_system_failed(XMI) && XMI.main_loop.final_point_holds;
+}
+
 /// While the dual option's weight is on, the new bounds have not been reached.
 int weaken_for_unmet_bounds(int status) {
     switch (status) {
@@ -154,7 +168,10 @@ Final_Status final_status(Xolner_Model_Information& XMI) {
         if (XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
     }
     status.model = strengthen_for_linear_rows(XMI, status.model);
-    if (ended_on_range_at_feasible_point(XMI) || called_infeasible_at_feasible_point(XMI)) {
+    if (square_system_satisfied(XMI)) {
+        status.model = XOI_MODEL_SOLVED_SINGULAR;
+    } else if (ended_on_range_at_feasible_point(XMI) || called_infeasible_at_feasible_point(XMI) ||
+               square_system_failed_at_feasible_point(XMI)) {
         status.model = XOI_MODEL_INTERMEDIATE_FEASIBLE;
         status.solver = XOI_SOLVER_TERMINATED;
     } else if (XMI.LJSTAT == State::unbounded && XMI.main_loop.nothing_unbounded) {

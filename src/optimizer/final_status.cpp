@@ -303,8 +303,29 @@ bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
     return stationary && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
 }
 
+bool square_system_failed(const Xolner_Model_Information& XMI) {
+    if (!XMI.LSSQRS) return false;
+    switch (XMI.LJSTAT) {
+        case State::presolve_infeasible:
+        case State::out_of_range:
+        case State::structural_error:
+        case State::slow_progress: return true;
+        default: return false;
+    }
+}
+
 void judge_ending_on_range(Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
+    if (square_system_failed(XMI)) {
+        // The Newton steps aim at RTNWMJ in the scaled rows, and the presolve at its own row tolerances; a system that
+        // fails a test of its structure may still be satisfied where it stopped.
+        XMI.main_loop.final_point_holds = holds_for_caller(XMI);
+        if (XMI.main_loop.final_point_holds && !XMI.failed()) {
+            to_document(XMI, Spacing::blank_around,
+                        " ** The point satisfies every row and bound to RTNWTR in the units of the model.");
+        }
+        return;
+    }
     if (XMI.LSSQRS) return;
     if (ended_as_infeasible(XMI)) {
         XMI.main_loop.final_point_holds = holds_for_caller(XMI);

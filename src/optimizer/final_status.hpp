@@ -51,8 +51,13 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// unbounded one with every variable boxed, the point is checked against the caller's rows and bounds. Only the slacks
 /// are free of the limit there: a variable without a bound of its own, other than the objective, is still held to
 /// RTMAXV. Likewise after a point has been called infeasible: the sum of infeasibilities is measured in the scaled rows
-/// and aimed at RTNWMI there, and a point can satisfy the caller's rows to RTNWTR while that sum stays above it.
+/// and aimed at RTNWMI there, and a point can satisfy the caller's rows to RTNWTR while that sum stays above it. And
+/// after a square system has failed, which the solver tells by its own tolerances.
 void judge_ending_on_range(Xolner_Model_Information& XMI);
+
+/// Whether a square system ended without being solved, by its structure, its presolve, slow progress or a value
+/// beyond RTMAXV. The point is then checked against the caller's rows and bounds as well.
+bool square_system_failed(const Xolner_Model_Information& XMI);
 
 /// Whether the optimization ended by calling the point infeasible: stationary in phase 1.
 bool ended_as_infeasible(const Xolner_Model_Information& XMI);

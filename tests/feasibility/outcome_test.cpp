@@ -36,6 +36,7 @@ struct Ending {
     int model_status;
     std::string text;         // in the log
     const char* report = "";  // the beginning of a text for ErrMsg
+    int solver_status = 0;    // checked when set
 };
 
 std::vector<Ending> endings() {
@@ -63,11 +64,22 @@ std::vector<Ending> endings() {
              m.rows = {x == 2.0, y == 2.0, x + y == 5.0};
          },
          XOI_MODEL_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
+        // A square system that fails the solver's tests where every row holds in the caller's units is no infeasible
+        // model.
         {"square redundant", square_system,
          [](Model& m, X x, X y) {
              m.rows = {x == 2.0, y == 2.0, x + y == 4.0};
          },
-         XOI_MODEL_LOCALLY_INFEASIBLE, line_of(Message::pretriangular_no_free_variable), "Equation has no non-fixed"},
+         XOI_MODEL_SOLVED_SINGULAR, line_of(Message::pretriangular_no_free_variable), "", XOI_SOLVER_NORMAL},
+        {"square at the rounding floor of a row", square_system,
+         [](Model& m, X x, X y) {
+             // x^2 + y = 2, computed with terms of 1e8, which leave a residual that the tightest tolerance cannot reach
+             m.rows = {square(x + 1e4) - 2e4 * x + y == 1e8 + 2.0, x - y == 0.0};
+             m.variables[0].start = 3.0;
+             m.variables[1].start = 0.5;
+             m.options = {{"RTNWMI", 1e-13}, {"LSSCAL", false}};
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
         {"square root beyond a bound", square_system,
          [](Model& m, X x, X y) {
              m.rows = {x + y == 7.0, x - y == 1.0};
@@ -159,6 +171,8 @@ TEST(Outcome, StatusMessageAndReportMatchTheCause) {
         const bool judges_point = ending.model_status != XOI_MODEL_ERROR_NO_SOLUTION;
         if (!judges_point) {
             EXPECT_EQ(result.solver_status, XOI_SOLVER_SETUP_FAILURE);
+        } else if (ending.solver_status != 0) {
+            EXPECT_EQ(result.solver_status, ending.solver_status);
         }
         if (judges_point && ending.model_status != XOI_MODEL_INFEASIBLE &&
             ending.model_status != XOI_MODEL_LOCALLY_INFEASIBLE) {
