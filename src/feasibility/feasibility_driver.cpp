@@ -62,6 +62,7 @@ void announce_iteration_limit(Xolner_Model_Information& XMI, bool interrupted) {
 
 /// The post-triangular variables are adjusted before every stop, so that the point reported is consistent.
 Stage stop_at_iteration_limit(Xolner_Model_Information& XMI) {
+    const Time_Limit_Pause pause(XMI);
     Xoptad(XMI, /*report=*/true);
     if (!XMI.failed()) announce_iteration_limit(XMI, XMI.LSUSTP);
     return Stage::done;
@@ -74,6 +75,7 @@ void announce_time_limit(Xolner_Model_Information& XMI) {
 }
 
 Stage stop_at_time_limit(Xolner_Model_Information& XMI) {
+    const Time_Limit_Pause pause(XMI);
     Xoptad(XMI, /*report=*/true);
     if (!XMI.failed()) announce_time_limit(XMI);
     return Stage::done;

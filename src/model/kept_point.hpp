@@ -42,6 +42,22 @@ private:
     bool was_armed_;
 };
 
+/// Suspends the test for its lifetime. An ending that a limit or a stop has brought between two steps completes its
+/// point by a few calls, as the ending at the kept point does; cut short, it would end at an older point instead.
+class Time_Limit_Pause {
+public:
+    explicit Time_Limit_Pause(Xolner_Model_Information& record) : XMI(record), was_armed_(record.time_limit.armed) {
+        XMI.time_limit.armed = false;
+    }
+    ~Time_Limit_Pause() { XMI.time_limit.armed = was_armed_; }
+    Time_Limit_Pause(const Time_Limit_Pause&) = delete;
+    Time_Limit_Pause& operator=(const Time_Limit_Pause&) = delete;
+
+private:
+    Xolner_Model_Information& XMI;
+    bool was_armed_;
+};
+
 /// Whether the time limit has passed between two calls and unwinds the routines.
 inline bool stopped_by_time_limit(const Xolner_Model_Information& XMI) {
     return XMI.Termination_Code == stopped_between_calls;

@@ -160,6 +160,7 @@ bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
             keep_complete_point(XMI, State::time_limit);
         return true;
     }
+    const Time_Limit_Pause pause(XMI);
     if (!complete_point(XMI)) return false;
 
     if (interrupted) {

@@ -58,6 +58,7 @@ struct Slow_Solve {
     long long calls = 0;              // of FDEval in all
     long long calls_after_limit = 0;  // that began after the first limit had passed, while it was in force
     std::vector<Call_Mark> marks;     // of each call
+    std::vector<double> shown;        // the point that Progress was shown last
 };
 
 /// Runs `program` with calls of FDEval that cost `cost` seconds each, and a limit of `limit` seconds until the program
@@ -76,6 +77,10 @@ Slow_Solve run_slowly(Model model, const std::string& program, double limit, dou
         const Xolner_Model_Information& XMI = *record;
         solve.marks.push_back({XMI.Range_Evaluations, XMI.Derivative_Mode, XMI.LSIBAS, XMI.LKITER, XMI.LJPHAS});
         Slow_Clock::now += cost_ticks;
+    };
+    model.on_progress = [&](const Progress_Call& call) {
+        solve.shown = call.x;
+        return 0;
     };
     Model_Caller caller(model);
     Solve_Driver driver(caller.control);
@@ -179,6 +184,34 @@ TEST(TimeLimit, EndsBetweenTwoCallsAtACompletePointAndGoesOnFromThere) {
             EXPECT_NEAR(result.objective, straight.result.objective, 1e-7 * std::abs(straight.result.objective));
         }
     }
+}
+
+// Phase 1 evaluates the rows of the post-triangular variables at its ending. When the limit falls in the last call
+// before a test of the limits there, that ending completes the point that the last step reached, which Progress has
+// been shown, and does not go back to the point before the step. Not tested: a limit in the first iteration of
+// phase 1, which goes back to the point before the last step of phase 0.
+TEST(TimeLimit, InPhaseOneEndsAtThePointOfTheLastStep) {
+    Model model = banded_model(20);
+    Formula squares;
+    for (int j = 0; j < 5; ++j) squares = squares + square(Formula::variable(j));
+    model.add_row(squares >= 1e6);  // out of reach within the bounds, so the solve ends in phase 1
+    constexpr double cost = 0.01;
+    const std::string program = "INPUT\nOPTIMIZE\nOUTPUT\nEXIT\n";
+    const Slow_Solve straight = run_slowly(model, program, 1e8, cost);
+    int first_iteration = -1;                                               // of phase 1
+    for (std::size_t call = 0; call + 1 < straight.marks.size(); ++call) {  // after the last call it ends as it would
+        const Call_Mark& mark = straight.marks[call];
+        if (mark.phase != Phase::infeasible) continue;
+        if (first_iteration < 0) first_iteration = mark.iteration;
+        if (mark.iteration == first_iteration) continue;
+        SCOPED_TRACE("limit in call " + std::to_string(call + 1));
+        const Slow_Solve stopped = run_slowly(model, program, (static_cast<double>(call) + 0.5) * cost, cost);
+        ASSERT_EQ(stopped.result.reports.size(), 1u) << stopped.result.log.text();
+        const Report& report = stopped.result.reports.front();
+        EXPECT_EQ(report.solver_status, XOI_SOLVER_TIME_LIMIT);
+        EXPECT_EQ(report.variables.value, stopped.shown);
+    }
+    EXPECT_GT(first_iteration, 0);
 }
 
 }  // namespace
