@@ -54,7 +54,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// and aimed at RTNWMI there, and a point can satisfy the caller's rows to RTNWTR while that sum stays above it.
 void judge_ending_on_range(Xolner_Model_Information& XMI);
 
-/// Whether the optimization ended by calling the point infeasible: stationary in phase 1.
+/// Whether the optimization ended by calling the point infeasible: stationary in phase 1, or stopped there because
+/// convergence was too slow or the sum of infeasibilities no longer fell.
 bool ended_as_infeasible(const Xolner_Model_Information& XMI);
 
 }  // namespace xolner
