@@ -119,8 +119,8 @@ bool ended_on_range_at_feasible_point(const Xolner_Model_Information& XMI) {
     return on_range && XMI.main_loop.final_point_holds;
 }
 
-/// Nor is a verdict of infeasibility at a point that satisfies the caller's rows and bounds to RTNWTR, which only the
-/// scaled rows still miss.
+/// Nor is a verdict of infeasibility, or a stop in the search for a feasible point, at a point that satisfies the
+/// caller's rows and bounds to RTNWTR, which only the solver's own feasibility tolerance still rejects.
 bool called_infeasible_at_feasible_point(const Xolner_Model_Information& XMI) {
     return ended_as_infeasible(XMI) && XMI.main_loop.final_point_holds;
 }

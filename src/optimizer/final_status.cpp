@@ -299,9 +299,11 @@ bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
 }  // namespace
 
 bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
-    const bool stationary = XMI.LJSTAT == State::optimal_interior || XMI.LJSTAT == State::optimal_vertex;
+    const State state = XMI.LJSTAT;
+    const bool stationary = state == State::optimal_interior || state == State::optimal_vertex;
+    const bool stopped = state == State::slow_progress || state == State::no_progress;
     // Under the dual option the phase says that the new bounds are not met, not the rows.
-    return stationary && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
+    return (stationary || stopped) && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
 }
 
 bool square_system_failed(const Xolner_Model_Information& XMI) {
@@ -331,8 +333,10 @@ void judge_ending_on_range(Xolner_Model_Information& XMI) {
     if (ended_as_infeasible(XMI)) {
         XMI.main_loop.final_point_holds = holds_for_caller(XMI);
         if (XMI.main_loop.final_point_holds && !XMI.failed()) {
-            to_document(XMI, Spacing::blank_around, " ** The point satisfies every row and bound to RTNWTR",
-                        " in the units of the model, although the scaled rows still miss.");
+            to_document(XMI, Spacing::blank_before, " ** The point satisfies every row and bound to RTNWTR",
+                        " in the units of the model,");
+            to_document(XMI, Spacing::blank_after, "    although the rows in the solver's units still miss",
+                        " its feasibility tolerance.");
         }
         return;
     }

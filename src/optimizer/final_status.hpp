@@ -59,7 +59,8 @@ void judge_ending_on_range(Xolner_Model_Information& XMI);
 /// beyond RTMAXV. The point is then checked against the caller's rows and bounds as well.
 bool square_system_failed(const Xolner_Model_Information& XMI);
 
-/// Whether the optimization ended by calling the point infeasible: stationary in phase 1.
+/// Whether the optimization ended by calling the point infeasible: stationary in phase 1, or stopped there because
+/// convergence was too slow or the sum of infeasibilities no longer fell.
 bool ended_as_infeasible(const Xolner_Model_Information& XMI);
 
 }  // namespace xolner

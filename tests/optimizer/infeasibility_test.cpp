@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "support/classic_problems.hpp"
@@ -126,6 +127,40 @@ TEST(Infeasibility, IsNeverCalledWhereTheRowsHoldInTheCallersUnits) {
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) << expected.coefficient;
         // A row that holds is not marked infeasible.
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds) << expected.coefficient;
+    }
+}
+
+// The row holds only at (1, 1), at the end of a curved valley, and with few iterations allowed without a significant
+// change the search for a feasible point stops there slowly, before it has reached it. Where c makes the miss smaller
+// than RTNWTR in the caller's units (c = 1e-7 scaled; c = 1 unscaled, where the miss is below RTNWTR but above the
+// solver's tolerance), the point is feasible for the caller, and the ending says so; the solver status still says that
+// the solve was cut short.
+TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) {
+    const struct {
+        double coefficient;
+        bool scaling;
+        int model_status;
+    } cases[] = {
+        {1e-7, true, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1.0, false, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1.0, true, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
+    };
+    for (const auto& expected : cases) {
+        Model model;
+        const Formula x = model.add_variable(-2.0, -1.2, 2.0);
+        const Formula y = model.add_variable(-2.0, 1.0, 2.0);
+        model.add_row(expected.coefficient * (1e4 * square(y - square(x)) + square(1.0 - x)) <= 0.0);
+        model.minimize(x + y);
+        model.options = {{"LFNICR", 2}, {"RTOBJL", 1e-5}, {"LSSCAL", expected.scaling}};
+        const Result result = solve(model);
+        SCOPED_TRACE(result.log.text());
+        SCOPED_TRACE(expected.coefficient);
+        ASSERT_NE(result.log.text().find("Infeasible solution. Convergence too slow."), std::string::npos);
+        EXPECT_EQ(result.model_status, expected.model_status);
+        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        const bool holds = total_violation(model, result) <= 6.37e-7;
+        EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
+        EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
     }
 }
 
