@@ -306,6 +306,7 @@ void Sqp_Subproblem::limit_overall_step() {
     if (tracing()) Test_curve(XMI.DELX, /*compare=*/false);
 
     Xomxsb(XMI, /*unit_step=*/true);
+    if (XMI.failed()) return;
     const int critical = XMI.LJCLCR;
     trace("After xomxsb. RVTHMX=", XMI.RVTHMX, " Ljclcr=", critical);
     cut_at_full_step(XMI);
