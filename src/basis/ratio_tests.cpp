@@ -260,7 +260,7 @@ void Xomxsb(Xolner_Model_Information& XMI, bool unit_step) {
     find_critical(XMI, unit_step);
 
     if (XMI.LJCLCR != 0) XMI.RVTHE3 = XMI.RVTHMX;
-    if (critical_is_basic(XMI) && is_within_tolerance(XMI, XMI.LJCLCR, XMI.RVBDCR)) {
+    if (critical_is_basic(XMI) && !is_beyond_tolerance(XMI, XMI.LJCLCR, XMI.RVBDCR)) {
         take_degenerate_step(XMI);
     } else {
         XMI.LKDEGI = 0;

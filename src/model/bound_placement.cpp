@@ -28,6 +28,10 @@ bool is_within_tolerance(const Xolner_Model_Information& XMI, int variable, doub
     return std::abs(XMI.XSOL(variable) - bound) <= XMI.CLMX(variable);
 }
 
+bool is_beyond_tolerance(const Xolner_Model_Information& XMI, int variable, double bound) {
+    return std::abs(XMI.XSOL(variable) - bound) > XMI.CLMX(variable);
+}
+
 std::optional<double> bound_within_tolerance(const Xolner_Model_Information& XMI, int variable) {
     if (is_within_tolerance(XMI, variable, XMI.XMIN(variable))) return XMI.XMIN(variable);
     if (is_within_tolerance(XMI, variable, XMI.XMAX(variable))) return XMI.XMAX(variable);

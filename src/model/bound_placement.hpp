@@ -20,8 +20,10 @@
 
 namespace xolner {
 
-/// Whether the variable stands within its tolerance CLMX of `bound`.
+/// Whether the variable stands within its tolerance CLMX of `bound`, and whether it stands beyond it. Where the value
+/// or the tolerance is NaN both are false: a test for the one is not the negation of a test for the other.
 bool is_within_tolerance(const Xolner_Model_Information& XMI, int variable, double bound);
+bool is_beyond_tolerance(const Xolner_Model_Information& XMI, int variable, double bound);
 
 /// The bound within the tolerance of which the variable stands, the lower one first, if there is one.
 std::optional<double> bound_within_tolerance(const Xolner_Model_Information& XMI, int variable);
