@@ -5,6 +5,7 @@
 
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
+#include "model/bound_placement.hpp"
 #include "model/variables.hpp"
 
 namespace xolner {
@@ -201,6 +202,7 @@ void find_critical(Xolner_Model_Information& XMI, bool unit_step) {
 void take_degenerate_step(Xolner_Model_Information& XMI) {
     const int critical = XMI.LJCLCR;
     put_critical_on_bound(XMI);
+    if (XMI.failed()) return;
     XMI.RVTHMX = 0.0;
     trace_final_step(XMI);
 
@@ -258,7 +260,7 @@ void Xomxsb(Xolner_Model_Information& XMI, bool unit_step) {
     find_critical(XMI, unit_step);
 
     if (XMI.LJCLCR != 0) XMI.RVTHE3 = XMI.RVTHMX;
-    if (critical_is_basic(XMI) && !(std::abs(XMI.XSOL(XMI.LJCLCR) - XMI.RVBDCR) > XMI.CLMX(XMI.LJCLCR))) {
+    if (critical_is_basic(XMI) && !is_beyond_tolerance(XMI, XMI.LJCLCR, XMI.RVBDCR)) {
         take_degenerate_step(XMI);
     } else {
         XMI.LKDEGI = 0;
@@ -271,13 +273,19 @@ bool critical_is_basic(const Xolner_Model_Information& XMI) {
     return XMI.LJCLCR != 0 && is_basic(XMI, XMI.LJCLCR);
 }
 
-void put_critical_on_bound(Xolner_Model_Information& XMI) {
+bool put_critical_on_bound(Xolner_Model_Information& XMI) {
     const int critical = XMI.LJCLCR;
-    if (XMI.XSOL(critical) != XMI.RVBDCR) {
-        XMI.LSGRES = false;
-        if (!is_slack(XMI, critical) && XMI.VARI(critical) != 0) XMI.LSREDG = false;
+    if (XMI.XSOL(critical) == XMI.RVBDCR) return true;
+    if (!put_on_bound_where_defined(XMI, critical, XMI.RVBDCR)) {
+        if (XMI.LOSTPM > 0 && !XMI.failed()) {
+            to_document(XMI, Spacing::line, "The functions are undefined at the bound. The critical variable stays at ",
+                        XMI.XSOL(critical));
+        }
+        return false;
     }
-    XMI.XSOL(critical) = XMI.RVBDCR;
+    XMI.LSGRES = false;
+    if (!is_slack(XMI, critical) && XMI.VARI(critical) != 0) XMI.LSREDG = false;
+    return true;
 }
 
 }  // namespace xolner

@@ -23,15 +23,18 @@ bool superbasic_meets_no_bound(const Xolner_Model_Information& XMI);
 /// The test over the basic variables, which move along the tangent X2, in the rows that the last forward solve listed
 /// in HLP1. Outside phase 0 it starts from the result of Xomxss. Leaves the largest step in RVTHMX, the line search's
 /// first step in RVTHE3, and the critical variable in LJCLCR (0 for none), LJINCR and RVBDCR. A degenerate step puts
-/// the critical variable on its bound, gives RVTHMX = 0 and, unless the variable is fixed, sets LSDEGI. `unit_step`
-/// tells that the natural length of the step is 1.
+/// the critical variable on its bound, where its rows are defined there (it may then evaluate them: callers test
+/// XMI.failed() afterwards), gives RVTHMX = 0 and, unless the variable is fixed, sets LSDEGI. `unit_step` tells that
+/// the natural length of the step is 1.
 void Xomxsb(Xolner_Model_Information& XMI, bool unit_step);
 
 /// Whether there is a critical variable, and it is basic.
 bool critical_is_basic(const Xolner_Model_Information& XMI);
 
-/// Puts the critical variable LJCLCR on its bound RVBDCR, and marks what that makes out of date: the residuals (LSGRES)
-/// and, for a nonlinear variable, the reduced gradient (LSREDG).
-void put_critical_on_bound(Xolner_Model_Information& XMI);
+/// Puts the critical variable LJCLCR on its bound RVBDCR where its rows are defined there, as
+/// put_on_bound_where_defined does, and marks what a move makes out of date: the residuals (LSGRES) and, for a
+/// nonlinear variable, the reduced gradient (LSREDG). Returns whether the variable is on the bound; if not, it stays
+/// within its tolerance of it.
+bool put_critical_on_bound(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -337,15 +337,6 @@ std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const i
     return undefined;
 }
 
-bool rows_defined_at_point(Xolner_Model_Information& XMI, int variable) {
-    std::vector<int> rows;
-    for (const int element : column_elements(XMI, variable)) {
-        if (is_nonlinear_element(XMI, element)) rows.push_back(XMI.RNUM(element));
-    }
-    const bool defined = undefined_rows(XMI, rows, /*first_only=*/true).empty();
-    return defined && !XMI.failed();
-}
-
 bool verify_point(Xolner_Model_Information& XMI) {
     if (XMI.LSSCAL) unscale_point(XMI);
     FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};

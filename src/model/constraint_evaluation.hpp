@@ -33,12 +33,9 @@ void Xorowv(Xolner_Model_Information& XMI, int row);
 
 /// Evaluates `rows` at XSOL in one series of calls, errors ignored and not counted, and returns those that are
 /// undefined there: all of them, or only the first. Neither GRES nor Function_Error changes. For variables about to be
-/// put on a bound that they have only come near: the rows were evaluated where they stand, and may be undefined on the
-/// bound.
+/// put on a bound that they have only come near (model/bound_placement.hpp): the rows were evaluated where they stand,
+/// and may be undefined on the bound.
 std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const int> rows, bool first_only = false);
-
-/// Whether the rows that `variable` enters nonlinearly are all defined at XSOL, as undefined_rows finds them.
-bool rows_defined_at_point(Xolner_Model_Information& XMI, int variable);
 
 /// Forms the residuals of all rows with no help from the order of the rows or from spare memory, and tells whether the
 /// point satisfies them within RTNWMA. A basic slack takes up what it can, and an evaluation error is not counted.

@@ -6,6 +6,7 @@
 #include "basis/ratio_tests.hpp"
 #include "core/vector_services.hpp"
 #include "messages/error_reports.hpp"
+#include "model/bound_placement.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/kept_values.hpp"
 #include "optimizer/curved_step_limit.hpp"
@@ -261,19 +262,14 @@ bool Line_Searcher::is_maximal(double step) const {
 }
 
 bool Line_Searcher::critical_is_near_bound() const {
-    return std::abs(XMI.XSOL(XMI.LJCLCR) - XMI.RVBDCR) <= XMI.CLMX(XMI.LJCLCR);
+    return is_within_tolerance(XMI, XMI.LJCLCR, XMI.RVBDCR);
 }
 
 /// Puts the basic critical variable, which has arrived within its tolerance of the bound, on the bound. Its rows were
 /// evaluated where it arrived; where it enters them nonlinearly they are evaluated on the bound too, and if one of them
 /// is undefined there, the variable stays where it arrived and false is returned.
 bool Line_Searcher::place_basic_critical_on_bound() {
-    const int j = XMI.LJCLCR;
-    const double arrived = XMI.XSOL(j);
-    XMI.XSOL(j) = XMI.RVBDCR;
-    if (arrived == XMI.RVBDCR || rows_defined_at_point(XMI, j)) return true;
-    XMI.XSOL(j) = arrived;
-    return false;
+    return put_on_bound_where_defined(XMI, XMI.LJCLCR, XMI.RVBDCR);
 }
 
 /// Proposes the minimum of the parabola that has the origin's value and slope and passes through the trial point.

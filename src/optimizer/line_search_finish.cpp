@@ -6,6 +6,7 @@
 #include "basis/basis_solves.hpp"
 #include "core/vector_services.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
+#include "model/bound_placement.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
 #include "optimizer/line_searcher.hpp"
@@ -67,12 +68,13 @@ bool Line_Searcher::place_critical_on_bound() {
     for (int k = 1; k <= XMI.LKNSUP && position == 0; ++k) {
         if (XMI.RGFR(k) == j) position = k;
     }
-    XMI.XSOL(j) = Bndop;
-    if (position == 0) return true;
-    const double arrived = project(XMI.X1(j) + XMI.RVTHOP * XMI.DIR(position), XMI.XMIN(j), XMI.XMAX(j));
-    if (arrived == Bndop || rows_defined_at_point(XMI, j)) return true;
-    XMI.XSOL(j) = arrived;
-    if (!XMI.failed()) trace(1, "The functions are undefined at the bound. The variable stays at ", arrived);
+    if (position == 0) {
+        XMI.XSOL(j) = Bndop;
+        return true;
+    }
+    XMI.XSOL(j) = project(XMI.X1(j) + XMI.RVTHOP * XMI.DIR(position), XMI.XMIN(j), XMI.XMAX(j));
+    if (put_on_bound_where_defined(XMI, j, Bndop)) return true;
+    if (!XMI.failed()) trace(1, "The functions are undefined at the bound. The variable stays at ", XMI.XSOL(j));
     return false;
 }
 

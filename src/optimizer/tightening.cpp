@@ -30,6 +30,7 @@
 #include "messages/iteration_log.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/bound_placement.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
@@ -211,7 +212,6 @@ private:
     bool trial_is_defined();
     Stage end_partial_step();
     Stage accept_cut_step();
-    std::vector<std::pair<int, double>> basics_near_bounds() const;
     void place_critical_on_bound();
     Stage find_entering_column(bool zero_step);
     Stage handle_missing_pivot(double Crchg);
@@ -375,16 +375,10 @@ Tightening::Stage Tightening::find_step() {
         Xomxs1(XMI);
         if (!XMI.LSSPAC) return run_out_of_memory();
     } else {
-        // The ratio test puts a basic variable that stands within its tolerance of a bound on the bound.
-        const std::vector<std::pair<int, double>> near = basics_near_bounds();
+        // The ratio test puts a basic variable that stands within its tolerance of a bound on the bound, where its
+        // rows are defined there.
         const Scoped_Value phase(XMI.LJPHAS, Phase::newton);  // the ratio test then starts from the full step
         run_basic_ratio_test(XMI, /*unit_step=*/true);
-        if (XMI.failed()) return Stage::aborted;
-        const auto critical = std::ranges::find(near, XMI.LJCLCR, &std::pair<int, double>::first);
-        if (XMI.LJCLCR != 0 && critical != near.end() && XMI.XSOL(XMI.LJCLCR) != critical->second) {
-            XMI.XSOL(XMI.LJCLCR) = critical->second;
-            place_critical_on_bound();
-        }
     }
     if (XMI.failed()) return Stage::aborted;
     if (XMI.LOTIGH >= 2) {
@@ -437,19 +431,15 @@ Tightening::Stage Tightening::try_step() {
 /// that such a variable enters nonlinearly are evaluated there, errors ignored and not counted, and the residuals are
 /// left as they were.
 bool Tightening::trial_is_defined() {
-    std::vector<int> rows;
+    std::vector<int> arrived;
     for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
         const int variable = XMI.CBTO(k);
         const double value = XMI.XSOL(variable);
         if (value == XMI.X1(variable) || (value != XMI.XMIN(variable) && value != XMI.XMAX(variable))) continue;
-        for (const int element : column_elements(XMI, variable)) {
-            const int row = XMI.RNUM(element);
-            if (is_nonlinear_element(XMI, element) && XMI.ROTN(row) <= XMI.LKPPTR) rows.push_back(row);
-        }
+        arrived.push_back(variable);
     }
-    if (rows.empty()) return true;
-    std::ranges::sort(rows);
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> rows = nonlinear_rows(XMI, arrived);
+    std::erase_if(rows, [&](int row) { return XMI.ROTN(row) > XMI.LKPPTR; });
     return undefined_rows(XMI, rows, /*first_only=*/true).empty();
 }
 
@@ -518,29 +508,12 @@ Tightening::Stage Tightening::accept_cut_step() {
     return request(Reason::replace_or_propose);
 }
 
-/// The basic variables of the Newton rows that stand within their tolerance of a bound, with their values.
-std::vector<std::pair<int, double>> Tightening::basics_near_bounds() const {
-    std::vector<std::pair<int, double>> near;
-    for (int k = XMI.LKPPTR + 1; k <= XMI.LJNROW; ++k) {
-        const int variable = XMI.CBTO(k);
-        const double value = XMI.XSOL(variable);
-        const double tolerance = XMI.CLMX(variable);
-        if (std::abs(value - XMI.XMIN(variable)) <= tolerance || std::abs(value - XMI.XMAX(variable)) <= tolerance) {
-            near.emplace_back(variable, value);
-        }
-    }
-    return near;
-}
-
 /// Puts the critical variable, which stands within its tolerance of the bound, on the bound, unless a row that it
 /// enters nonlinearly is undefined there: it then stays where it stands.
 void Tightening::place_critical_on_bound() {
     const int j = XMI.LJCLCR;
-    const double stands = XMI.XSOL(j);
-    XMI.XSOL(j) = XMI.RVBDCR;
-    if (stands == XMI.RVBDCR || rows_defined_at_point(XMI, j)) return;
-    trace(1, "The rows are undefined at the bound. The critical variable stays at ", stands);
-    XMI.XSOL(j) = stands;
+    if (put_on_bound_where_defined(XMI, j, XMI.RVBDCR) || XMI.failed()) return;
+    trace(1, "The rows are undefined at the bound. The critical variable stays at ", XMI.XSOL(j));
 }
 
 /// Looks for a column to replace the basic variable that has stopped the step.

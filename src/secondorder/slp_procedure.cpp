@@ -409,7 +409,11 @@ Slp_Subproblem::Stage Slp_Subproblem::hand_over() {
     XMI.RVDOBM = std::min(-XMI.RVEXDO, 2.0 * XMI.RVDOBM);
     XMI.RTOBJT = std::max(XMI.RTOBJN * XMI.RVDOBM, XMI.RTDFMN);
     Xomxss(XMI, /*max_one=*/false);
+    // The point is the starting one again, where the rows must hold: a step of length zero evaluates them on the bound.
+    XMI.LSINSL = false;
     Xomxsb(XMI, /*unit_step=*/true);
+    XMI.LSINSL = true;
+    if (XMI.failed()) return Stage::abandon;
     XMI.LSDEGI = false;
     cut_at_full_step(XMI);
     trace(2, "Updated RVDOBM=", XMI.RVDOBM, " RTOBJT=", XMI.RTOBJT, " and RVTHE3=", XMI.RVTHE3);

@@ -305,7 +305,11 @@ void Sqp_Subproblem::limit_overall_step() {
     }
     if (tracing()) Test_curve(XMI.DELX, /*compare=*/false);
 
+    // The point is the starting one again, where the rows must hold: a step of length zero evaluates them on the bound.
+    XMI.LSISQP = false;
     Xomxsb(XMI, /*unit_step=*/true);
+    XMI.LSISQP = true;
+    if (XMI.failed()) return;
     const int critical = XMI.LJCLCR;
     trace("After xomxsb. RVTHMX=", XMI.RVTHMX, " Ljclcr=", critical);
     cut_at_full_step(XMI);

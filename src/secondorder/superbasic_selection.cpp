@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,7 +10,7 @@
 #include "basis/free_list.hpp"
 #include "core/vector_printers.hpp"
 #include "messages/line_store.hpp"
-#include "model/constraint_evaluation.hpp"
+#include "model/bound_placement.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -52,119 +51,64 @@ bool is_relaxed_slack(const Xolner_Model_Information& XMI, int variable) {
     return XMI.LKNINF > 0 && is_slack(XMI, variable) && XMI.IFSL(variable - XMI.LJNSTR) != 0;
 }
 
-/// The bound within the tolerance of which a variable lies, if there is one.
-std::optional<double> bound_within_tolerance(const Xolner_Model_Information& XMI, int variable) {
-    const double value = XMI.XSOL(variable);
-    const double tolerance = XMI.CLMX(variable);
-    if (std::abs(value - XMI.XMIN(variable)) <= tolerance) return XMI.XMIN(variable);
-    if (std::abs(value - XMI.XMAX(variable)) <= tolerance) return XMI.XMAX(variable);
-    return std::nullopt;
-}
-
-/// A variable that is about to be put on a bound near which it stands.
+/// A free variable that stands within its tolerance of a bound, at a position of the free list.
 struct Snap {
-    int variable;
+    int position;
     double value;
     double bound;
 };
 
-/// The rows that `snaps` enter nonlinearly, each once.
-std::vector<int> nonlinear_rows(const Xolner_Model_Information& XMI, const std::vector<Snap>& snaps) {
-    std::vector<int> rows;
-    for (const Snap& snap : snaps) {
-        for (const int element : column_elements(XMI, snap.variable)) {
-            if (is_nonlinear_element(XMI, element)) rows.push_back(XMI.RNUM(element));
-        }
+void trace_snap(Xolner_Model_Information& XMI, const Snap& snap, bool stays) {
+    const int variable = XMI.RGFR(snap.position);
+    if (stays) {
+        to_document(XMI, Spacing::line, "Xosuin: Icol=", variable, " stays at ", snap.value,
+                    ". The functions are undefined at the bound.");
+        return;
     }
-    std::ranges::sort(rows);
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    const bool lower = snap.bound == XMI.XMIN(variable);
+    const double gradient = XMI.RGRA(snap.position);
+    to_document(XMI, Spacing::line, "Xosuin: irg=", snap.position, " Icol=", variable);
+    to_document(XMI, Spacing::line, lower ? "Xmin=" : "Xmax=", snap.bound, " Clmx=", XMI.CLMX(variable));
+    to_document(XMI, Spacing::line, "Xsol=", snap.value, lower ? " Adjusted to Min" : " Adjusted to Max");
+    to_document(XMI, Spacing::line, "Rgra=", gradient, " Error=", std::abs(gradient * (snap.value - snap.bound)));
 }
 
-/// The free variables that lie within their tolerance of a bound, but are to stay where they are, because a row that
-/// they enter nonlinearly would be undefined with them on their bounds; sorted. The rows are evaluated once with all
-/// the others there together, and again while a row fails, without the variables of the rows that failed. The SLP
-/// procedure works on the linearized rows alone, and its points need not lie where the rows are defined, so there
-/// nothing is evaluated.
-std::vector<int> variables_kept_off_bounds(Xolner_Model_Information& XMI) {
-    if (XMI.LSINSL) return {};
+/// Puts the free variables that stand within their tolerance of a bound on it, where their rows are defined there. A
+/// relaxed slack stays where it is.
+void snap_to_bounds(Xolner_Model_Information& XMI) {
     std::vector<Snap> snaps;
+    std::vector<Bound_Placement> placements;
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const int variable = XMI.RGFR(k);
         if (is_on_bound(XMI, variable) || is_relaxed_slack(XMI, variable)) continue;
-        if (const auto bound = bound_within_tolerance(XMI, variable))
-            snaps.push_back({variable, XMI.XSOL(variable), *bound});
-    }
-
-    std::vector<int> kept;
-    while (!snaps.empty()) {
-        const std::vector<int> rows = nonlinear_rows(XMI, snaps);
-        if (rows.empty()) break;
-        for (const Snap& snap : snaps) XMI.XSOL(snap.variable) = snap.bound;
-        const std::vector<int> undefined = undefined_rows(XMI, rows);
-        for (const Snap& snap : snaps) XMI.XSOL(snap.variable) = snap.value;
-        if (XMI.failed() || undefined.empty()) break;
-
-        const auto enters_undefined_row = [&](const Snap& snap) {
-            for (const int element : column_elements(XMI, snap.variable)) {
-                if (is_nonlinear_element(XMI, element) && std::ranges::binary_search(undefined, XMI.RNUM(element))) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        std::erase_if(snaps, [&](const Snap& snap) {
-            if (!enters_undefined_row(snap)) return false;
-            kept.push_back(snap.variable);
-            return true;
-        });
-    }
-    std::ranges::sort(kept);
-    return kept;
-}
-
-/// Puts the variable at `position` on a bound that lies within its tolerance, if there is one, unless it is one of
-/// `kept`.
-bool snap_to_bound(Xolner_Model_Information& XMI, int position, const std::vector<int>& kept) {
-    const int variable = XMI.RGFR(position);
-    const auto bound = bound_within_tolerance(XMI, variable);
-    if (!bound) return false;
-    const double value = XMI.XSOL(variable);
-    const bool lower = *bound == XMI.XMIN(variable);
-    if (std::ranges::binary_search(kept, variable)) {
-        if (XMI.LORHES > 1) {
-            to_document(XMI, Spacing::line, "Xosuin: Icol=", variable, " stays at ", value,
-                        ". The functions are undefined at the bound.");
+        if (const auto bound = bound_within_tolerance(XMI, variable)) {
+            snaps.push_back({k, XMI.XSOL(variable), *bound});
+            placements.push_back({variable, *bound});
         }
-        return false;
     }
+    const std::vector<int> kept = put_on_bounds_where_defined(XMI, placements);
+    if (XMI.failed()) return;
+    if (kept.size() < snaps.size()) XMI.LSGRES = false;
     if (XMI.LORHES > 1) {
-        const double gradient = XMI.RGRA(position);
-        to_document(XMI, Spacing::line, "Xosuin: irg=", position, " Icol=", variable);
-        to_document(XMI, Spacing::line, lower ? "Xmin=" : "Xmax=", *bound, " Clmx=", XMI.CLMX(variable));
-        to_document(XMI, Spacing::line, "Xsol=", value, lower ? " Adjusted to Min" : " Adjusted to Max");
-        to_document(XMI, Spacing::line, "Rgra=", gradient, " Error=", std::abs(gradient * (value - *bound)));
+        for (const Snap& snap : snaps) trace_snap(XMI, snap, std::ranges::binary_search(kept, XMI.RGFR(snap.position)));
     }
-    XMI.XSOL(variable) = *bound;
-    XMI.LSGRES = false;
-    return true;
 }
 
-/// Snaps the variables near a bound, and computes the missing norms of the others. Makes superbasic, in the order of
-/// the free list, every variable that then lies off its bounds. Returns how many norms it computed.
+/// Snaps the variables near a bound, and then computes the missing norms of the others. Makes superbasic, in the order
+/// of the free list, every variable that lies off its bounds. Returns how many norms it computed.
 ///
-/// This is one pass where it could be two, one for the snaps and norms and one for the new set: a variable is moved
-/// only into a position that the pass has left behind, and only after its own snap, so each position is seen as it
-/// stood, and the norms are computed in the same order.
+/// This is one pass where it could be two, one for the norms and one for the new set: a variable is moved only into a
+/// position that the pass has left behind, so each position is seen as it stood, and the norms are computed in the
+/// same order.
 int snap_weigh_and_choose(Xolner_Model_Information& XMI) {
-    const std::vector<int> kept = variables_kept_off_bounds(XMI);
+    snap_to_bounds(XMI);
     if (XMI.failed()) return 0;
     int norms_computed = 0;
     XMI.RVRGWM = 0.0;
     for (int k = 1; k <= XMI.LKNNFX; ++k) {
         const int variable = XMI.RGFR(k);
-        if (is_on_bound(XMI, variable)) continue;  // most of them
-        if (!is_relaxed_slack(XMI, variable) && !snap_to_bound(XMI, k, kept)) {
+        if (is_on_bound(XMI, variable)) continue;  // most of them, and those just snapped
+        if (!is_relaxed_slack(XMI, variable)) {
             if (!is_known_norm(XMI.ANRM(variable))) {
                 XMI.ANRM(variable) = Xoancp(XMI, variable, /*work_is_clear=*/norms_computed > 0);
                 ++norms_computed;

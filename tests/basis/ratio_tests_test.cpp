@@ -8,6 +8,7 @@
 
 #include "basis/degeneracy.hpp"
 #include "control/cell_defaults.hpp"
+#include "support/loaded_model.hpp"
 #include "support/test_record.hpp"
 
 namespace xolner::test {
@@ -26,6 +27,7 @@ public:
         XMI.LJNCOL = n + m;
         XMI.LJPHAS = Phase::feasible;
         XMI.LMSMOD = Mode::slp;
+        XMI.Linear_Model = true;
         XMI.LKNSUP = 1;
         XMI.RTMAXV = infinite;
         XMI.RVDIRM = XMI.RTMXUC = 1.0;
@@ -98,6 +100,52 @@ TEST(RatioTests, ChooseTheVariableThatBlocksFirst) {
         EXPECT_EQ(XMI.RVTHMX, test.step);
         EXPECT_EQ(XMI.LSDEGI, test.degenerate);
         EXPECT_EQ(XMI.LSGRES, !test.degenerate);
+    }
+}
+
+TEST(RatioTests, ADegenerateStepPutsAVariableOnABoundOnlyWhereItsRowsAreDefined) {
+    // Row 1 is undefined at x = 0, the lower bound of x, and defined at its upper bound 2. The variable x is basic in
+    // it, and stands within its tolerance of the bound towards which the tangent moves it.
+    struct Case {
+        const char* what;
+        double start, rate, bound;
+        bool on_bound;
+    };
+    const Case cases[] = {
+        {"stays off a bound where a row is undefined", 1e-12, -1.0, 0.0, false},
+        {"goes onto a bound where the rows are defined", 2.0 - 1e-12, 1.0, 2.0, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Model model;
+        const Formula x = model.add_variable(0.0, test.start, 2.0);
+        const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+        model.add_row(log(x) + y == 0.0);
+        model.minimize(y);
+        model.options = {{"LSSCAL", false}};
+        Loaded_Model loaded(model);
+        auto& XMI = loaded.XMI;
+        const int column = 1;
+        XMI.LJPHAS = Phase::newton;
+        XMI.LKNSUP = XMI.LJCLSB = 0;
+        XMI.RTMXUC = 1.0;
+        XMI.LKNSOL = 1;
+        XMI.HLP1(1) = 1;
+        XMI.RWCL(1) = column;
+        XMI.BASC(column) = status::basic;
+        XMI.X2.fill(0.0);
+        XMI.X2(column) = test.rate;
+        XMI.CLMX(column) = 1e-9;
+        XMI.LSGRES = true;
+
+        Xomxsb(XMI, /*unit_step=*/true);
+        ASSERT_FALSE(XMI.failed());
+        EXPECT_EQ(XMI.LJCLCR, column);
+        EXPECT_EQ(XMI.RVBDCR, test.bound);
+        EXPECT_EQ(XMI.RVTHMX, 0.0);
+        EXPECT_TRUE(XMI.LSDEGI);
+        EXPECT_EQ(XMI.XSOL(column), test.on_bound ? test.bound : test.start);
+        EXPECT_EQ(XMI.LSGRES, !test.on_bound);
     }
 }
 

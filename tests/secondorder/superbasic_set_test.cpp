@@ -72,6 +72,32 @@ TEST(SuperbasicSelection, TakesTheInteriorVariablesAndSnapsThoseNearABound) {
     expect_consistent_direction(subspace);
 }
 
+TEST(SuperbasicSelection, SnapsOnlyWhereTheRowsAreDefinedOnTheBound) {
+    // The objective is undefined at x = 0; the row that y enters nonlinearly is defined at y = 0.
+    Model model;
+    const Formula x = model.add_variable(0.0, 1.0, 10.0);
+    const Formula y = model.add_variable(0.0, 1.0, 10.0);
+    const Formula z = model.add_variable(0.0, 1.0, 10.0);
+    model.add_row(square(y - 3.0) + z <= 100.0);
+    model.minimize(square(x - 2.0) - log(x) + 0.1 * y + square(z - 2.0));
+    model.options = {{"LSSCAL", false}};
+    Subspace subspace(model);
+    auto& XMI = subspace.XMI;
+    for (const int column : {1, 2}) {
+        XMI.XSOL(column) = 1e-3;
+        XMI.CLMX(column) = 0.01;
+    }
+    XMI.LSGRES = true;
+    Xosuin(XMI);
+    ASSERT_FALSE(XMI.failed());
+
+    EXPECT_EQ(XMI.XSOL(1), 1e-3);
+    EXPECT_EQ(XMI.XSOL(2), 0.0);
+    EXPECT_TRUE(superbasics(XMI).contains(1));
+    EXPECT_FALSE(superbasics(XMI).contains(2));
+    EXPECT_FALSE(XMI.LSGRES);
+}
+
 TEST(SuperbasicSelection, AFullSetKeepsTheLargestGradients) {
     const std::vector<double> gradients = {3, -11, 0, 7, -2, 900, 5, -8, 1, 10, -4, 6};
     Subspace subspace(separable_model(std::vector(12, 5.0), gradients));
