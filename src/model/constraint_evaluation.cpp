@@ -125,9 +125,8 @@ bool move_off_undefined_bounds(Xolner_Model_Information& XMI, int row, const Rea
     FDEval_Calls calls{XMI, x, /*ignore_errors=*/1};
     double value = 0.0;
     calls.value(row, value, no_columns, /*column_count=*/1);
-    if (XMI.failed()) return false;
-    add_to_counter(XMI.FDEval_Fnc_Calls, 1);
-    if (calls.error_count != 0 || !(std::abs(value) < XMI.RTMAXV)) {
+    if (!XMI.failed()) add_to_counter(XMI.FDEval_Fnc_Calls, 1);
+    if (XMI.failed() || calls.error_count != 0 || !(std::abs(value) < XMI.RTMAXV)) {
         for (const Edge_Move& move : moves) set_point(XMI, x, move.variable, move.bound);
         return false;
     }
@@ -433,6 +432,7 @@ void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
         if (XMI.failed()) return;
         add_to_counter(XMI.FDEval_Fnc_Calls, 1);
     }
+    if (XMI.failed()) return;
     timer.add_to(XMI.FDEval_Fnc_Time);
 
     if (count_function_error(XMI, calls.error_count) && XMI.LOXON3 > 0) {
