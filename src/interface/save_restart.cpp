@@ -419,8 +419,13 @@ struct Running_State {
 /// INPUT solves with its own options and counts, as if RESTART had not run.
 void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
     if (XMI.Stack_Top > running.stack_top) {
-        while (XMI.Stack_Top > running.stack_top) Xorrem(XMI, XMI.stack[XMI.Stack_Top].Stack_Vector);
+        // A removal that is refused leaves the stack as it is: the solve is over then.
+        while (XMI.Stack_Top > running.stack_top) {
+            Xorrem(XMI, XMI.stack[XMI.Stack_Top].Stack_Vector);
+            if (XMI.failed()) return;
+        }
         Xorupd(XMI);
+        if (XMI.failed()) return;
     }
     const int most_used = XMI.Work_Max_Used;
     put_tables(XMI, running.tables);

@@ -200,6 +200,15 @@ TEST(Outcome, StatusMessageAndReportMatchTheCause) {
         EXPECT_EQ(result.code, 0);
         EXPECT_EQ(result.model_status, ending.model_status);
         EXPECT_TRUE(result.log.contains(ending.text)) << result.log.text();
+        // A failed square system says so where its point holds all the same, and only there.
+        if (ending.kind == square_system) {
+            const bool holds = ending.model_status == XOI_MODEL_SOLVED_SINGULAR ||
+                               ending.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
+            EXPECT_EQ(
+                result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model."),
+                holds)
+                << result.log.text();
+        }
         const bool judges_point = ending.model_status != XOI_MODEL_ERROR_NO_SOLUTION;
         if (!judges_point) {
             EXPECT_EQ(result.solver_status, XOI_SOLVER_SETUP_FAILURE);
