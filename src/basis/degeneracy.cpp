@@ -107,6 +107,7 @@ void close_level(Xolner_Model_Information& XMI) {
 
 void take_ordinary_step(Xolner_Model_Information& XMI) {
     Xomxsb(XMI, /*unit_step=*/false);
+    if (XMI.failed()) return;
     if (XMI.LSDEGI && is_fixed(XMI, XMI.LJCLCR)) {
         --XMI.LKDEGI;
         if (XMI.LODEGI > 0) to_document(XMI, Spacing::line, "Fixed degenerate - LKDEGI reduced to", XMI.LKDEGI);
@@ -162,6 +163,7 @@ void move_perturbed_point(Xolner_Model_Information& XMI, int critical) {
 void finish_with_zero_step(Xolner_Model_Information& XMI, Reason reason) {
     XMI.RVBDCR = XMI.X2(XMI.LJCLCR) >= 0.0 ? XMI.XMAX(XMI.LJCLCR) : XMI.XMIN(XMI.LJCLCR);
     put_critical_on_bound(XMI);
+    if (XMI.failed()) return;
     XMI.LSMXST = true;
     XMI.LSONWL = true;
     XMI.RVTHOP = 0.0;

@@ -232,6 +232,7 @@ void Slp_Subproblem::find_step() {
     if (!tangent_is_current_) Xotang(XMI, /*all_rows=*/false);
     tangent_is_current_ = false;
     run_basic_ratio_test(XMI, /*unit_step=*/false);
+    if (XMI.failed()) return;
     trace(2, "RVTHMX=", XMI.RVTHMX, " Slope=", XMI.RVSLOP);
     trace(2, "LJCLCR=", XMI.LJCLCR, " RVBDCR=", XMI.RVBDCR, " LSDEGI=", XMI.LSDEGI);
     if (XMI.LJCLCR == 0) limit_unblocked_step();

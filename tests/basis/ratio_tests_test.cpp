@@ -103,9 +103,36 @@ TEST(RatioTests, ChooseTheVariableThatBlocksFirst) {
     }
 }
 
+/// Row 1 is log(x) + y = 0, undefined at x = 0, the lower bound of x, and defined at its upper bound 2. The variable x
+/// starts at `start`, basic in row 1, and the tangent moves it at `rate`.
+Model log_row_model(double start) {
+    Model model;
+    const Formula x = model.add_variable(0.0, start, 2.0);
+    const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+    model.add_row(log(x) + y == 0.0);
+    model.minimize(y);
+    model.options = {{"LSSCAL", false}};
+    return model;
+}
+
+/// Makes x the one moving basic variable of the Newton phase, within its tolerance of the bound it moves towards.
+void prepare_degenerate_step(Xolner_Model_Information& XMI, double rate) {
+    const int column = 1;
+    XMI.LJPHAS = Phase::newton;
+    XMI.LKNSUP = XMI.LJCLSB = 0;
+    XMI.RTMXUC = 1.0;
+    XMI.LKNSOL = 1;
+    XMI.HLP1(1) = 1;
+    XMI.RWCL(1) = column;
+    XMI.BASC(column) = status::basic;
+    XMI.X2.fill(0.0);
+    XMI.X2(column) = rate;
+    XMI.CLMX(column) = 1e-9;
+    XMI.LSGRES = true;
+    XMI.LSDEGI = false;
+}
+
 TEST(RatioTests, ADegenerateStepPutsAVariableOnABoundOnlyWhereItsRowsAreDefined) {
-    // Row 1 is undefined at x = 0, the lower bound of x, and defined at its upper bound 2. The variable x is basic in
-    // it, and stands within its tolerance of the bound towards which the tangent moves it.
     struct Case {
         const char* what;
         double start, rate, bound;
@@ -117,26 +144,10 @@ TEST(RatioTests, ADegenerateStepPutsAVariableOnABoundOnlyWhereItsRowsAreDefined)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        Model model;
-        const Formula x = model.add_variable(0.0, test.start, 2.0);
-        const Formula y = model.add_variable(-10.0, 0.0, 10.0);
-        model.add_row(log(x) + y == 0.0);
-        model.minimize(y);
-        model.options = {{"LSSCAL", false}};
-        Loaded_Model loaded(model);
+        Loaded_Model loaded(log_row_model(test.start));
         auto& XMI = loaded.XMI;
         const int column = 1;
-        XMI.LJPHAS = Phase::newton;
-        XMI.LKNSUP = XMI.LJCLSB = 0;
-        XMI.RTMXUC = 1.0;
-        XMI.LKNSOL = 1;
-        XMI.HLP1(1) = 1;
-        XMI.RWCL(1) = column;
-        XMI.BASC(column) = status::basic;
-        XMI.X2.fill(0.0);
-        XMI.X2(column) = test.rate;
-        XMI.CLMX(column) = 1e-9;
-        XMI.LSGRES = true;
+        prepare_degenerate_step(XMI, test.rate);
 
         Xomxsb(XMI, /*unit_step=*/true);
         ASSERT_FALSE(XMI.failed());
@@ -147,6 +158,20 @@ TEST(RatioTests, ADegenerateStepPutsAVariableOnABoundOnlyWhereItsRowsAreDefined)
         EXPECT_EQ(XMI.XSOL(column), test.on_bound ? test.bound : test.start);
         EXPECT_EQ(XMI.LSGRES, !test.on_bound);
     }
+}
+
+TEST(RatioTests, ADegenerateStepEndsAtACallbackErrorOnTheBound) {
+    const double start = 2.0 - 1e-12;
+    Loaded_Model loaded(log_row_model(start));
+    auto& XMI = loaded.XMI;
+    loaded.model.fail(Callback::fdeval, 1);
+    prepare_degenerate_step(XMI, 1.0);
+
+    Xomxsb(XMI, /*unit_step=*/true);
+    EXPECT_TRUE(XMI.failed());
+    EXPECT_EQ(XMI.XSOL(1), start);
+    EXPECT_FALSE(XMI.LSDEGI);
+    EXPECT_TRUE(XMI.LSGRES);
 }
 
 TEST(RatioTests, TheFirstStepComesFromTheExpectedChangeUntilTheHessianHasMatured) {
