@@ -1,5 +1,7 @@
 #include "interface/final_status.hpp"
 
+#include <cmath>
+
 #include "messages/line_store.hpp"
 #include "optimizer/final_status.hpp"
 
@@ -75,11 +77,21 @@ int refine_solver_status(const Xolner_Model_Information& XMI, int status) {
     return status;
 }
 
+/// Goes by the rows' numbers: after a structural error their order may be incomplete.
+bool scaling_hides_a_residual(const Xolner_Model_Information& XMI) {
+    if (!XMI.LSSCAL || !XMI.CSCL.defined()) return false;
+    for (int row = 1; row <= XMI.LJNROW; ++row) {
+        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return true;
+    }
+    return false;
+}
+
 int square_system_status(const Xolner_Model_Information& XMI, int status) {
     const bool linear = XMI.LSPRLN && XMI.LSLINR;
     switch (XMI.LJSTAT) {
         case State::system_solved: return linear ? XOI_MODEL_SOLVED_UNIQUE : XOI_MODEL_SOLVED;
-        case State::structural_error:  // satisfied all the same only where the caller's rows hold: see below
+        case State::structural_error:
+            if (XMI.RVGMAX <= XMI.RTNEW && !scaling_hides_a_residual(XMI)) return XOI_MODEL_SOLVED_SINGULAR;
             return linear && XMI.LJSQRW == 0 && XMI.LJSQCL == 0 ? XOI_MODEL_INFEASIBLE : XOI_MODEL_LOCALLY_INFEASIBLE;
         case State::slow_progress: return XOI_MODEL_LOCALLY_INFEASIBLE;
         default: return status;

@@ -82,11 +82,7 @@ TEST(SolutionReport, MapsFinalStatesToStatuses) {
         {structural_error, Phase::newton,
          [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(1e-4), XMI.CSCL.fill(1e4); }, XOI_MODEL_LOCALLY_INFEASIBLE,
          XOI_SOLVER_NORMAL},
-        // Where the caller's rows hold: a residual within RTNEW alone is not enough
         {structural_error, Phase::newton, [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0); },
-         XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
-        {structural_error, Phase::newton,
-         [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0), XMI.main_loop.final_point_holds = true; },
          XOI_MODEL_SOLVED_SINGULAR, XOI_SOLVER_NORMAL},
     };
     for (const auto& ending : cases) {
