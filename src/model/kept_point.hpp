@@ -26,36 +26,35 @@ inline bool time_limit_passed(Xolner_Model_Information& XMI) {
     return read_clock_before_call(XMI);
 }
 
-/// Arms the test of the time limit before each call of FDEval, for its lifetime.
-class Time_Limit_Watch {
+/// Turns the test of the time limit before each call of FDEval on or off for its lifetime, and then back to what it
+/// was.
+class Time_Limit_Setting {
 public:
-    explicit Time_Limit_Watch(Xolner_Model_Information& record) : XMI(record), was_armed_(record.time_limit.armed) {
-        XMI.time_limit.armed = true;
-        XMI.time_limit.calls_to_next_reading = 0;  // the first call has a reading
+    Time_Limit_Setting(Xolner_Model_Information& record, bool armed)
+        : XMI(record), was_armed_(record.time_limit.armed) {
+        XMI.time_limit.armed = armed;
+        if (armed) XMI.time_limit.calls_to_next_reading = 0;  // the first call has a reading
     }
-    ~Time_Limit_Watch() { XMI.time_limit.armed = was_armed_; }
-    Time_Limit_Watch(const Time_Limit_Watch&) = delete;
-    Time_Limit_Watch& operator=(const Time_Limit_Watch&) = delete;
+    ~Time_Limit_Setting() { XMI.time_limit.armed = was_armed_; }
+    Time_Limit_Setting(const Time_Limit_Setting&) = delete;
+    Time_Limit_Setting& operator=(const Time_Limit_Setting&) = delete;
 
 private:
     Xolner_Model_Information& XMI;
     bool was_armed_;
 };
 
+/// Arms the test of the time limit before each call of FDEval, for its lifetime.
+class Time_Limit_Watch : public Time_Limit_Setting {
+public:
+    explicit Time_Limit_Watch(Xolner_Model_Information& record) : Time_Limit_Setting(record, /*armed=*/true) {}
+};
+
 /// Suspends the test for its lifetime. An ending that a limit or a stop has brought between two steps completes its
 /// point by a few calls, as the ending at the kept point does; cut short, it would end at an older point instead.
-class Time_Limit_Pause {
+class Time_Limit_Pause : public Time_Limit_Setting {
 public:
-    explicit Time_Limit_Pause(Xolner_Model_Information& record) : XMI(record), was_armed_(record.time_limit.armed) {
-        XMI.time_limit.armed = false;
-    }
-    ~Time_Limit_Pause() { XMI.time_limit.armed = was_armed_; }
-    Time_Limit_Pause(const Time_Limit_Pause&) = delete;
-    Time_Limit_Pause& operator=(const Time_Limit_Pause&) = delete;
-
-private:
-    Xolner_Model_Information& XMI;
-    bool was_armed_;
+    explicit Time_Limit_Pause(Xolner_Model_Information& record) : Time_Limit_Setting(record, /*armed=*/false) {}
 };
 
 /// Whether the time limit has passed between two calls and unwinds the routines.

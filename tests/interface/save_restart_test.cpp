@@ -288,24 +288,24 @@ public:
 
     /// Changes the word of the integer table that `assign` sets.
     void set(void (*assign)(Xolner_Model_Information&, int), int value) {
-        constexpr int mark = -123'456'789;
-        Xolner_Model_Information probe;
-        assign(probe, mark);
-        int index = 1;
-        while (probe.integer_at(index) != mark) ++index;
-        put(records_.at(1), index, value);
+        put(records_.at(1), integer_index(assign), value);
     }
 
     /// The word of the integer table that `assign` sets.
     int get(void (*assign)(Xolner_Model_Information&, int)) const {
+        int value = 0;
+        std::memcpy(&value, &records_.at(1).at(4 * (integer_index(assign) - 1)), 4);
+        return value;
+    }
+
+    /// The position in the integer table of the word that `assign` sets.
+    static int integer_index(void (*assign)(Xolner_Model_Information&, int)) {
         constexpr int mark = -123'456'789;
         Xolner_Model_Information probe;
         assign(probe, mark);
         int index = 1;
         while (probe.integer_at(index) != mark) ++index;
-        int value = 0;
-        std::memcpy(&value, &records_.at(1).at(4 * (index - 1)), 4);
-        return value;
+        return index;
     }
 
     /// Whether the file holds this vector.
