@@ -157,7 +157,6 @@ bool conclude_presolve(Xolner_Model_Information& XMI) {
 
 /// The presolve has put back the point that it started from. It starts again from there when the phase is resumed.
 Stage stop_in_presolve(Xolner_Model_Information& XMI) {
-    XMI.Presolve_Out_Of_Time = false;
     XMI.LSIBAS = false;
     announce_time_limit(XMI);
     XMI.Feasibility_Stage_Reached = Feasibility_Stage::presolve_interrupted;
@@ -227,9 +226,9 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
     XMI.LSRGOK = false;
     XMI.LSUIN = false;
     warn_of_poor_starting_point(XMI);
-    Xoinib(XMI);
+    const Presolve_Result presolve = Xoinib(XMI);
     if (XMI.failed()) return Stage::done;
-    if (XMI.Presolve_Out_Of_Time) return stop_in_presolve(XMI);
+    if (presolve.out_of_time) return stop_in_presolve(XMI);
     keep_complete_point(XMI, State::feasibility_time_limit);  // the presolve has evaluated the rows where it moved
     XMI.LKTHER = XMI.LJNROW - XMI.LKPPTR;
     if (!XMI.LSSPAC) return Stage::done;

@@ -79,7 +79,7 @@ public:
     explicit Initial_Basis(Xolner_Model_Information& record)
         : XMI(record), timer_(record, record.LOINIB > 0 || record.LOINVL > 0 || record.LOTRIA > 0) {}
 
-    void build();
+    Presolve_Result build();
 
 private:
     bool stopped() const { return XMI.evaluation_failed() || !XMI.LSSPAC; }
@@ -103,10 +103,10 @@ private:
 
     Xolner_Model_Information& XMI;
     Lap_Timer timer_;
-    bool point_changed_ = false;
+    Presolve_Result presolved_;  // of the last presolve
 };
 
-void Initial_Basis::build() {
+Presolve_Result Initial_Basis::build() {
     Temporary_Vectors implied_free_marks(XMI);
     implied_free_marks.define(XMI.JPIV, XMI.JACE.length());
     implied_free_marks.define(XMI.CCOL, XMI.LJNCOL);
@@ -119,11 +119,12 @@ void Initial_Basis::build() {
     // The time limit may also pass between two evaluations. The presolve then ends as at the test before a pass.
     if (stopped_by_time_limit(XMI)) {
         end_unwinding(XMI);
-        XMI.Presolve_Out_Of_Time = true;
+        presolved_.out_of_time = true;
         forget_first_basis(XMI);
     }
-    if (XMI.Presolve_Out_Of_Time && !XMI.failed()) start.restore();
+    if (presolved_.out_of_time && !XMI.failed()) start.restore();
     if (!XMI.failed()) timer_.report("Time in Xoinib:");
+    return presolved_;
 }
 
 /// Presolves, and evaluates the remaining rows at the new point. The triangular crash may move to a point at which they
@@ -133,7 +134,7 @@ bool Initial_Basis::find_presolved_point() {
     if (XMI.LSTCRS) start.assign(XMI.XSOL.view().begin(), XMI.XSOL.view().end());
 
     while (presolve()) {
-        if (!point_changed_ && !XMI.LSPRIN) return true;
+        if (!presolved_.moved && !XMI.LSPRIN) return true;
         if (evaluate_rows_from(XMI.LKNPRE + 1)) return true;
         if (XMI.failed() || XMI.LSFERR) return false;
 
@@ -161,8 +162,8 @@ bool Initial_Basis::presolve() {
         Xonmsg(XMI, Message::lstcrs_turned_off, Delivery::screen_flushed);
     }
     XMI.LSCRTR = XMI.LSTCRS && XMI.LSPRET && !XMI.LSTRIA;
-    point_changed_ = Xoprsl(XMI, timer_);
-    if (XMI.failed() || XMI.LSFERR || !XMI.LSSPAC || XMI.Presolve_Out_Of_Time) return false;
+    presolved_ = Xoprsl(XMI, timer_);
+    if (XMI.failed() || XMI.LSFERR || !XMI.LSSPAC || presolved_.out_of_time) return false;
 
     if (XMI.LKPPTR == XMI.LJNROW) XMI.LSSCAL = false;
     if (XMI.LOINIB > 0) trace_presolve();
@@ -391,8 +392,8 @@ void Initial_Basis::trace_model_kind() {
 
 }  // namespace
 
-void Xoinib(Xolner_Model_Information& XMI) {
-    Initial_Basis(XMI).build();
+Presolve_Result Xoinib(Xolner_Model_Information& XMI) {
+    return Initial_Basis(XMI).build();
 }
 
 void forget_first_basis(Xolner_Model_Information& XMI) {

@@ -77,10 +77,10 @@ private:
     double old_violation_ = 0.0;
     double old_largest_residual_ = 0.0;
     int cuts_ = 0;
-    // Whether a trial point must also leave the post-triangular rows defined. That is given up when they are not even
-    // defined at the point X1 that the step starts from.
-    bool guard_post_triangular_ = true;
-    bool post_triangular_defined_at_start_ = false;
+    // What is known of the post-triangular rows at the point X1 that the step starts from. A trial point must leave
+    // them defined unless they are not even defined at X1.
+    enum class Start_Domain { untested, inside, outside };
+    Start_Domain post_triangular_at_start_ = Start_Domain::untested;
 };
 
 Iteration_Outcome Newton_Iteration::run() {
@@ -251,7 +251,7 @@ bool Newton_Iteration::evaluate_trial_point() {
 /// gets Function_Error, unless they fail at X1 as well: then there is nothing to keep, and the step is taken again,
 /// from X1, without the guard.
 Newton_Iteration::Domain Newton_Iteration::check_post_triangular_rows() {
-    if (!guard_post_triangular_ || XMI.LKPOST == 0) return Domain::inside;
+    if (post_triangular_at_start_ == Start_Domain::outside || XMI.LKPOST == 0) return Domain::inside;
     const auto rows_fail = [this] {
         const int counted = std::exchange(XMI.Ignore_Errors, 1);
         Xonst3(XMI, /*full=*/true, XMI.LKNPRE + 1, XMI.LKPPTR);
@@ -263,14 +263,14 @@ Newton_Iteration::Domain Newton_Iteration::check_post_triangular_rows() {
     };
 
     if (!rows_fail()) return Domain::inside;
-    if (!post_triangular_defined_at_start_ && !XMI.failed()) {
+    if (post_triangular_at_start_ == Start_Domain::untested && !XMI.failed()) {
         Xorcop(XMI, XMI.X1, XMI.XSOL);
         if (rows_fail()) {
-            guard_post_triangular_ = false;
+            post_triangular_at_start_ = Start_Domain::outside;
             XMI.Function_Error = false;
             return Domain::unguarded;
         }
-        post_triangular_defined_at_start_ = true;
+        post_triangular_at_start_ = Start_Domain::inside;
     }
     XMI.Function_Error = true;
     return Domain::outside;

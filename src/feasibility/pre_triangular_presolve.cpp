@@ -30,7 +30,7 @@ public:
     Triangular_Solver(Xolner_Model_Information& record, Presolve_Structure& structure, Triangular_Pass pass)
         : XMI(record), structure_(structure), crash_(pass == Triangular_Pass::crash) {}
 
-    bool run();
+    Presolve_Result run();
 
 private:
     bool satisfied(int row, double tolerance) const {
@@ -45,7 +45,7 @@ private:
 
     void start_presolve();
     bool start_crash();
-    void solve_rows();
+    bool solve_rows();  // false if the time limit stopped it before an evaluation
     void finish();
     void move(int column, double value);
     bool evaluate_rows();
@@ -82,19 +82,20 @@ private:
     bool moved_ = false;
 };
 
-bool Triangular_Solver::run() {
+Presolve_Result Triangular_Solver::run() {
     // No scaling has taken place yet, and these evaluations are not for the derivative debugger.
     XMI.Keep_Point = true;
     if (!crash_) start_presolve();
-    if (!crash_ || start_crash()) solve_rows();
-    if (XMI.failed()) return moved_;
-    if (XMI.Presolve_Out_Of_Time) {
+    bool in_time = true;
+    if (!crash_ || start_crash()) in_time = solve_rows();
+    if (XMI.failed()) return {.moved = moved_};
+    if (!in_time) {
         XMI.Keep_Point = false;
-        return moved_;
+        return {.moved = moved_, .out_of_time = true};
     }
     finish();
     XMI.Keep_Point = false;
-    return moved_;
+    return {.moved = moved_};
 }
 
 void Triangular_Solver::start_presolve() {
@@ -124,17 +125,14 @@ bool Triangular_Solver::start_crash() {
     return !XMI.failed();
 }
 
-void Triangular_Solver::solve_rows() {
+bool Triangular_Solver::solve_rows() {
     bool rows_are_current = false;
     while (!structure_.empty()) {
         if (XMI.LOTRIA > 1) trace_cycle();
         if (!rows_are_current) {
             // The rows of a slow model may take long to evaluate, and the pass evaluates some in every cycle.
-            if (Xotlim(XMI)) {
-                XMI.Presolve_Out_Of_Time = true;
-                return;
-            }
-            if (!evaluate_rows()) return;
+            if (Xotlim(XMI)) return false;
+            if (!evaluate_rows()) return true;
         }
 
         const int row = structure_.first_row();
@@ -144,9 +142,10 @@ void Triangular_Solver::solve_rows() {
         const Next next = count == 0   ? check_row_without_variables(row)
                           : count == 1 ? solve_singleton_rows()
                                        : handle_coupled_rows();
-        if (next == Next::end || XMI.failed()) return;
+        if (next == Next::end || XMI.failed()) return true;
     }
     XMI.LSPRIN = XMI.LKNINF > 0;
+    return true;
 }
 
 void Triangular_Solver::finish() {
@@ -506,7 +505,7 @@ void Triangular_Solver::trace_factors() {
 
 }  // namespace
 
-bool Xoprtr(Xolner_Model_Information& XMI, Presolve_Structure& structure, Triangular_Pass pass) {
+Presolve_Result Xoprtr(Xolner_Model_Information& XMI, Presolve_Structure& structure, Triangular_Pass pass) {
     return Triangular_Solver(XMI, structure, pass).run();
 }
 

@@ -4,6 +4,7 @@
 // more rows with one free variable. All such rows iterate side by side, so that one call evaluates them together.
 #pragma once
 
+#include "feasibility/presolve_result.hpp"
 #include "feasibility/presolve_structure.hpp"
 #include "record/solver_record.hpp"
 
@@ -16,10 +17,9 @@ enum class Triangular_Pass {
     crash,
 };
 
-/// Sets LKNPRE or LKCRSH to the number of rows that the pass has assigned, and returns whether it has moved the point.
-/// LSPRIN tells that the presolve has failed, and LJSTAT how. Test XMI.evaluation_failed() too, and
-/// Presolve_Out_Of_Time, which stops a pass before it evaluates rows past the time limit and leaves its work
-/// unfinished.
-bool Xoprtr(Xolner_Model_Information& XMI, Presolve_Structure& structure, Triangular_Pass pass);
+/// Sets LKNPRE or LKCRSH to the number of rows that the pass has assigned, and returns whether it has moved the point,
+/// or stopped at the time limit before an evaluation with its work unfinished. LSPRIN tells that the presolve has
+/// failed, and LJSTAT how. Test XMI.evaluation_failed() too.
+Presolve_Result Xoprtr(Xolner_Model_Information& XMI, Presolve_Structure& structure, Triangular_Pass pass);
 
 }  // namespace xolner

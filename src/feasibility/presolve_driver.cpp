@@ -33,25 +33,26 @@ void define_work_vectors(Xolner_Model_Information& XMI, Temporary_Vectors& tempo
 
 }  // namespace
 
-bool Xoprsl(Xolner_Model_Information& XMI, Lap_Timer& timer) {
+Presolve_Result Xoprsl(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     Temporary_Vectors temporaries(XMI);
     define_work_vectors(XMI, temporaries);
-    if (!XMI.LSSPAC) return false;
+    if (!XMI.LSSPAC) return {};
 
-    // Reports the time of a stage, and tells whether the presolve goes on.
-    const auto end_stage = [&](std::string_view label) {
-        if (XMI.failed() || XMI.Presolve_Out_Of_Time) return false;
+    Presolve_Result result;
+    // Takes the result of a pass, reports the time of its stage, and tells whether the presolve goes on.
+    const auto end_stage = [&](Presolve_Result pass, std::string_view label) {
+        result.moved = result.moved || pass.moved;
+        result.out_of_time = pass.out_of_time;
+        if (XMI.failed() || result.out_of_time) return false;
         if (XMI.LOINVL > 0 || XMI.LOTRIA > 0) timer.report(label);
         return XMI.LSSPAC;
     };
 
     timer.restart();
     Presolve_Structure structure(XMI);
-    bool moved = false;
     XMI.LKNPRE = 0;
     if (XMI.LSPRET || XMI.LSTRIA) {
-        moved = Xoprtr(XMI, structure, Triangular_Pass::presolve);
-        if (!end_stage("Time in Xoprtr:")) return moved;
+        if (!end_stage(Xoprtr(XMI, structure, Triangular_Pass::presolve), "Time in Xoprtr:")) return result;
     }
 
     XMI.LSPRDN = true;
@@ -59,18 +60,14 @@ bool Xoprsl(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     XMI.LKPOSL = 0;
     XMI.LKREDU = 0;
     if (!XMI.LSPRIN && XMI.LSPOST && !XMI.LSTRIA) {
-        moved |= Xoimfv(XMI);
-        if (!end_stage("Time in Xoimfv:")) return moved;
+        if (!end_stage({.moved = Xoimfv(XMI)}, "Time in Xoimfv:")) return result;
         Xopotr(XMI, structure);
-        if (!end_stage("Time in Xopotr:")) return moved;
+        if (!end_stage({}, "Time in Xopotr:")) return result;
     }
     XMI.LKPPTR = XMI.LKNPRE + XMI.LKPOST;
 
-    if (XMI.LSCRTR && !XMI.LSPRIN) {
-        moved |= Xoprtr(XMI, structure, Triangular_Pass::crash);
-        end_stage("Time in Xoprtr:");
-    }
-    return moved;
+    if (XMI.LSCRTR && !XMI.LSPRIN) end_stage(Xoprtr(XMI, structure, Triangular_Pass::crash), "Time in Xoprtr:");
+    return result;
 }
 
 }  // namespace xolner

@@ -42,8 +42,9 @@ private:
         aborted,  // by an error or by lack of memory
     };
 
-    /// What the slope at a trial point of the special mode says.
-    enum class Slope_Verdict { stop, extrapolate, interpolate, failure };
+    /// What the slope at a trial point of the special mode says. `underivable`: the derivatives failed there, so the
+    /// point must not be kept.
+    enum class Slope_Verdict { stop, extrapolate, interpolate, failure, underivable };
 
     /// The numbers of the system errors for a critical variable that is missing, and for one whose bound is wrong.
     struct Critical_Errors {
@@ -99,7 +100,7 @@ private:
     Stage judge_by_slope();
     Stage abandon_slopes();
     Slope_Verdict Xoneds();  // judges the slope at the trial point
-    std::optional<double> refactorize_for_slope();
+    std::optional<Slope_Verdict> refactorize_for_slope();
     void reject_underivable_point(double step);
     void save_descending_point();
     bool bracket_is_exhausted();
@@ -160,14 +161,13 @@ private:
     double Bndop = 0.0;   // its bound
     bool Maxopt = false;  // it is at that bound
 
-    bool Improved = false;            // some trial point has been better than the start
-    bool underivable_trial_ = false;  // the derivatives failed at the trial point, which must not be kept
-    bool Firstfit = true;             // no parabola has been fitted yet
-    bool Force = false;               // every trial point gets a full evaluation and a Newton iteration
-    int Maxrinv = 0;                  // the refactorizations allowed
-    int Ninc = 0;                     // inward steps for lack of a convex parabola
-    int Nfail = 0;                    // failed restorations of the second phase since the last factorization
-    int Nretry = 0;                   // trials below the minimal step
+    bool Improved = false;  // some trial point has been better than the start
+    bool Firstfit = true;   // no parabola has been fitted yet
+    bool Force = false;     // every trial point gets a full evaluation and a Newton iteration
+    int Maxrinv = 0;        // the refactorizations allowed
+    int Ninc = 0;           // inward steps for lack of a convex parabola
+    int Nfail = 0;          // failed restorations of the second phase since the last factorization
+    int Nretry = 0;         // trials below the minimal step
 };
 
 }  // namespace xolner

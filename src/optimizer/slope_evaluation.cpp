@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "basis/factorization_driver.hpp"
 #include "basis/ratio_tests.hpp"
@@ -40,9 +39,9 @@ Line_Searcher::Stage Line_Searcher::judge_by_slope() {
     if (XMI.failed()) return Stage::aborted;
     if (XMI.LSFERR) return Stage::finished;
     if (!XMI.LSSPAC) return Stage::aborted;
-    // As where the Newton iterations fail: the point is not kept, and a shorter step is tried.
-    if (std::exchange(underivable_trial_, false)) return recover_first();
     switch (verdict) {
+        // As where the Newton iterations fail: the point is not kept, and a shorter step is tried.
+        case Slope_Verdict::underivable: return recover_first();
         case Slope_Verdict::extrapolate: return extrapolate();
         case Slope_Verdict::interpolate:
             // The first phase keeps only the origin and the tangent, so a point saved at this trial lives in XSOL
@@ -80,7 +79,8 @@ void Line_Searcher::reject_underivable_point(double step) {
 
 /// Finds the slope at the trial point, keeps the point if the slope speaks for it, and proposes the next step RVTHNW.
 Line_Searcher::Slope_Verdict Line_Searcher::Xoneds() {
-    std::optional<double> slope = refactorize_for_slope();
+    if (const std::optional<Slope_Verdict> verdict = refactorize_for_slope()) return *verdict;
+    std::optional<double> slope = slope_at_point();
     if (!slope) return Slope_Verdict::failure;
     trace(1, "Old slope=", XMI.RVSLOP, " New slope=", *slope);
 
@@ -100,26 +100,26 @@ Line_Searcher::Slope_Verdict Line_Searcher::Xoneds() {
     return propose_secant_step(*slope);
 }
 
-std::optional<double> Line_Searcher::refactorize_for_slope() {
+/// Refactorizes at the trial point. Returns nothing if the slope can be found there, and otherwise why not.
+std::optional<Line_Searcher::Slope_Verdict> Line_Searcher::refactorize_for_slope() {
     ++XMI.LKRINV;
     XMI.LBINVR = Reason::refactorize;
     XMI.LSINVN = false;
     XMI.LSONDI = true;
     trace(1, "XONEDS: Reinverting at steplength", XMI.RVTHE3 + XMI.RVTHAD);
     Xoinv1(XMI);
-    if (XMI.failed() || XMI.LSFERR) return std::nullopt;
+    if (XMI.failed() || XMI.LSFERR) return Slope_Verdict::failure;
     XMI.LSONDI = false;
     if (XMI.Function_Error) {
         reject_underivable_point(XMI.RVTHE3);
-        underivable_trial_ = true;
-        return std::nullopt;
+        return Slope_Verdict::underivable;
     }
-    if (!XMI.LSSPAC || XMI.LSNEWB || XMI.LSNOUP) return std::nullopt;
+    if (!XMI.LSSPAC || XMI.LSNEWB || XMI.LSNOUP) return Slope_Verdict::failure;
 
     refresh_tolerances();
     XMI.RVTHIN = XMI.RVTHE3;
     XMI.RVMRAT = 0.0;
-    return slope_at_point();
+    return std::nullopt;
 }
 
 void Line_Searcher::save_descending_point() {

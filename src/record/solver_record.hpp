@@ -118,11 +118,10 @@ struct Xolner_Model_Information {
 
     // The wall clock.
     Clock_Reading (*read_clock)() = read_system_clock;
-    double Clock_Start = 0.0;           // the clock's reading in seconds when it was started
-    double Clock_Wrap = 0.0;            // seconds added for wrap-arounds of the count
-    int Clock_Last_Count = 0;           // the count at the last reading
-    int Clock_Wrap_Threshold = 0;       // a backward step of more than this many counts is a wrap-around
-    bool Presolve_Out_Of_Time = false;  // the presolve met the time limit before an evaluation, and stopped there
+    double Clock_Start = 0.0;      // the clock's reading in seconds when it was started
+    double Clock_Wrap = 0.0;       // seconds added for wrap-arounds of the count
+    int Clock_Last_Count = 0;      // the count at the last reading
+    int Clock_Wrap_Threshold = 0;  // a backward step of more than this many counts is a wrap-around
 
     // What routines remember from one call to the next. None of it goes to the save file.
     Model_Memory model;
