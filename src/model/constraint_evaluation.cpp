@@ -336,32 +336,43 @@ std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const i
     return undefined;
 }
 
-bool verify_point(Xolner_Model_Information& XMI) {
+namespace {
+
+/// Forms the residuals of all rows in GRES, with no help from the order of the rows or from spare memory, and calls
+/// `judge` with each row once its residual is formed. An evaluation error is not counted. Returns false, at once, at
+/// the first row that FDEval cannot evaluate or after a failed callback.
+template <class Judge>
+bool evaluate_every_row(Xolner_Model_Information& XMI, Judge judge) {
     if (XMI.LSSCAL) unscale_point(XMI);
     FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
-    bool satisfied = true;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         double& residual = XMI.GRES(row);
         residual = 0.0;
         if (caller_evaluates(XMI, row)) {
             calls.value(row, residual, no_columns, 1);
-            if (calls.stopped()) return false;
             calls.new_point = false;
         }
         residual = residual_of(XMI, row);
+        if (calls.stopped()) return false;
+        judge(row);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool verify_point(Xolner_Model_Information& XMI) {
+    bool satisfied = true;
+    const bool evaluated = evaluate_every_row(XMI, [&](int row) {
+        double& residual = XMI.GRES(row);
         const int slack = XMI.LJNSTR + row;
         if (XMI.BASC(slack) > 0 && std::isfinite(residual)) residual = absorb_in_slack(XMI, slack, residual);
         satisfied = satisfied && std::abs(residual) <= XMI.RTNWMA;
-    }
-    return satisfied;
+    });
+    return evaluated && satisfied;
 }
 
 namespace {
-
-/// A distance in the solver's units of a column (a slack for a row) in the caller's.
-double in_caller_units(const Xolner_Model_Information& XMI, double distance, int column) {
-    return XMI.LSSCAL ? distance * XMI.CSCL(column) : distance;
-}
 
 /// The value that a row asks of its slack, within the caller's range of the row. OMIN and OMAX keep that range while
 /// the feasibility phase has relaxed the row.
@@ -375,25 +386,15 @@ double caller_slack_value(const Xolner_Model_Information& XMI, int row) {
 bool rows_hold_for_caller(Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         const double outside = std::max({XMI.XMIN(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMAX(j), 0.0});
-        if (!(in_caller_units(XMI, outside, j) <= XMI.RTNWTR)) return false;
+        if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return false;
     }
-    if (XMI.LSSCAL) unscale_point(XMI);
-    FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
     bool holds = true;
-    for (int row = 1; row <= XMI.LJNROW; ++row) {
-        double& residual = XMI.GRES(row);
-        residual = 0.0;
-        if (caller_evaluates(XMI, row)) {
-            calls.value(row, residual, no_columns, 1);
-            calls.new_point = false;
-        }
-        residual = residual_of(XMI, row);
-        if (calls.stopped()) return false;
+    const bool evaluated = evaluate_every_row(XMI, [&](int row) {
         const int slack = XMI.LJNSTR + row;
-        const double wanted = XMI.XSOL(slack) - residual;
-        holds = holds && in_caller_units(XMI, std::abs(caller_slack_value(XMI, row) - wanted), slack) <= XMI.RTNWTR;
-    }
-    if (!holds) return false;
+        const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
+        holds = holds && holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row) - wanted), slack, XMI.RTNWTR);
+    });
+    if (!evaluated || !holds) return false;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - XMI.GRES(row);

@@ -41,6 +41,13 @@ std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const i
 /// point satisfies them within RTNWMA. A basic slack takes up what it can, and an evaluation error is not counted.
 bool verify_point(Xolner_Model_Information& XMI);
 
+/// Whether `miss`, a distance in the solver's units from a bound of `column` or, for a slack, from its row's range, is
+/// within `tolerance` in the caller's units. A miss that is NaN is not. Every test of feasibility in the caller's units
+/// goes by this one.
+inline bool holds_in_caller_units(const Xolner_Model_Information& XMI, double miss, int column, double tolerance) {
+    return (XMI.LSSCAL ? miss * XMI.CSCL(column) : miss) <= tolerance;
+}
+
 /// Whether the point satisfies every row and bound as the caller gave them, within RTNWTR in the caller's units. The
 /// limit RTMAXV, which stands for an infinite side of a range, does not count, so a slack may take any value that its
 /// row allows. The rows are evaluated with no help from the order of the rows, and an evaluation error is not counted.

@@ -134,7 +134,7 @@ bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double toleranc
     if (!XMI.LSSCAL) return XMI.RVGMAX <= tolerance;
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int row = XMI.RNTO(position);
-        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > tolerance) return false;
+        if (!holds_in_caller_units(XMI, std::abs(XMI.GRES(row)), XMI.LJNSTR + row, tolerance)) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "basis/basis_solves.hpp"
+#include "basis/free_list.hpp"
 #include "core/vector_services.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "model/bound_placement.hpp"
@@ -64,10 +65,7 @@ bool Line_Searcher::place_critical_on_bound() {
         trace(1, "The variable has reached the range of the variables. It stays at ", XMI.XSOL(j));
         return false;
     }
-    int position = 0;
-    for (int k = 1; k <= XMI.LKNSUP && position == 0; ++k) {
-        if (XMI.RGFR(k) == j) position = k;
-    }
+    const int position = find_in_free_list(XMI, j, 1, XMI.LKNSUP);
     if (position == 0) {
         XMI.XSOL(j) = Bndop;
         return true;
