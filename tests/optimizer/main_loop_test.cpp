@@ -385,6 +385,15 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
              m.options.push_back({"RTMAXJ", 1e4});
          },
          XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        // x stops on its bound, which lies within a rounding unit of the limit: "unbounded" for the step tests, but no
+        // variable can be while each has two bounds.
+        {"every variable boxed, one bound just below the limit",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.9999), y = m.add_variable(0.0, 0.5, 1.0);
+             m.add_row(x + y <= 2e5);
+             m.maximize(x + square(y));
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
         {"the value of an inequality whose slack is beyond the range of the variables is reported as it is",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable(0.0, 1.0, 1.0);

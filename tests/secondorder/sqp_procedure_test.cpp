@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "basis/reduced_gradient.hpp"
+#include "model/model_measures.hpp"
 #include "model/variables.hpp"
 #include "secondorder/second_order_column.hpp"
 #include "secondorder/subspace.hpp"
+#include "secondorder/superbasic_selection.hpp"
 #include "support/message_checks.hpp"
 
 namespace xolner::test {
@@ -198,24 +201,49 @@ double traced_start_slope(const Message_Log& log) {
 TEST(Sqp, DiagonalOfTheReducedHessianFollowsWhatChangesBetweenStarts) {
     const struct {
         const char* name;
-        void (*change)(Xolner_Model_Information& XMI);
+        void (*change)(Subspace& subspace);
     } cases[] = {
-        {"nothing", [](Xolner_Model_Information&) {}},
+        {"nothing", [](Subspace&) {}},
         {"multipliers",
-         [](Xolner_Model_Information& XMI) {
+         [](Subspace& subspace) {
+             auto& XMI = subspace.XMI;
              for (int row = 1; row <= XMI.LJNROW; ++row) XMI.UM(row) *= 2.0;
          }},
         {"objective gradient",
-         [](Xolner_Model_Information& XMI) {
+         [](Subspace& subspace) {
+             auto& XMI = subspace.XMI;
              for (int e = 1; e <= XMI.JACE.length(); ++e) {
                  if (XMI.RNUM(e) == XMI.LJOBJR) XMI.JACE(e) *= 1.5;
              }
          }},
         {"constraint of a superbasic",
-         [](Xolner_Model_Information& XMI) {
+         [](Subspace& subspace) {
+             auto& XMI = subspace.XMI;
              for (const int e : column_elements(XMI, XMI.RGFR(1))) {
                  if (XMI.RNUM(e) != XMI.LJOBJR) XMI.JACE(e) *= 1.5;
              }
+         }},
+        // A basic variable leaves for a superbasic that enters the same rows (in a drawn program, the columns whose
+        // numbers agree modulo 3), so the basis stays sound. The Jacobian and the Hessian are as they were, but the
+        // tangents of the superbasics are not.
+        {"basis",
+         [](Subspace& subspace) {
+             auto& XMI = subspace.XMI;
+             XMI.LJCLCR = XMI.LJCOLI = 0;
+             for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW && XMI.LJCOLI == 0; ++position) {
+                 XMI.LJCLCR = XMI.CBTO(position);
+                 if (is_slack(XMI, XMI.LJCLCR)) continue;
+                 for (int k = 1; k <= XMI.LKNSUP && XMI.LJCOLI == 0; ++k) {
+                     if (XMI.RGFR(k) % 3 == XMI.LJCLCR % 3) XMI.LJCOLI = XMI.RGFR(k);  // the same rows
+                 }
+             }
+             const int entering = XMI.LJCOLI;
+             XMI.LBINVR = Reason::exchange_and_invert;
+             Xordgr(XMI);
+             ASSERT_EQ(XMI.BASC(entering), status::basic);
+             Xoclmx(XMI);
+             Xosuin(XMI);
+             subspace.enter_sqp(/*with_factor=*/!XMI.LSNOHS);
          }},
     };
     // With the factor, every superbasic is new at each start, and the factor starts as the identity: the start's
@@ -233,7 +261,7 @@ TEST(Sqp, DiagonalOfTheReducedHessianFollowsWhatChangesBetweenStarts) {
             subspace.enter_sqp(with_factor);
             if (with_factor) make_all_superbasics_new(XMI);
             ASSERT_EQ(checked_sqp(subspace), Sqp_Outcome::Direction);
-            change(XMI);
+            change(subspace);
             if (with_factor) make_all_superbasics_new(XMI);
             XMI.LOSQP = 1;
             const std::vector<double> gradient = elements_of(XMI.RGRA);
