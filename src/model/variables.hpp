@@ -1,9 +1,22 @@
 // Small questions about one variable, and the ranges for loops over the Jacobian.
 //
 // The variables 1..LJNSTR are the structural ones, and LJNSTR + i is the slack of row i.
+//
+// A side of a variable that has no bound holds one of two values. A structural variable's is the range of the
+// variables, +-RTMAXV, and so is the side of a row that the feasibility phase has relaxed: the variable is held
+// there. A side of a row that has no bound, and a side of the column that carries the objective where the caller gave
+// none, is the true infinity, +-RVINFI: a row's value, like the objective, may be as large as the model makes it.
+// The rule lives here:
+// - whether a bound is no bound is asked through is_no_lower_bound and is_no_upper_bound, which know both values, and
+//   whether it is the true infinity through is_true_infinity;
+// - a missing side becomes the true infinity through lower_or_infinity and upper_or_infinity, which free_slacks
+//   applies once the model is complete and the caller's range of a row is read through;
+// - the range of the variables is is_within_range and range_edge. The step tests meet a slack's true infinity at the
+//   range of the variables, through the one step limit of basis/ratio_tests.hpp.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "record/index_range.hpp"
 #include "record/solver_record.hpp"
@@ -43,6 +56,29 @@ inline bool is_no_upper_bound(const Xolner_Model_Information& XMI, double bound)
 }
 inline bool is_no_bound(const Xolner_Model_Information& XMI, double bound) {
     return is_no_lower_bound(XMI, bound) || is_no_upper_bound(XMI, bound);
+}
+
+/// Whether a bound is the true infinity, where no variable is held and none is put.
+inline bool is_true_infinity(const Xolner_Model_Information& XMI, double bound) {
+    return std::abs(bound) == XMI.RVINFI;
+}
+
+/// A lower or an upper bound, with the true infinity where it is no bound.
+inline double lower_or_infinity(const Xolner_Model_Information& XMI, double bound) {
+    return is_no_lower_bound(XMI, bound) ? -XMI.RVINFI : bound;
+}
+inline double upper_or_infinity(const Xolner_Model_Information& XMI, double bound) {
+    return is_no_upper_bound(XMI, bound) ? XMI.RVINFI : bound;
+}
+
+/// Whether a value lies within the range of the variables. A NaN does not.
+inline bool is_within_range(const Xolner_Model_Information& XMI, double value) {
+    return std::abs(value) <= XMI.RTMAXV;
+}
+
+/// The edge of the range of the variables on the side of `value`.
+inline double range_edge(const Xolner_Model_Information& XMI, double value) {
+    return std::copysign(XMI.RTMAXV, value);
 }
 
 /// Whether a variable may grow without limit in the direction of `value`: the objective, and a slack towards a side of
