@@ -11,15 +11,11 @@
 namespace xolner {
 namespace {
 
-/// Where the step tests stop a variable that moves towards `bound`. A slack meets a side of its row that has no bound
-/// at the range of the variables, as a free variable does, while it is within that range: the tests then find it
-/// critical there and drop it as no real bound, so that the step starts from an estimate and not from the longest step
-/// that the superbasics allow. The feasibility phase, which drops nothing, and a slack beyond the range meet only the
-/// true infinity, and so does the objective.
-inline double step_limit(const Xolner_Model_Information& XMI, int variable, double bound) {
-    if (std::abs(bound) != XMI.RVINFI || XMI.LJPHAS == Phase::newton || is_objective(XMI, variable)) return bound;
-    const double range = std::copysign(XMI.RTMAXV, bound);
-    return std::abs(XMI.XSOL(variable)) < XMI.RTMAXV ? range : bound;
+/// Whether `bound` is the true infinity of a side of a row without a bound, which the step tests meet at the range of
+/// the variables. The feasibility phase, which drops nothing, meets the true infinity itself, and so does the
+/// objective.
+bool meets_range_for(const Xolner_Model_Information& XMI, int variable, double bound) {
+    return is_true_infinity(XMI, bound) && XMI.LJPHAS != Phase::newton && !is_objective(XMI, variable);
 }
 
 /// The bound that a variable moves towards.
@@ -220,6 +216,12 @@ void take_degenerate_step(Xolner_Model_Information& XMI) {
 
 }  // namespace
 
+double step_limit(const Xolner_Model_Information& XMI, int variable, double bound) {
+    if (!meets_range_for(XMI, variable, bound)) return bound;
+    // A slack already at or beyond the range meets only the true infinity.
+    return std::abs(XMI.XSOL(variable)) < XMI.RTMAXV ? range_edge(XMI, bound) : bound;
+}
+
 void Xomxss(Xolner_Model_Information& XMI, bool max_one) {
     XMI.RVTHMA = 2.0 * XMI.RTMAXV / XMI.RVDIRM;
     XMI.LJCLCR = 0;
@@ -251,8 +253,7 @@ void Xomxss(Xolner_Model_Information& XMI, bool max_one) {
 }
 
 bool superbasic_meets_no_bound(const Xolner_Model_Information& XMI) {
-    if (XMI.LJCLSB == 0 || XMI.LJPHAS == Phase::newton || is_objective(XMI, XMI.LJCLSB)) return false;
-    return std::abs(XMI.RVBDSB) == XMI.RVINFI;
+    return XMI.LJCLSB != 0 && meets_range_for(XMI, XMI.LJCLSB, XMI.RVBDSB);
 }
 
 void Xomxsb(Xolner_Model_Information& XMI, bool unit_step) {

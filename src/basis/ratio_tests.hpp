@@ -8,16 +8,24 @@
 
 namespace xolner {
 
+/// Where the step tests stop a variable that moves towards `bound`, the one place where they meet the range of the
+/// variables in place of a bound. A slack meets a side of its row that has no bound, which is at the true infinity,
+/// at the range of the variables, as a free variable does, while it is within that range: the tests then find it
+/// critical there and drop it as no real bound, so that the step starts from an estimate and not from the longest step
+/// that the superbasics allow. The feasibility phase, which drops nothing, and a slack beyond the range meet only the
+/// true infinity, and so does the objective.
+double step_limit(const Xolner_Model_Information& XMI, int variable, double bound);
+
 /// The test over the superbasics, which move along DIR (RVDIRM must be set). Leaves the largest step in RVTHMA, and the
 /// critical superbasic in LJCLCR and LJCLSB (0 for none), with its list position in LJCLSP and its bound in RVBDCR and
 /// RVBDSB. With `max_one` only a variable that blocks a step below 1.5 becomes critical.
 void Xomxss(Xolner_Model_Information& XMI, bool max_one);
 
-/// Whether the critical superbasic LJCLSB is a slack that heads for a side of its row without a bound. That side is at
-/// the true infinity, and RVTHMA only takes the slack to the range of the variables, where nothing holds it: a test
-/// that would take LJCLSB over as the critical variable drops it, as the test over the basic variables does, so that
-/// no trial point puts it on that side. Outside the feasibility phase only; the objective, which reaches its infinity
-/// when it is unbounded, is still taken over.
+/// Whether the critical superbasic LJCLSB heads for a bound RVBDSB that step_limit meets at the range of the variables:
+/// a side of its row without a bound, at the true infinity. RVTHMA only takes the slack to the range of the variables,
+/// where nothing holds it: a test that would take LJCLSB over as the critical variable drops it, as the test over the
+/// basic variables does, so that no trial point puts it on that side. Every step test that takes LJCLSB over asks this
+/// first; the objective, which reaches its infinity when it is unbounded, is still taken over.
 bool superbasic_meets_no_bound(const Xolner_Model_Information& XMI);
 
 /// The test over the basic variables, which move along the tangent X2, in the rows that the last forward solve listed

@@ -375,12 +375,11 @@ bool verify_point(Xolner_Model_Information& XMI) {
 namespace {
 
 /// The value that a row asks of its slack, within the caller's range of the row. OMIN and OMAX keep that range while
-/// the feasibility phase has relaxed the row.
+/// the feasibility phase has relaxed the row, and a side of it without a bound is the true infinity.
 double caller_slack_value(const Xolner_Model_Information& XMI, int row) {
     const int slack = XMI.LJNSTR + row;
-    const double lower = XMI.OMIN(row) == -XMI.RTMAXV ? -XMI.RVINFI : XMI.OMIN(row);
-    const double upper = XMI.OMAX(row) == XMI.RTMAXV ? XMI.RVINFI : XMI.OMAX(row);
-    return project(XMI.XSOL(slack) - XMI.GRES(row), lower, upper);
+    return project(XMI.XSOL(slack) - XMI.GRES(row), lower_or_infinity(XMI, XMI.OMIN(row)),
+                   upper_or_infinity(XMI, XMI.OMAX(row)));
 }
 
 bool rows_hold_for_caller(Xolner_Model_Information& XMI) {

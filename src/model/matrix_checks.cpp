@@ -212,7 +212,10 @@ bool check_empty_rows(Xolner_Model_Information& XMI) {
 
 bool check_objective_row(Xolner_Model_Information& XMI) {
     const int column = XMI.LJOBJC;
-    if (column <= XMI.LJOSTR || (XMI.XMIN(column) == -XMI.RTMAXV && XMI.XMAX(column) == XMI.RTMAXV)) return true;
+    if (column <= XMI.LJOSTR ||
+        (is_no_lower_bound(XMI, XMI.XMIN(column)) && is_no_upper_bound(XMI, XMI.XMAX(column)))) {
+        return true;
+    }
     Xonmsg(XMI, Message::objective_row_not_free, Delivery::screen_flushed);
     return false;
 }
@@ -228,8 +231,8 @@ void set_row_type(Xolner_Model_Information& XMI, int row, int type) {
 
 void free_slacks(Xolner_Model_Information& XMI) {
     const auto take_infinity = [&XMI](int column) {
-        if (XMI.XMIN(column) == -XMI.RTMAXV) XMI.XMIN(column) = -XMI.RVINFI;
-        if (XMI.XMAX(column) == XMI.RTMAXV) XMI.XMAX(column) = XMI.RVINFI;
+        XMI.XMIN(column) = lower_or_infinity(XMI, XMI.XMIN(column));
+        XMI.XMAX(column) = upper_or_infinity(XMI, XMI.XMAX(column));
     };
     for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) take_infinity(slack);
     if (objective_row(XMI) != 0) take_infinity(XMI.LJOBJC);

@@ -1,9 +1,22 @@
 // Small questions about one variable, and the ranges for loops over the Jacobian.
 //
 // The variables 1..LJNSTR are the structural ones, and LJNSTR + i is the slack of row i.
+//
+// A side of a variable that has no bound holds one of two values. A structural variable's is the range of the
+// variables, +-RTMAXV, and so is a side of a row while the row is relaxed: the variable is held there. A side of a row
+// that has no bound, and a side of the column that carries the objective where the caller gave none, is the true
+// infinity, +-RVINFI: a row's value, like the objective, may be as large as the model makes it. The rule lives here:
+// - whether a bound is no bound is asked through is_no_lower_bound and is_no_upper_bound, which know both values, and
+//   whether it is the true infinity through is_true_infinity;
+// - a missing side becomes the true infinity through lower_or_infinity and upper_or_infinity, which free_slacks
+//   applies once the model is complete and the caller's range of a row is read through;
+// - a relaxed side of a row becomes the range of the variables through relax_slack_side;
+// - the range of the variables is is_within_range and range_edge. The step tests meet a slack's true infinity at the
+//   range of the variables, through the one step limit of basis/ratio_tests.hpp.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "record/index_range.hpp"
 #include "record/solver_record.hpp"
@@ -45,6 +58,29 @@ inline bool is_no_bound(const Xolner_Model_Information& XMI, double bound) {
     return is_no_lower_bound(XMI, bound) || is_no_upper_bound(XMI, bound);
 }
 
+/// Whether a bound is the true infinity, where no variable is held and none is put.
+inline bool is_true_infinity(const Xolner_Model_Information& XMI, double bound) {
+    return std::abs(bound) == XMI.RVINFI;
+}
+
+/// A lower or an upper bound, with the true infinity where it is no bound.
+inline double lower_or_infinity(const Xolner_Model_Information& XMI, double bound) {
+    return is_no_lower_bound(XMI, bound) ? -XMI.RVINFI : bound;
+}
+inline double upper_or_infinity(const Xolner_Model_Information& XMI, double bound) {
+    return is_no_upper_bound(XMI, bound) ? XMI.RVINFI : bound;
+}
+
+/// Whether a value lies within the range of the variables. A NaN does not.
+inline bool is_within_range(const Xolner_Model_Information& XMI, double value) {
+    return std::abs(value) <= XMI.RTMAXV;
+}
+
+/// The edge of the range of the variables on the side of `value`.
+inline double range_edge(const Xolner_Model_Information& XMI, double value) {
+    return std::copysign(XMI.RTMAXV, value);
+}
+
 /// Whether a variable may grow without limit in the direction of `value`: the objective, and a slack towards a side of
 /// its row that has no bound. Any other variable is held to the range of the variables.
 inline bool is_unlimited_towards(const Xolner_Model_Information& XMI, int variable, double value) {
@@ -58,11 +94,20 @@ inline double infinite_size(const Xolner_Model_Information& XMI, int variable) {
     return is_unlimited_towards(XMI, variable, XMI.XSOL(variable)) ? XMI.RVINFI : XMI.RTMAXU;
 }
 
-/// Takes a slack's bounds to the range of the variables while its row is relaxed. A side of the row that has no bound
-/// keeps the true infinity.
+/// Takes one side of a slack's bounds to the range of the variables while its row is relaxed towards it. A side of the
+/// row that has no bound keeps the true infinity.
+inline void relax_slack_side(Xolner_Model_Information& XMI, int slack, bool upper) {
+    if (upper) {
+        XMI.XMAX(slack) = std::max(XMI.XMAX(slack), XMI.RTMAXV);
+    } else {
+        XMI.XMIN(slack) = std::min(XMI.XMIN(slack), -XMI.RTMAXV);
+    }
+}
+
+/// The same for both sides.
 inline void relax_slack_bounds(Xolner_Model_Information& XMI, int slack) {
-    XMI.XMIN(slack) = std::min(XMI.XMIN(slack), -XMI.RTMAXV);
-    XMI.XMAX(slack) = std::max(XMI.XMAX(slack), XMI.RTMAXV);
+    relax_slack_side(XMI, slack, /*upper=*/false);
+    relax_slack_side(XMI, slack, /*upper=*/true);
 }
 
 /// Whether the two bounds are equal, whatever BASC says.

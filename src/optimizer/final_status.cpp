@@ -281,7 +281,7 @@ namespace {
 bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         if (is_objective(XMI, j)) continue;
-        if (XMI.XMIN(j) == -XMI.RTMAXV || XMI.XMAX(j) == XMI.RTMAXV) return false;
+        if (is_no_lower_bound(XMI, XMI.XMIN(j)) || is_no_upper_bound(XMI, XMI.XMAX(j))) return false;
     }
     return true;
 }

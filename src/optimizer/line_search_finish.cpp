@@ -61,7 +61,7 @@ void Line_Searcher::restore_best_point() {
 /// the true infinity was stopped only at the range of the variables, and stays there too.
 bool Line_Searcher::place_critical_on_bound() {
     const int j = Icolop;
-    if (std::abs(Bndop) == XMI.RVINFI) {
+    if (is_true_infinity(XMI, Bndop)) {
         trace(1, "The variable has reached the range of the variables. It stays at ", XMI.XSOL(j));
         return false;
     }

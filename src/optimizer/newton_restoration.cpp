@@ -397,7 +397,7 @@ bool Newton_Restoration::objective_runs_away() const {
     if (!is_objective(XMI, j)) return false;
     const double value = XMI.XSOL(j);
     const double base = XMI.X1(j);
-    if (std::abs(value) <= XMI.RTMAXV || std::abs(base) > XMI.RTMAXV) return false;
+    if (is_within_range(XMI, value) || !is_within_range(XMI, base)) return false;
     return -(value - base) * XMI.RVSOBJ * XMI.RPSOBJ > 0.0;
 }
 
@@ -405,7 +405,7 @@ bool Newton_Restoration::objective_runs_away() const {
 Newton_Restoration::Stage Newton_Restoration::shorten_for_objective() {
     const int j = XMI.LJOBJC;
     const double value = XMI.XSOL(j);
-    return shorten((std::copysign(XMI.RTMAXV, value) - XMI.X1(j)) / (value - XMI.X1(j)));
+    return shorten((range_edge(XMI, value) - XMI.X1(j)) / (value - XMI.X1(j)));
 }
 
 Newton_Restoration::Stage Newton_Restoration::shorten(double Thetaf) {

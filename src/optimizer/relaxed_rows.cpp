@@ -104,11 +104,7 @@ void relax_towards(Xolner_Model_Information& XMI, int row, int side) {
     const int slack = XMI.LJNSTR + row;
     XMI.IFSL(row) = side;
     ++XMI.LKNINF;
-    if (side > 0) {
-        XMI.XMAX(slack) = XMI.RTMAXV;
-    } else {
-        XMI.XMIN(slack) = -XMI.RTMAXV;
-    }
+    relax_slack_side(XMI, slack, /*upper=*/side > 0);
     if (XMI.BASC(slack) != status::fixed) return;
     // A fixed slack stands behind the free variables in the free list; it becomes the last of them.
     XMI.BASC(slack) = status::nonbasic;

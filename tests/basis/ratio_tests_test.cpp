@@ -103,6 +103,46 @@ TEST(RatioTests, ChooseTheVariableThatBlocksFirst) {
     }
 }
 
+/// Where the step tests stop a variable, and whether a test that would take it over as the critical superbasic drops
+/// it: only a slack heading for a side of its row without a bound, outside the feasibility phase, is met at the range
+/// of the variables, and only while it is within that range.
+TEST(RatioTests, OnlyASlackHeadingForASideWithoutABoundMeetsTheRangeInstead) {
+    struct Case {
+        const char* what;
+        int variable;  // 1 is structural, 2 the objective's slack, 3 another slack
+        double value;
+        Phase phase;
+        double side;       // of the bound moved towards
+        bool at_infinity;  // whether that bound is the true infinity, or else the range of the variables
+        bool meets_range;  // whether step_limit stops the variable at the range
+        bool dropped;      // whether a step test drops it as the critical superbasic
+    };
+    const Case cases[] = {
+        {"a free variable meets its bound", 1, 0, Phase::feasible, 1, false, false, false},
+        {"a slack within the range meets the range", 3, 5, Phase::feasible, -1, true, true, true},
+        {"so in phase 1", 3, 5, Phase::infeasible, 1, true, true, true},
+        {"a slack at the range meets the true infinity", 3, infinite, Phase::feasible, 1, true, false, true},
+        {"so does the feasibility phase, which drops nothing", 3, 5, Phase::newton, 1, true, false, false},
+        {"and the objective", 2, 5, Phase::feasible, -1, true, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Vertex vertex(1, 2);
+        auto& XMI = vertex.XMI;
+        XMI.RPSOBJ = 1.0;
+        XMI.LJOBJC = 2;
+        XMI.LJPHAS = test.phase;
+        const double bound = test.side * (test.at_infinity ? XMI.RVINFI : XMI.RTMAXV);
+        (test.side > 0 ? XMI.XMAX : XMI.XMIN)(test.variable) = bound;
+        XMI.XSOL(test.variable) = test.value;
+        EXPECT_EQ(step_limit(XMI, test.variable, bound), test.meets_range ? test.side * XMI.RTMAXV : bound);
+
+        XMI.LJCLSB = test.variable;
+        XMI.RVBDSB = bound;
+        EXPECT_EQ(superbasic_meets_no_bound(XMI), test.dropped);
+    }
+}
+
 /// Row 1 is log(x) + y = 0, undefined at x = 0, the lower bound of x, and defined at its upper bound 2. The variable x
 /// starts at `start`, basic in row 1, and the tangent moves it at `rate`.
 Model log_row_model(double start) {
