@@ -5,6 +5,7 @@
 
 #include "control/cell_defaults.hpp"
 #include "messages/line_store.hpp"
+#include "model/model_measures.hpp"
 
 namespace xolner {
 namespace {
@@ -27,19 +28,28 @@ bool objective_follows_superbasic(const Xolner_Model_Information& XMI) {
 double gradient_tolerance(const Xolner_Model_Information& XMI) {
     if (XMI.LSSCAL) return XMI.LJPHAS == Phase::feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     if (XMI.LJPHAS != Phase::feasible) return std::min(XMI.RVOBJB * XMI.RTREDG, XMI.RTEPS0);
-    // A large objective excuses a gradient, but not along an unbounded ray, where it would in the end excuse any.
-    const double noise = XMI.RTEPS0 * XMI.RVOBJB;
-    return noise > XMI.RTREDG && !objective_follows_superbasic(XMI) ? noise : XMI.RTREDG;
+    // A large objective excuses a gradient, but not along an unbounded ray, where it would in the end excuse any, nor
+    // by the size of a constant term.
+    if (XMI.RTEPS0 * XMI.RVOBJB <= XMI.RTREDG || objective_follows_superbasic(XMI)) return XMI.RTREDG;
+    const double noise = XMI.RTEPS0 * objective_size_for_stationarity(XMI);
+    return noise > XMI.RTREDG ? noise : XMI.RTREDG;
 }
 
-/// Whether a mature estimate of the reduced Hessian promises no gain above the final objective tolerance.
-bool nothing_to_gain(const Xolner_Model_Information& XMI, double measure) {
+/// Whether a mature estimate of the reduced Hessian promises no gain above `insignificant`, a change of the objective.
+bool nothing_to_gain(const Xolner_Model_Information& XMI, double measure, double insignificant) {
     const bool stalling = XMI.LKNICR >= XMI.LFNICR - 2;
     const bool final_tolerances = XMI.RTOBJT <= XMI.RTDFMN && XMI.RTNEW <= XMI.RTNWMJ;
     if (!(stalling || final_tolerances) || XMI.LJRAGE <= XMI.LKNSUP / 2) return false;
 
-    const bool flat = is_second_order(XMI.LMSMOD) && -XMI.RVSLOP < XMI.RTDFMN;
-    return flat || measure <= std::sqrt(XMI.RVHSSM) * XMI.RTDFMN;
+    const bool flat = is_second_order(XMI.LMSMOD) && -XMI.RVSLOP < insignificant;
+    return flat || measure <= std::sqrt(XMI.RVHSSM) * insignificant;
+}
+
+/// The change of the objective that is too small to matter to a verdict of optimality: the final objective tolerance,
+/// without what a constant term adds to the objective's size.
+double insignificant_change(const Xolner_Model_Information& XMI) {
+    const double size = objective_size_for_stationarity(XMI);
+    return size < XMI.RVOBJB ? size * XMI.RTOBJR : XMI.RTDFMN;
 }
 
 void trace_test(Xolner_Model_Information& XMI, double measure, Optimality verdict) {
@@ -63,7 +73,8 @@ Optimality Xoptml(Xolner_Model_Information& XMI) {
 
     Optimality verdict;
     verdict.Optim1 = measure <= XMI.RTREDI;
-    verdict.Optim2 = verdict.Optim1 || nothing_to_gain(XMI, measure);
+    verdict.Optim2 = verdict.Optim1 || nothing_to_gain(XMI, measure, XMI.RTDFMN);
+    verdict.stationary = verdict.Optim1 || (verdict.Optim2 && nothing_to_gain(XMI, measure, insignificant_change(XMI)));
     if (XMI.LORHES > 1) trace_test(XMI, measure, verdict);
     return verdict;
 }

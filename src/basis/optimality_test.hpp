@@ -8,6 +8,9 @@ namespace xolner {
 struct Optimality {
     bool Optim1 = false;  // the reduced gradient is within its tolerance
     bool Optim2 = false;  // that, or the search in this subspace has run long and has nothing more to gain
+    // Optim2 with the gain judged against the objective's size without a constant term: what a verdict of optimality
+    // may rest on. Optim2 itself steers the search.
+    bool stationary = false;
 };
 
 /// The largest reduced gradient of the sum of infeasibilities at a point that is to be called infeasible: RTREDG, but

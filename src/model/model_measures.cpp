@@ -220,6 +220,21 @@ void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags) {
     }
 }
 
+double objective_size_for_stationarity(const Xolner_Model_Information& XMI) {
+    const int row = objective_row(XMI);
+    if (XMI.LJPHAS != Phase::feasible || row == 0) return XMI.RVOBJB;
+    const double row_scale = XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + row) : 1.0;
+    double terms = 0.0;
+    for (const int k : row_elements(XMI, row)) {
+        const int column = XMI.RCNU(k);
+        if (column == XMI.LJOBJC || is_fixed(XMI, column)) continue;
+        terms += std::abs(XMI.JACE(XMI.LJNR(k)) * XMI.XSOL(column));
+    }
+    const double start = XMI.main_loop.objective_at_phase_2_start;
+    const double change = std::isnan(start) ? 0.0 : std::abs(XMI.RVOBJO - start);
+    return std::min(XMI.RVOBJB, std::max({terms * row_scale, change, 1.0}));
+}
+
 void Xoclmx(Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS <= Phase::newton || XMI.RTNEW <= XMI.RTNWMJ) {
         set_tolerances_from_rows(XMI);

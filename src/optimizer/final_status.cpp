@@ -210,15 +210,20 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
     Xosmjc(XMI);
 }
 
-void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
-    if (!complete_point(XMI)) return;
-
+bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
     // In phase 1 only where no held row is worth violating: see relax_rows_worth_violating.
-    const bool stationary = feasible ? (optimal || small_gradient) && is_feasible_for_caller(XMI, XMI.RTNWTR)
-                                     : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
+    return feasible ? optimal || small_gradient : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
+}
+
+void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
+    if (!complete_point(XMI)) return;
+
+    const bool feasible = XMI.LJPHAS == Phase::feasible;
+    const bool stationary =
+        slow_end_is_stationary(XMI, optimal) && (!feasible || is_feasible_for_caller(XMI, XMI.RTNWTR));
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
                                          : Message::feasible_slow_convergence;

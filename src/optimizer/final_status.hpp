@@ -27,7 +27,12 @@ void end_at_kept_point(Xolner_Model_Information& XMI);
 /// `log_time` is the iteration log's.
 void Xofsta(Xolner_Model_Information& XMI, double& log_time);
 
+/// Whether the point reached after LFNICR iterations without a significant change is stationary, as far as the
+/// reduced gradient tells. `optimal` is the verdict of the optimality test.
+bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal);
+
 /// The ending after LFNICR iterations without a significant change. `optimal` is the verdict of the optimality test.
+/// In phase 2 the residuals must be those of the point itself.
 void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal);
 
 /// The ending when the objective no longer changes although the tolerances are minimal.

@@ -8,6 +8,7 @@
 #include "basis/reduced_gradient.hpp"
 #include "core/vector_printers.hpp"
 #include "feasibility/feasibility_driver.hpp"
+#include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/iteration_log.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
@@ -238,7 +239,7 @@ Optimizer::Stage Optimizer::add_superbasics() {
 }
 
 Optimizer::Stage Optimizer::test_optimality() {
-    Optimality verdict{.Optim1 = true, .Optim2 = true};
+    Optimality verdict{.Optim1 = true, .Optim2 = true, .stationary = true};
     if (XMI.LKNSUP == 0) {
         XMI.LKASUP = 0;
     } else {
@@ -255,9 +256,9 @@ Optimizer::Stage Optimizer::test_optimality() {
     }
     // A direction along which the objective is flat says that the point is optimal only as far as the reduced Hessian
     // that made it can be trusted: an estimate that has grown out of proportion makes every direction flat. So the
-    // reduced gradient must also be small, relative to the size of the objective.
-    const bool flat_for_long =
-        flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP) && XMI.RVRGRM <= XMI.RVOBJB * XMI.RTREDI;
+    // reduced gradient must also be small, relative to the size of the objective that is not a constant term.
+    const bool flat_for_long = flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP) &&
+                               XMI.RVRGRM <= objective_size_for_stationarity(XMI) * XMI.RTREDI;
     if (verdict.Optim1 || flat_for_long) return Stage::confirm_optimum;
     return tighten_before_step().value_or(Stage::take_step);
 }
@@ -300,19 +301,33 @@ Optimizer::Stage Optimizer::test_convergence() {
     }
     XMI.LJCJMP = jump::none;
 
-    if (XMI.LKNICR >= XMI.LFNICR) {
-        Xonwtl(XMI);
-        XMI.LJSTAT = State::optimal_interior;
-        log_iteration(/*on_screen=*/true);
-        const Optimality verdict = Xoptml(XMI);
-        if (!XMI.failed()) end_on_slow_convergence(XMI, verdict.Optim1 || verdict.Optim2);
-        return Stage::finished;
-    }
+    if (XMI.LKNICR >= XMI.LFNICR) return end_on_slow_progress();
     if (XMI.LFSTAL > 0 && (XMI.LKSTAL >= XMI.LFSTAL || XMI.LKSTL2 >= XMI.LFSTAL)) {
         end_without_progress(XMI);
         return Stage::finished;
     }
     return Stage::assess_step;
+}
+
+/// LFNICR iterations have changed the objective too little. A point that may be called optimal is evaluated once
+/// more: the line search may have put its critical variable on a bound after its last evaluation, and it passes over
+/// the errors of the post-triangular rows.
+Optimizer::Stage Optimizer::end_on_slow_progress() {
+    Xonwtl(XMI);
+    XMI.LJSTAT = State::optimal_interior;
+    log_iteration(/*on_screen=*/true);
+    const Optimality verdict = Xoptml(XMI);
+    if (XMI.failed()) return Stage::finished;
+    const bool optimal = verdict.stationary;
+    if (XMI.LJPHAS == Phase::feasible && slow_end_is_stationary(XMI, optimal)) {
+        double objective_error = 0.0;
+        XMI.LSGRES = false;
+        if (const Detour exit = evaluate_residuals(objective_error)) return *exit;
+        if (Xoptad(XMI, /*report=*/true).position != 0 || XMI.failed())
+            return evaluation_exit().value_or(Stage::finished);
+    }
+    end_on_slow_convergence(XMI, optimal);
+    return Stage::finished;
 }
 
 /// Decides what the step means for the basis.

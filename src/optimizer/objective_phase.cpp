@@ -132,6 +132,7 @@ void reset_progress_counters(Xolner_Model_Information& XMI) {
 void Xosrch(Xolner_Model_Information& XMI, double objective) {
     XMI.LJPHAS = Phase::feasible;
     const double shown_objective = adopt_objective(XMI, objective);
+    XMI.main_loop.objective_at_phase_2_start = XMI.RVOBJO;
     if (XMI.LSSCAL) XMI.LKSCAL = XMI.LFSCAL;
 
     announce_feasible(XMI, Spacing::blank_before, shown_objective);

@@ -61,6 +61,7 @@ private:
     Stage take_step();
     Stage log_step();
     Stage test_convergence();
+    Stage end_on_slow_progress();
     Stage assess_step();
     Stage change_basis();
     Stage choose_mode();

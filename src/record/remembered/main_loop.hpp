@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace xolner {
@@ -23,6 +24,8 @@ struct Main_Loop_Memory {
     // The rows that phase 1 relaxed so, while their slacks still stand on the bounds: a line search that only changes
     // the basis leaves them relaxed, although their slacks are where the bounds would have them.
     std::vector<int> rows_relaxed_at_bound;
+    // The objective RVOBJO when phase 2 last started, so that its change since then is known; NaN before that.
+    double objective_at_phase_2_start = std::numeric_limits<double>::quiet_NaN();
 };
 
 }  // namespace xolner
