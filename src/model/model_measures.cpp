@@ -195,6 +195,24 @@ void measure_residuals(Xolner_Model_Information& XMI) {
     XMI.RVGMAX = measures.largest;
 }
 
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
+    if (!XMI.LSSCAL || !XMI.CSCL.defined()) return XMI.RVGMAX <= tolerance;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > tolerance) return false;
+    }
+    return true;
+}
+
+double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
+    if (!XMI.LSSCAL || !XMI.CSCL.defined()) return tolerance;
+    double largest_scale = 0.0;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        largest_scale = std::max(largest_scale, XMI.CSCL(XMI.LJNSTR + XMI.RNTO(position)));
+    }
+    return largest_scale > 0.0 ? tolerance / largest_scale : tolerance;
+}
+
 double Xorwvi(Xolner_Model_Information& XMI) {
     double violation = 0.0;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
