@@ -283,7 +283,7 @@ Stage relax_rows(Xolner_Model_Information& XMI) {
     XMI.RVOBJO = Xorwvi(XMI);
     trace_residuals(XMI, "Initial sum of non-slack residuals=", "        And sum of slack residuals=");
 
-    if (XMI.RVGMAX <= (XMI.LSSQRS ? XMI.RTNWMJ : XMI.RTNEW)) {
+    if (XMI.LSSQRS ? square_system_converged(XMI) : XMI.RVGMAX <= XMI.RTNEW) {
         Xoclmx(XMI);
         return Stage::finish;
     }
@@ -309,9 +309,10 @@ Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     return Stage::done;
 }
 
-/// A square system counts as solved only if none of its inequalities had to stay relaxed.
+/// A square system counts as solved only if its rows hold in the caller's units too, and none of its inequalities had
+/// to stay relaxed.
 void report_square_system(Xolner_Model_Information& XMI) {
-    const bool solved = XMI.RVGMAX <= XMI.RTNWMJ && !relaxed_row_is_violated(XMI);
+    const bool solved = square_system_converged(XMI) && !relaxed_row_is_violated(XMI);
     if (!solved) XMI.LJSTAT = State::slow_progress;
     Xonmsg(XMI, solved ? Message::square_system_solved : Message::square_slow_convergence, Delivery::screen_flushed);
 }
@@ -322,7 +323,9 @@ Stage finish(Xolner_Model_Information& XMI, bool after_step) {
     const bool adjusted = Xoptad(XMI, /*report=*/true).position == 0;
     if (XMI.failed()) return Stage::done;
 
-    if (XMI.LSSQRS && (XMI.RVGMAX <= XMI.RTNWMJ || XMI.LJSTAT == State::slow_progress)) {
+    // A square system has nothing after this phase: it ends solved or too slow, also where its residuals are only
+    // within RTNEW.
+    if (XMI.LSSQRS) {
         log_last_iteration(XMI);
         XMI.LSINVN = true;
         if (adjusted) report_square_system(XMI);

@@ -55,7 +55,7 @@ private:
     void halve_step();
     void return_to_last_point();
     void judge_trial_point();
-    void choose_leaving_variable();
+    int choose_leaving_variable();
     int largest_mover_in_worst_row();
     int largest_mover_in_relaxed_rows() const;
     void undo_step_if_worse();
@@ -209,8 +209,12 @@ bool Newton_Iteration::take_step() {
     }
 
     // With an old Jacobian a poor step says nothing about the basis.
-    if (XMI.LSINVN) choose_leaving_variable();
+    const int blocking = XMI.LSMXST ? XMI.LJCLCR : 0;
+    const int leaving = XMI.LSINVN ? choose_leaving_variable() : 0;
     undo_step_if_worse();
+    // A variable that blocked the step on its bound, and is to blame for it, stays critical when the step is undone:
+    // the basis-change search is to exchange it, or every later direction meets the same block.
+    if (leaving != 0 && leaving == blocking) XMI.LJCLCR = leaving;
     return true;
 }
 
@@ -313,8 +317,8 @@ void Newton_Iteration::judge_trial_point() {
     to_document(XMI, Spacing::line, "LSFAST=", XMI.LSFAST, " LSINVN=", XMI.LSINVN, " LSFSSM=", XMI.LSFSSM);
 }
 
-/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one.
-void Newton_Iteration::choose_leaving_variable() {
+/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one, and is returned.
+int Newton_Iteration::choose_leaving_variable() {
     if (XMI.LJCLCR == 0 || !uses_breakpoint_search()) {
         const int column = XMI.LSFSSM ? largest_mover_in_relaxed_rows() : largest_mover_in_worst_row();
         if (column != 0) {
@@ -325,6 +329,7 @@ void Newton_Iteration::choose_leaving_variable() {
     if (XMI.LOFFS > 0) to_document(XMI, Spacing::line, "Variable", I(7, XMI.LJCLCR), " leaves the basis.");
     start_bad_pivot_mode(XMI);
     XMI.RVGLBP = Glold * XMI.RTGLRD;
+    return XMI.LJCLCR;
 }
 
 int Newton_Iteration::largest_mover_in_worst_row() {
@@ -431,11 +436,28 @@ Iteration_Outcome Newton_Iteration::change_basis_or_stop() {
     return factorize();
 }
 
-/// Once within RTNEW, the iterations go on only while they converge fast. A square system has to reach RTNWMJ.
+/// Once within RTNEW, the iterations go on only while they converge fast. A square system has to reach RTNWMJ, and
+/// RTNWTR in the caller's units.
 Iteration_Outcome Newton_Iteration::test_full_step() {
     const bool good_enough =
         XMI.RVGMAX < 0.1 * XMI.RTNEW || (XMI.RVGMAX < XMI.RTNEW && XMI.RVGLCM > double{0.2f} * Glold);
-    if (XMI.RVGMAX < XMI.RTNWMJ || (good_enough && !XMI.LSSQRS)) return finish_at_new_point();
+    if (!XMI.LSSQRS) {
+        if (XMI.RVGMAX < XMI.RTNWMJ || good_enough) return finish_at_new_point();
+    } else if (XMI.RVGMAX < XMI.RTNWMJ) {
+        if (is_feasible_for_caller(XMI, XMI.RTNWTR)) return finish_at_new_point();
+        // Below RTNWMJ every step passes the test of its decrease. A step that no longer takes a third off the largest
+        // residual has either used the Jacobian of an earlier point, which fresh factors mend, or met the rounding of
+        // the rows' terms, which no further step can pass.
+        constexpr double least_reduction = 1.0 - 1.0 / 3.0;
+        if (XMI.RVGMAX > least_reduction * old_largest_residual_) {
+            if (!XMI.LSINVN && !jacobian_is_constant(XMI)) {
+                XMI.LBINVR = Reason::refactorize;
+                return factorize();
+            }
+            XMI.LJSTAT = State::slow_progress;
+            return finish_at_new_point();
+        }
+    }
     XMI.LSINVN = false;
     return Iteration_Outcome::unfinished;
 }
@@ -494,7 +516,8 @@ Iteration_Outcome Newton_Iteration::test_convergence() {
         return Iteration_Outcome::finished;
     }
     const bool full_step = XMI.LJCLCR == 0 && XMI.RVTHMX >= 1.0;
-    const bool converged = XMI.RVGMAX <= XMI.RTNEW && (XMI.RVGMAX <= XMI.RTNWMJ || (full_step && !XMI.LSSQRS));
+    const bool converged =
+        XMI.RVGMAX <= XMI.RTNEW && (XMI.LSSQRS ? square_system_converged(XMI) : XMI.RVGMAX <= XMI.RTNWMJ || full_step);
     return converged ? Iteration_Outcome::finished : Iteration_Outcome::unfinished;
 }
 
@@ -506,6 +529,10 @@ void Newton_Iteration::measure_point() {
 }
 
 }  // namespace
+
+bool square_system_converged(const Xolner_Model_Information& XMI) {
+    return XMI.RVGMAX <= XMI.RTNWMJ && is_feasible_for_caller(XMI, XMI.RTNWTR);
+}
 
 Iteration_Outcome newton_iteration(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     return Newton_Iteration(XMI, timer).run();

@@ -1,7 +1,6 @@
 #include "interface/final_status.hpp"
 
-#include <cmath>
-
+#include "feasibility/row_relaxation.hpp"
 #include "messages/line_store.hpp"
 #include "optimizer/final_status.hpp"
 
@@ -77,23 +76,20 @@ int refine_solver_status(const Xolner_Model_Information& XMI, int status) {
     return status;
 }
 
-/// Goes by the rows' numbers: after a structural error their order may be incomplete.
-bool scaling_hides_a_residual(const Xolner_Model_Information& XMI) {
-    if (!XMI.LSSCAL || !XMI.CSCL.defined()) return false;
-    for (int row = 1; row <= XMI.LJNROW; ++row) {
-        if (std::abs(XMI.GRES(row)) * XMI.CSCL(XMI.LJNSTR + row) > XMI.RTNWMA) return true;
-    }
-    return false;
+/// Newton steps that met the solver's own tolerance, with no inequality left violated, and stopped only because the
+/// rounding of a row's terms kept it above RTNWTR in the caller's units: no verdict on the system.
+bool stopped_by_rounding(const Xolner_Model_Information& XMI) {
+    return XMI.LJSTAT == State::slow_progress && XMI.RVGMAX <= XMI.RTNWMJ && !relaxed_row_is_violated(XMI);
 }
 
 int square_system_status(const Xolner_Model_Information& XMI, int status) {
     const bool linear = XMI.LSPRLN && XMI.LSLINR;
     switch (XMI.LJSTAT) {
         case State::system_solved: return linear ? XOI_MODEL_SOLVED_UNIQUE : XOI_MODEL_SOLVED;
-        case State::structural_error:
-            if (XMI.RVGMAX <= XMI.RTNEW && !scaling_hides_a_residual(XMI)) return XOI_MODEL_SOLVED_SINGULAR;
+        case State::structural_error:  // satisfied all the same only where the caller's rows hold: see below
             return linear && XMI.LJSQRW == 0 && XMI.LJSQCL == 0 ? XOI_MODEL_INFEASIBLE : XOI_MODEL_LOCALLY_INFEASIBLE;
-        case State::slow_progress: return XOI_MODEL_LOCALLY_INFEASIBLE;
+        case State::slow_progress:
+            return stopped_by_rounding(XMI) ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : XOI_MODEL_LOCALLY_INFEASIBLE;
         default: return status;
     }
 }
@@ -103,6 +99,8 @@ int strengthen_for_linear_rows(const Xolner_Model_Information& XMI, int status) 
     // That a model is not square, recursive or regular, or has a redundant equation, does not make it infeasible.
     if (XMI.LJSTAT == State::structural_error || (XMI.LJSQRW > 0 && XMI.RVARTS <= XMI.RTNEW)) return status;
     if (XMI.LJSTAT == State::out_of_range) return status;  // nor does a value beyond RTMAXV
+    // Nor do the Newton steps of a square system that became too slow, unless an inequality stays violated.
+    if (XMI.LSSQRS && XMI.LJSTAT == State::slow_progress && !relaxed_row_is_violated(XMI)) return status;
     if (XMI.LJSTAT == State::presolve_infeasible && XMI.LSPRLN) return XOI_MODEL_INFEASIBLE;
     const bool linear = XMI.LSLINR && XMI.LSPRLN;
     if (status == XOI_MODEL_LOCALLY_OPTIMAL && (XMI.Linear_Model || (linear && XMI.LSPRDN))) return XOI_MODEL_OPTIMAL;

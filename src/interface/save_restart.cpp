@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "basis/saved_basis_checks.hpp"
 #include "control/option_readers.hpp"
@@ -162,12 +163,34 @@ bool belongs_to_control_program(const Xolner_Model_Information& XMI, int number)
            number == XMI.PLOG.number() || number == XMI.PRL.number();
 }
 
+// The marks of the bounds that have moved inside, off points where a row is undefined, are kept outside the work
+// array. The file holds them as a vector of integers with the name of one that no build uses, so that a build that
+// knows nothing of them reads them as that vector and leaves them alone. A file without them is read as one of a solve
+// that moved no bound.
+constexpr std::string_view bound_marks_name = "CCC";
+constexpr std::int32_t largest_bound_mark = 15;  // both sides, each examined and moved
+
+std::span<std::byte> marks_record(std::vector<std::int32_t>& marks, std::size_t done) {
+    return std::as_writable_bytes(
+        std::span(marks).subspan(done, std::min<std::size_t>(elements_per_record, marks.size() - done)));
+}
+
+void write_bound_marks(const Xolner_Model_Information& XMI, Record_Writer& file) {
+    const std::vector<unsigned char>& examined = XMI.model.examined_bounds;
+    if (std::all_of(examined.begin(), examined.end(), [](unsigned char mark) { return mark == 0; })) return;
+    std::vector<std::int32_t> marks(static_cast<std::size_t>(XMI.LJNSTR), 0);
+    for (std::size_t j = 1; j < examined.size() && j <= marks.size(); ++j) marks[j - 1] = examined[j];
+    write_record(file, Vector_Header{padded<4>(bound_marks_name), XMI.LJNSTR});
+    for (std::size_t done = 0; done < marks.size(); done += elements_per_record) file.write(marks_record(marks, done));
+}
+
 void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
     Write_Record_State(XMI, file);
     for (int position = 1; position <= XMI.Stack_Top && !XMI.failed(); ++position) {
         const int number = XMI.stack[position].Stack_Vector;
         if (!belongs_to_control_program(XMI, number)) Xorsav(XMI, file, number);
     }
+    write_bound_marks(XMI, file);
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
 
@@ -282,6 +305,32 @@ bool read_elements(Xolner_Model_Information& XMI, Record_Reader& file, const Any
     return true;
 }
 
+/// Reads the marks of the moved bounds, which must be one for each structural column. Returns false after a system
+/// error.
+bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
+    const auto fail = [&XMI](int error, int element) {
+        to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
+                    bound_marks_name, " element=", I(9, element));
+        Xosyse(XMI, error);
+        return false;
+    };
+    if (length != XMI.LJNSTR) return fail(file_error, 0);
+    std::vector<std::int32_t> marks(static_cast<std::size_t>(length), 0);
+    for (std::size_t done = 0; done < marks.size(); done += elements_per_record) {
+        const Read_Result result = file.read_exactly(marks_record(marks, done));
+        if (result != Read_Result::ok) {
+            return fail(result == Read_Result::end_of_file ? file_too_short : file_error, static_cast<int>(done) + 1);
+        }
+    }
+    std::vector<unsigned char>& examined = XMI.model.examined_bounds;
+    examined.assign(marks.size() + 1, 0);
+    for (std::size_t j = 1; j <= marks.size(); ++j) {
+        if (marks[j - 1] < 0 || marks[j - 1] > largest_bound_mark) return fail(file_error, static_cast<int>(j));
+        examined[j] = static_cast<unsigned char>(marks[j - 1]);
+    }
+    return true;
+}
+
 /// Defines and reads the next vector. Returns false at the end record, after an error, and when it does not fit.
 bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     Vector_Header header;
@@ -294,6 +343,9 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     }
     const std::string_view name(header.name.data(), header.name.size());
     if (name == end_name) return false;
+    if (name == std::string_view(padded<4>(bound_marks_name).data(), 4)) {
+        return read_bound_marks(XMI, file, header.length);
+    }
     const int number = find_vector(name);
     if (number == 0) {
         to_document(XMI, Spacing::blank_before, " ** Systems Error **  Unrecognized vector ", name, " in Xorres.");
@@ -413,6 +465,7 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
 struct Running_State {
     Tables tables;
     int stack_top = 0;
+    std::vector<unsigned char> examined_bounds;
 };
 
 /// Removes the vectors read from a refused file and puts the running tables back, so that a program that goes on with
@@ -429,6 +482,7 @@ void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
     }
     const int most_used = XMI.Work_Max_Used;
     put_tables(XMI, running.tables);
+    XMI.model.examined_bounds = running.examined_bounds;
     XMI.Work_Max_Used = std::max(XMI.Work_Max_Used, most_used);
 }
 
@@ -460,7 +514,7 @@ void Xorest(Xolner_Model_Information& XMI) {
     const std::optional<std::string> name = ask_file_name(XMI);
     if (!name) return;
 
-    const Running_State running{tables_of(XMI), XMI.Stack_Top};
+    const Running_State running{tables_of(XMI), XMI.Stack_Top, XMI.model.examined_bounds};
     Record_Reader file(*name);
     if (!read_state(XMI, file, *name)) return refuse(XMI, running);
     if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);

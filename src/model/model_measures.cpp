@@ -8,6 +8,7 @@
 #include "core/vector_printers.hpp"
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
+#include "model/constraint_evaluation.hpp"
 #include "model/kept_value_checks.hpp"
 #include "model/kept_values.hpp"
 #include "model/variables.hpp"
@@ -193,6 +194,24 @@ void measure_residuals(Xolner_Model_Information& XMI) {
     const Residual_Measures measures = Xosume(XMI);
     XMI.RVGLCM = measures.sum;
     XMI.RVGMAX = measures.largest;
+}
+
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
+    if (!XMI.LSSCAL || !XMI.CSCL.defined()) return XMI.RVGMAX <= tolerance;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        if (!holds_in_caller_units(XMI, std::abs(XMI.GRES(row)), XMI.LJNSTR + row, tolerance)) return false;
+    }
+    return true;
+}
+
+double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
+    if (!XMI.LSSCAL || !XMI.CSCL.defined()) return tolerance;
+    double largest_scale = 0.0;
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        largest_scale = std::max(largest_scale, XMI.CSCL(XMI.LJNSTR + XMI.RNTO(position)));
+    }
+    return largest_scale > 0.0 ? tolerance / largest_scale : tolerance;
 }
 
 double Xorwvi(Xolner_Model_Information& XMI) {

@@ -16,6 +16,15 @@ struct Residual_Measures {
 /// Stores the result of Xosume in RVGLCM and RVGMAX.
 void measure_residuals(Xolner_Model_Information& XMI);
 
+/// Whether every residual is within `tolerance` in the caller's own units. A small error in the objective says nothing
+/// about a row whose multiplier is zero, and a row's scale factor, which may date from a distant point, must not hide a
+/// large residual either.
+bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance);
+
+/// The largest residual in the solver's units that leaves every row within `tolerance` in the caller's units: the
+/// tolerance divided by the largest scale factor of a row.
+double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance);
+
 /// The total by which the slacks of the relaxed rows (IFSL nonzero) violate their true bounds, OMIN and OMAX.
 [[nodiscard]] double Xorwvi(Xolner_Model_Information& XMI);
 

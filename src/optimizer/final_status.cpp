@@ -130,24 +130,6 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 
 }  // namespace
 
-bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
-    if (!XMI.LSSCAL) return XMI.RVGMAX <= tolerance;
-    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
-        const int row = XMI.RNTO(position);
-        if (!holds_in_caller_units(XMI, std::abs(XMI.GRES(row)), XMI.LJNSTR + row, tolerance)) return false;
-    }
-    return true;
-}
-
-double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance) {
-    if (!XMI.LSSCAL) return tolerance;
-    double largest_scale = 0.0;
-    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
-        largest_scale = std::max(largest_scale, XMI.CSCL(XMI.LJNSTR + XMI.RNTO(position)));
-    }
-    return largest_scale > 0.0 ? tolerance / largest_scale : tolerance;
-}
-
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     XMI.LKSTOP = point;
     const bool interrupted = XMI.LKITER >= XMI.LFITER || XMI.LSUSTP;

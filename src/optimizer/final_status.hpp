@@ -2,18 +2,10 @@
 // why. In phase 1 the post-triangular variables have not been kept up to date, so each ending computes them first.
 #pragma once
 
+#include "model/model_measures.hpp"
 #include "record/solver_record.hpp"
 
 namespace xolner {
-
-/// Whether every residual is within `tolerance` in the caller's own units. A small error in the objective says nothing
-/// about a row whose multiplier is zero, and a row's scale factor, which may date from a distant point, must not hide a
-/// large residual either.
-bool is_feasible_for_caller(const Xolner_Model_Information& XMI, double tolerance);
-
-/// The largest residual in the solver's units that leaves every row within `tolerance` in the caller's units: the
-/// tolerance divided by the largest scale factor of a row.
-double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double tolerance);
 
 /// A checkpoint: notes where a later OPTIMIZE can resume, and tests the iteration limit, a request to stop and the time
 /// limit. Returns whether the optimization goes on.

@@ -28,6 +28,22 @@ Formula defined_up_to(double limit, const Formula& x) {
     return compose([=](double t) { return Curve_Point{t <= limit ? t : std::nan(""), 1.0, 0.0}; }, x);
 }
 
+/// The most by which a row or a bound is missed at the point reported, in the model's own units.
+double largest_miss(const Model& model, const Result& result) {
+    double largest = 0.0;
+    for (const Row& row : model.rows) {
+        const double excess = result[row.function] - row.rhs;
+        if (row.type == XOI_ROW_EQUAL) largest = std::max(largest, std::abs(excess));
+        if (row.type == XOI_ROW_LESS) largest = std::max(largest, excess);
+        if (row.type == XOI_ROW_GREATER) largest = std::max(largest, -excess);
+    }
+    for (std::size_t j = 0; j < model.variables.size(); ++j) {
+        const double value = result.variables.value[j];
+        largest = std::max({largest, model.variables[j].lower - value, value - model.variables[j].upper});
+    }
+    return largest;
+}
+
 struct Ending {
     const char* name;
     int kind;  // for XOIDEF_SQUARE
@@ -71,6 +87,31 @@ std::vector<Ending> endings() {
              m.rows = {x == 2.0, y == 2.0, x + y == 4.0};
          },
          XOI_MODEL_SOLVED_SINGULAR, line_of(Message::pretriangular_no_free_variable), "", XOI_SOLVER_NORMAL},
+        // x^2 + y = 2 computed with terms of 1e8, and of 1e10: the row's scale factor hides a residual above RTNWTR
+        // behind one that meets the Newton tolerance.
+        {"square whose scaled row hides a residual", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {square(x + 1e4) - 2e4 * x + y == 1e8 + 2.0, x - y == 0.0};
+             m.variables[0].start = 3.0;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_SOLVED, line_of(Message::square_system_solved), "", XOI_SOLVER_NORMAL},
+        {"square whose scaled row hides a larger residual", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {square(x + 1e5) - 2e5 * x + y == 1e10 + 2.0, x - y == 0.0};
+             m.variables[0].start = 3.0;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_SOLVED, line_of(Message::square_system_solved), "", XOI_SOLVER_NORMAL},
+        // A linear system whose right-hand side is stored to 7.6e-6 only: no point holds its first row to RTNWTR,
+        // which the Newton steps meet in the solver's units. Solvable, so never infeasible.
+        {"square linear with a row beyond reach of RTNWTR", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {1e5 * x + y == (1e5 + 1.0) * 1e6 + 0.7, x - y == 0.0};
+             m.variables[0].start = 3.0;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
         {"square at the rounding floor of a row", square_system,
          [](Model& m, X x, X y) {
              // x^2 + y = 2, computed with terms of 1e8, which leave a residual that the tightest tolerance cannot reach
@@ -183,8 +224,14 @@ TEST(Outcome, StatusMessageAndReportMatchTheCause) {
         } else if (ending.solver_status != 0) {
             EXPECT_EQ(result.solver_status, ending.solver_status);
         }
+        const bool solved = ending.model_status == XOI_MODEL_SOLVED_UNIQUE || ending.model_status == XOI_MODEL_SOLVED ||
+                            ending.model_status == XOI_MODEL_SOLVED_SINGULAR;
+        if (solved) {
+            EXPECT_LE(largest_miss(model, result), 6.37e-7);  // RTNWTR by default, in the model's units
+        }
         if (judges_point && ending.model_status != XOI_MODEL_INFEASIBLE &&
-            ending.model_status != XOI_MODEL_LOCALLY_INFEASIBLE) {
+            ending.model_status != XOI_MODEL_LOCALLY_INFEASIBLE &&
+            ending.model_status != XOI_MODEL_INTERMEDIATE_INFEASIBLE) {
             EXPECT_TRUE(is_feasible(model, result));
         } else if (*ending.report != '\0') {
             EXPECT_THAT(result.error_reports,

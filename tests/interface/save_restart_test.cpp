@@ -460,6 +460,48 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
     }
 }
 
+// The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the
+// optimum lies at x = exp(-26). A solve saved after that goes on as the uninterrupted one did, with the bound moved and
+// known as moved. A file without the marks, as older builds write, is read as that of a solve that moved no bound; a
+// mark that no solve writes is refused.
+TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
+    Model model;
+    const Formula x = model.add_variable(0.0, 1.0, 4.0);
+    const Formula y = model.add_variable();
+    model.add_row(x + y + 0.1 * square(y) <= 1.0);
+    model.minimize(x * log(x) + 25.0 * x - y);
+    const Result plain = solve(model);
+    ASSERT_EQ(plain.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
+    const auto restart = [&model](const std::string& contents) {
+        const Scratch_File file(contents);
+        Model restarting = model;
+        restarting.save_file = file.name;
+        restarting.options_file = "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
+        return solve(restarting);
+    };
+    for (const int iterations : {3, 6, 9}) {
+        SCOPED_TRACE(iterations);
+        const std::string saved = file_saved_after(model, iterations);
+        Record_List records(saved);
+        ASSERT_TRUE(records.holds("CCC "));
+        const Result restarted = restart(saved);
+        EXPECT_EQ(restarted.model_status, plain.model_status) << restarted.log.text();
+        EXPECT_EQ(restarted.iterations, plain.iterations);
+        EXPECT_EQ(restarted.objective, plain.objective);
+
+        Record_List older = records;
+        older.drop("CCC ");
+        const Result without = restart(older.bytes());
+        EXPECT_EQ(without.code, 0);
+        EXPECT_FALSE(without.reports.empty()) << without.log.text();
+
+        records.set("CCC ", 1, 16);
+        const Result damaged = restart(records.bytes());
+        EXPECT_EQ(damaged.code, XOI_ERROR_SYSTEM);
+        EXPECT_TRUE(damaged.log.contains("1301")) << damaged.log.text();
+    }
+}
+
 TEST(SaveRestart, TheRestartedSolveKeepsTheLimitsOfItsOwnCaller) {
     const Classic_Problem problem = classic_problem("hs113");
     const int saved_iterations = 3;

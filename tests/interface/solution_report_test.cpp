@@ -78,11 +78,20 @@ TEST(SolutionReport, MapsFinalStatesToStatuses) {
         {presolve_infeasible, Phase::newton, [](Record& XMI) { XMI.LSPRLN = false; }, XOI_MODEL_LOCALLY_INFEASIBLE,
          XOI_SOLVER_NORMAL},
         {system_solved, Phase::newton, square, XOI_MODEL_SOLVED, XOI_SOLVER_NORMAL},
+        // Newton steps too slow prove nothing of a linear system; within the solver's own tolerance they say nothing
+        {slow_progress, Phase::newton, [&](Record& XMI) { linear(XMI), square(XMI); }, XOI_MODEL_LOCALLY_INFEASIBLE,
+         XOI_SOLVER_TERMINATED},
+        {slow_progress, Phase::newton, [&](Record& XMI) { linear(XMI), square(XMI), XMI.RVGMAX = 0.0; },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_SOLVER_TERMINATED},
         {structural_error, Phase::newton, square, XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
         {structural_error, Phase::newton,
          [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(1e-4), XMI.CSCL.fill(1e4); }, XOI_MODEL_LOCALLY_INFEASIBLE,
          XOI_SOLVER_NORMAL},
+        // Where the caller's rows hold: a residual within RTNEW alone is not enough
         {structural_error, Phase::newton, [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0); },
+         XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
+        {structural_error, Phase::newton,
+         [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0), XMI.main_loop.final_point_holds = true; },
          XOI_MODEL_SOLVED_SINGULAR, XOI_SOLVER_NORMAL},
     };
     for (const auto& ending : cases) {
