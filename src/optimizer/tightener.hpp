@@ -5,7 +5,8 @@
 // residuals of the Newton rows. A step that does not reduce the residuals enough is met by ever stronger remedies: new
 // factors; then a slack in the basis for a row with a large dual, or a better conditioned basis; and at last shorter
 // steps. A step that a basic variable stops at its bound hands that variable to the basis repair, which looks for a
-// column to take its place.
+// column to take its place. A rejected step hands each remedy what it knows of its trial point (`Trial`): a point where
+// a row is undefined was not evaluated, so it is never kept, taken back or fitted by a cut.
 //
 //   tightening.cpp          the entry, the test of the point, the failure exits and the end
 //   tightening_steps.cpp    the direction, the trial point, the tests of the step and its cuts
