@@ -12,6 +12,7 @@
 #include "basis/tangent.hpp"
 #include "interface/final_status.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/final_status.hpp"
 #include "optimizer/line_search.hpp"
@@ -482,6 +483,33 @@ TEST(Tightening, RestoresFeasibilityOrAsksForPhaseZero) {
             EXPECT_NE(log.find(remedy), std::string::npos) << remedy;
         }
     }
+}
+
+TEST(Tightening, NeverKeepsATrialPointWhereTheObjectiveIsUndefined) {
+    // The objective, z log z, is solved outside the basis, so only the test of the trial point sees that it is
+    // undefined where the Newton step stops the basic variable z, on its bound 0.
+    Model model;
+    const Formula x = model.add_variable(-4.0, 0.5, 4.0);
+    const Formula y = model.add_variable(-4.0, 0.3, 4.0);
+    const Formula z = model.add_variable(0.0, 0.2, 4.0);
+    model.add_row(x + y + z == 1.0);
+    model.add_row(x - y + 2.0 * z == 0.5);
+    model.minimize(z * log(z) + square(z - 1.0) + square(y) + square(x));
+    model.options = {{"LSSCAL", false}, {"LOTIGH", 1}};
+    Loaded_Model solver(model);
+    auto& XMI = solver.XMI;
+    XMI.LFITER = 4;
+    Xolner(XMI);
+    ASSERT_TRUE(is_basic(XMI, 3));
+    XMI.XSOL(1) = 1.0;  // the rows now want z < 0
+    XMI.XSOL(3) = 0.3;
+    XMI.RTNEW = 1e-8;
+    XMI.LSMINT = XMI.LSREDG = false;
+
+    static_cast<void>(Xotidr(XMI));
+    ASSERT_TRUE(solver.log().contains("The rows are undefined at the trial point."));
+    EXPECT_FALSE(XMI.evaluation_failed()) << solver.log().text();
+    EXPECT_GT(XMI.XSOL(3), 0.0);
 }
 
 TEST(LineSearch, ASearchToInfinityIsNoSystemError) {
