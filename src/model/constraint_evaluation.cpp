@@ -363,16 +363,15 @@ double in_caller_units(const Xolner_Model_Information& XMI, double distance, int
     return XMI.LSSCAL ? distance * XMI.CSCL(column) : distance;
 }
 
-/// The value that a row asks of its slack, within the caller's range of the row. OMIN and OMAX keep that range while
-/// the feasibility phase has relaxed the row.
-double caller_slack_value(const Xolner_Model_Information& XMI, int row) {
-    const int slack = XMI.LJNSTR + row;
+/// The value `wanted` that a row asks of its slack, within the caller's range of the row. OMIN and OMAX keep that range
+/// while the feasibility phase has relaxed the row.
+double caller_slack_value(const Xolner_Model_Information& XMI, int row, double wanted) {
     const double lower = XMI.OMIN(row) == -XMI.RTMAXV ? -XMI.RVINFI : XMI.OMIN(row);
     const double upper = XMI.OMAX(row) == XMI.RTMAXV ? XMI.RVINFI : XMI.OMAX(row);
-    return project(XMI.XSOL(slack) - XMI.GRES(row), lower, upper);
+    return project(wanted, lower, upper);
 }
 
-bool rows_hold_for_caller(Xolner_Model_Information& XMI) {
+bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         const double outside = std::max({XMI.XMIN(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMAX(j), 0.0});
         if (!(in_caller_units(XMI, outside, j) <= XMI.RTNWTR)) return false;
@@ -381,23 +380,25 @@ bool rows_hold_for_caller(Xolner_Model_Information& XMI) {
     FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
     bool holds = true;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
-        double& residual = XMI.GRES(row);
-        residual = 0.0;
+        const double before = XMI.GRES(row);
+        XMI.GRES(row) = 0.0;
         if (caller_evaluates(XMI, row)) {
-            calls.value(row, residual, no_columns, 1);
+            calls.value(row, XMI.GRES(row), no_columns, 1);
             calls.new_point = false;
         }
-        residual = residual_of(XMI, row);
+        XMI.GRES(row) = residual_of(XMI, row);
+        const double residual = slacks == Final_Slacks::left ? std::exchange(XMI.GRES(row), before) : XMI.GRES(row);
         if (calls.stopped()) return false;
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - residual;
-        holds = holds && in_caller_units(XMI, std::abs(caller_slack_value(XMI, row) - wanted), slack) <= XMI.RTNWTR;
+        holds =
+            holds && in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack) <= XMI.RTNWTR;
     }
-    if (!holds) return false;
+    if (!holds || slacks == Final_Slacks::left) return holds;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
-        XMI.XSOL(slack) = caller_slack_value(XMI, row);
+        XMI.XSOL(slack) = caller_slack_value(XMI, row, wanted);
         XMI.GRES(row) = XMI.XSOL(slack) - wanted;
     }
     return true;
@@ -405,10 +406,10 @@ bool rows_hold_for_caller(Xolner_Model_Information& XMI) {
 
 }  // namespace
 
-bool holds_for_caller(Xolner_Model_Information& XMI) {
+bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     // Before the first optimization the point has not been scaled yet.
     const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
-    const bool holds = rows_hold_for_caller(XMI);
+    const bool holds = rows_hold_for_caller(XMI, slacks);
     XMI.LSSCAL = scaling;
     return holds;
 }

@@ -304,10 +304,21 @@ Final_Point judged(bool holds) {
     return holds ? Final_Point::holds : Final_Point::misses;
 }
 
+/// Whether the search for a feasible point stopped on a limit, at the caller's request or on function errors: no
+/// verdict on the point, which may satisfy the caller's rows all the same.
+bool stopped_before_feasible(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool stopped =
+        state == State::iteration_limit || state == State::time_limit || state == State::function_errors;
+    // Under the dual option the phase says that the new bounds are not met, not the rows.
+    return stopped && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
+}
+
 /// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
 /// solver's verdict said otherwise.
-Final_Point judge_verdict(Xolner_Model_Information& XMI, bool square_system) {
-    const bool holds = holds_for_caller(XMI);
+Final_Point judge_verdict(Xolner_Model_Information& XMI, bool square_system,
+                          Final_Slacks slacks = Final_Slacks::put_in_range) {
+    const bool holds = holds_for_caller(XMI, slacks);
     if (!holds || XMI.failed()) return judged(holds);
     if (square_system) {
         to_document(XMI, Spacing::blank_around,
@@ -346,9 +357,9 @@ void judge_final_point(Xolner_Model_Information& XMI) {
     Final_Point& point = XMI.main_loop.final_point;
     point = Final_Point::not_judged;
     const State state = XMI.LJSTAT;
-    if (state == State::function_errors) {
+    if (state == State::function_errors && XMI.LJPHAS == Phase::feasible) {
         // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows.
-        if (XMI.LJPHAS == Phase::feasible) point = judged(verify_point(XMI));
+        point = judged(verify_point(XMI));
     } else if (square_system_failed(XMI)) {
         // The Newton steps aim at RTNWMJ in the scaled rows, and the presolve at its own row tolerances; a system that
         // fails a test of its structure may still be satisfied where it stopped.
@@ -357,6 +368,13 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         return;
     } else if (ended_as_infeasible(XMI)) {
         point = judge_verdict(XMI, /*square_system=*/false);
+    } else if (stopped_before_feasible(XMI)) {
+        // A later OPTIMIZE goes on from a limit or a stop, and must find the point as it was left. The test is part of
+        // the ending, which the time limit must not cut short.
+        const Time_Limit_Pause pause(XMI);
+        const bool resumable = state != State::function_errors;
+        point =
+            judge_verdict(XMI, /*square_system=*/false, resumable ? Final_Slacks::left : Final_Slacks::put_in_range);
     } else if (state == State::presolve_infeasible || state == State::out_of_range ||
                (state == State::unbounded && nothing_is_unbounded(XMI))) {
         point = judged(holds_for_caller(XMI));

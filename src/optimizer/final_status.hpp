@@ -52,6 +52,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// every optimization: where the ending is no verdict on the point, or its verdict rests on the solver's own units or
 /// on the limit RTMAXV, the point is evaluated once more and tested against the caller's rows and bounds. These are:
 /// - function errors in phase 2: they may have come at a trial point, or from derivatives alone;
+/// - a stop before a feasible point was found, on a limit, at the caller's request or on function errors: the point
+///   may satisfy the caller's rows all the same;
 /// - a failed square system, which the solver tells by its own tolerances;
 /// - a point called infeasible: the sum of infeasibilities is measured in the scaled rows and aimed at RTNWMI there,
 ///   and a point can satisfy the caller's rows to RTNWTR while that sum stays above it;

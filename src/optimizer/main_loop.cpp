@@ -76,7 +76,9 @@ void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
     optimize_within_time_limit(XMI, start_time);
-    if (stopped_by_time_limit(XMI)) end_at_kept_point(XMI);
+    if (!stopped_by_time_limit(XMI)) return;
+    end_at_kept_point(XMI);
+    if (!XMI.failed()) judge_final_point(XMI);
 }
 
 void Optimizer::run() {

@@ -14,7 +14,7 @@ namespace xolner::test {
 namespace {
 
 /// The sum of the violations of the rows at the point reported, in the caller's units.
-double total_violation(const Model& model, const Result& result) {
+double total_violation(const Model& model, const Report& result) {
     double sum = 0.0;
     for (const Row& row : model.rows) {
         const double value = row.function(result.variables.value);
@@ -161,6 +161,48 @@ TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) 
         const bool holds = total_violation(model, result) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
+    }
+}
+
+// The same valley, stopped by the iteration limit in the search for a feasible point, beside a row that holds with its
+// slack in the basis. Where c makes the miss smaller than RTNWTR in the caller's units, the point is feasible for the
+// caller, and the statuses say so; where it does not, they say that it is infeasible. Either way the limit is the
+// solver status, and the next OPTIMIZE goes on from the point as it was left, to the end of a solve without the stop.
+TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCallersUnits) {
+    const struct {
+        double coefficient;
+        bool scaling;
+        int model_status;
+    } cases[] = {
+        {1e-7, true, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-7, false, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-3, true, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.coefficient);
+        SCOPED_TRACE(expected.scaling);
+        Model model;
+        const Formula x = model.add_variable(-2.0, -1.2, 2.0);
+        const Formula y = model.add_variable(-2.0, 1.0, 2.0);
+        model.add_row(expected.coefficient * (1e4 * square(y - square(x)) + square(1.0 - x)) <= 0.0);
+        model.add_row(x * y + y >= -10.0);
+        model.minimize(x + y);
+        model.options = {{"LSSCAL", expected.scaling}};
+        const Result plain = solve(model);
+        model.options_file = "LFITER 5\nINPUT\nOPTIMIZE\nOUTPUT\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
+        const Result stopped = solve(model);
+        SCOPED_TRACE(stopped.log.text());
+        ASSERT_EQ(stopped.reports.size(), 2u);
+        const Report& first = stopped.reports.front();
+        EXPECT_EQ(first.model_status, expected.model_status);
+        EXPECT_EQ(first.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+        EXPECT_EQ(first.iterations, 5);
+        const bool holds = total_violation(model, first) <= 6.37e-7;
+        EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
+        const Report& resumed = stopped.reports.back();
+        EXPECT_EQ(resumed.model_status, plain.model_status);
+        EXPECT_EQ(resumed.iterations, plain.iterations);
+        EXPECT_EQ(resumed.objective, plain.objective);
     }
 }
 
