@@ -206,6 +206,7 @@ TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCaller
         EXPECT_EQ(first.iterations, 5);
         const bool holds = total_violation(model, first) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
+        EXPECT_EQ(first.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
         const Report& resumed = stopped.reports.back();
         EXPECT_EQ(resumed.model_status, plain.model_status);
         EXPECT_EQ(resumed.iterations, plain.iterations);
