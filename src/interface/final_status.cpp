@@ -1,5 +1,8 @@
 #include "interface/final_status.hpp"
 
+#include <cmath>
+#include <optional>
+
 #include "feasibility/row_relaxation.hpp"
 #include "messages/line_store.hpp"
 #include "optimizer/final_status.hpp"
@@ -12,7 +15,7 @@ struct Status_Pair {
     int model;
 };
 
-/// The statuses by the final state and the phase alone.
+/// The statuses by the final state and the phase alone: the table that the adjustments below start from.
 Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const int intermediate = feasible ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE;
@@ -33,9 +36,7 @@ Status_Pair basic_statuses(const Xolner_Model_Information& XMI) {
         case State::out_of_memory:  // LSFERR: the point is not known to satisfy the rows
             return {XOI_SOLVER_OUT_OF_MEMORY, XMI.LSFERR ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : intermediate};
         case State::unbounded: return {XOI_SOLVER_NORMAL, XOI_MODEL_UNBOUNDED};
-        case State::function_errors:  // the point may have been evaluated once more, errors ignored
-            return {XOI_SOLVER_EVALUATION_LIMIT, XMI.main_loop.final_point_holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE
-                                                                                 : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+        case State::function_errors: return {XOI_SOLVER_EVALUATION_LIMIT, XOI_MODEL_INTERMEDIATE_INFEASIBLE};
         case State::system_solved: return {XOI_SOLVER_NORMAL, XOI_MODEL_LOCALLY_OPTIMAL};
         case State::structural_error:
             // A model declared recursive that is not says nothing of whether it is feasible: it does not fit the
@@ -108,33 +109,40 @@ int strengthen_for_linear_rows(const Xolner_Model_Information& XMI, int status) 
     return status;
 }
 
-/// An ending on the limit RTMAXV, at a point that satisfies the caller's rows and bounds, is no conclusion about the
-/// model: the solver stopped at a feasible point.
-bool ended_on_range_at_feasible_point(const Xolner_Model_Information& XMI) {
+/// The statuses of an ending whose point judge_final_point has tested in the caller's units, where that test, and not
+/// the state with its adjustments, decides them. `solver` is the solver status of the state.
+std::optional<Status_Pair> statuses_of_judged_point(const Xolner_Model_Information& XMI, int solver) {
+    const Final_Point point = XMI.main_loop.final_point;
+    if (point == Final_Point::not_judged) return std::nullopt;
+    const bool holds = point == Final_Point::holds;
     const State state = XMI.LJSTAT;
-    const bool on_range =
-        state == State::presolve_infeasible || state == State::out_of_range || state == State::unbounded;
-    return on_range && XMI.main_loop.final_point_holds;
+    if (state == State::function_errors || state == State::iteration_limit || state == State::time_limit) {
+        // No verdict on the point: the solver status says why the solve stopped, the model status where.
+        return Status_Pair{solver, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+    }
+    if (state == State::unbounded) {  // tested only where nothing can be unbounded: the solver stopped
+        return Status_Pair{XOI_SOLVER_TERMINATED,
+                           holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+    }
+    if (!holds) return std::nullopt;  // the verdict stands
+    if (square_system_failed(XMI)) {
+        // A square system whose structure failed (unequal counts, an equation left without free variables, a singular
+        // Jacobian, a bound in the way of its Newton steps) is satisfied all the same; any other failure is a stop.
+        const bool structural =
+            state == State::structural_error || (state == State::presolve_infeasible && XMI.LJSQRW > 0);
+        if (structural) return Status_Pair{solver, XOI_MODEL_SOLVED_SINGULAR};
+    } else if (!ended_as_infeasible(XMI) && state != State::presolve_infeasible && state != State::out_of_range) {
+        return std::nullopt;
+    }
+    // A value beyond RTMAXV, or a verdict of infeasibility that only the solver's own feasibility tolerance still
+    // gives: the solver stopped at a feasible point.
+    return Status_Pair{XOI_SOLVER_TERMINATED, XOI_MODEL_INTERMEDIATE_FEASIBLE};
 }
 
-/// Nor is a verdict of infeasibility, or a stop in the search for a feasible point, at a point that satisfies the
-/// caller's rows and bounds to RTNWTR, which only the solver's own feasibility tolerance still rejects.
-bool called_infeasible_at_feasible_point(const Xolner_Model_Information& XMI) {
-    return ended_as_infeasible(XMI) && XMI.main_loop.final_point_holds;
-}
-
-/// A square system whose structure failed (unequal counts, an equation left without free variables, a singular
-/// Jacobian, a bound in the way of its Newton steps) is satisfied all the same where the point satisfies every row and
-/// bound to RTNWTR in the caller's units.
-bool square_system_satisfied(const Xolner_Model_Information& XMI) {
-    const bool structural =
-        XMI.LJSTAT == State::structural_error || (XMI.LJSTAT == State::presolve_infeasible && XMI.LJSQRW > 0);
-    return structural && square_system_failed(XMI) && XMI.main_loop.final_point_holds;
-}
-
-/// Any other failure of a square system at such a point is a stop at a feasible point.
-bool square_system_failed_at_feasible_point(const Xolner_Model_Information& XMI) {
-    return square_system_failed(XMI) && XMI.main_loop.final_point_holds;
+/// The adjustments of the table's model status by the kind of model.
+int adjusted_model_status(const Xolner_Model_Information& XMI, int status) {
+    if (XMI.LSSQRS) status = square_system_status(XMI, status);
+    return strengthen_for_linear_rows(XMI, status);
 }
 
 /// While the dual option's weight is on, the new bounds have not been reached.
@@ -151,31 +159,22 @@ int weaken_for_unmet_bounds(int status) {
 }  // namespace
 
 Final_Status final_status(Xolner_Model_Information& XMI) {
-    const Status_Pair basic = basic_statuses(XMI);
+    const Status_Pair table = basic_statuses(XMI);
     Final_Status status{
-        .model = basic.model,
-        .solver = refine_solver_status(XMI, basic.solver),
-        .stationary = basic.model == XOI_MODEL_LOCALLY_OPTIMAL || basic.model == XOI_MODEL_LOCALLY_INFEASIBLE,
+        .model = table.model,
+        .solver = refine_solver_status(XMI, table.solver),
+        .stationary = table.model == XOI_MODEL_LOCALLY_OPTIMAL || table.model == XOI_MODEL_LOCALLY_INFEASIBLE,
         .NODUAL = lacks_marginals(XMI)};
     if (XMI.LOVRKO >= 1) {
         to_document(XMI, Spacing::line, "The resulting value of LSTA=", I(7, case_number(XMI)),
                     " and NODUAL=", L(2, status.NODUAL));
     }
-    if (XMI.LSSQRS) {
-        status.model = square_system_status(XMI, status.model);
-        if (XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
-    }
-    status.model = strengthen_for_linear_rows(XMI, status.model);
-    if (square_system_satisfied(XMI)) {
-        status.model = XOI_MODEL_SOLVED_SINGULAR;
-    } else if (ended_on_range_at_feasible_point(XMI) || called_infeasible_at_feasible_point(XMI) ||
-               square_system_failed_at_feasible_point(XMI)) {
-        status.model = XOI_MODEL_INTERMEDIATE_FEASIBLE;
-        status.solver = XOI_SOLVER_TERMINATED;
-    } else if (XMI.LJSTAT == State::unbounded && XMI.main_loop.nothing_unbounded) {
-        // Nothing can be unbounded, and the point does not satisfy the rows to RTNWTR either.
-        status.model = XOI_MODEL_INTERMEDIATE_INFEASIBLE;
-        status.solver = XOI_SOLVER_TERMINATED;
+    if (XMI.LSSQRS && XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
+    if (const std::optional<Status_Pair> judged = statuses_of_judged_point(XMI, status.solver)) {
+        status.model = judged->model;
+        status.solver = judged->solver;
+    } else {
+        status.model = adjusted_model_status(XMI, status.model);
     }
     if (XMI.LSDWGT) status.model = weaken_for_unmet_bounds(status.model);
     return status;

@@ -1,4 +1,6 @@
-// From the solver's final state to the two statuses that the caller is given.
+// From the solver's final state to the two statuses that the caller is given. The state LJSTAT and the outcome of the
+// last test of the point in the caller's units (main_loop.final_point, see judge_final_point) decide them together,
+// here and nowhere else.
 #pragma once
 
 #include "record/solver_record.hpp"

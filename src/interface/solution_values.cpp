@@ -148,6 +148,9 @@ void Solution_Values::exchange_row_bounds() {
 void Solution_Values::compute_row_values() {
     const bool residuals_remain = XMI.LSFERR || XMI.LJPHAS == Phase::newton;
     if (residuals_remain) Xorcop(XMI, XMI.GRES, XMI.GRSL);
+    // Every row of a point that the ending found to hold in the caller's units holds, although a stop that may be
+    // resumed leaves the slacks of relaxed rows where the search for a feasible point had them.
+    const bool point_holds = XMI.main_loop.final_point == Final_Point::holds;
 
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
@@ -155,7 +158,7 @@ void Solution_Values::compute_row_values() {
         XMI.BSTA(slack) = is_basic(XMI, slack) ? XOI_BASIS_BASIC : XOI_BASIS_AT_LOWER;
         if (residuals_remain) {
             classify_unsatisfied_row(row);
-        } else if (XMI.LJPHAS == Phase::infeasible && XMI.IFSL(row) != 0 &&
+        } else if (XMI.LJPHAS == Phase::infeasible && XMI.IFSL(row) != 0 && !point_holds &&
                    std::abs(XMI.XSOL(slack)) >= row_tolerance_) {
             XMI.ESTA(slack) = XOI_STATUS_INFEASIBLE;
         }

@@ -339,13 +339,15 @@ std::vector<int> undefined_rows(Xolner_Model_Information& XMI, std::span<const i
 namespace {
 
 /// Forms the residuals of all rows in GRES, with no help from the order of the rows or from spare memory, and calls
-/// `judge` with each row once its residual is formed. An evaluation error is not counted. Returns false, at once, at
-/// the first row that FDEval cannot evaluate or after a failed callback.
+/// `judge` with each row and its residual once that is formed. With `keep_residuals` GRES keeps what it held and only
+/// the judge sees the new residual. An evaluation error is not counted. Returns false, at once, at the first row that
+/// FDEval cannot evaluate or after a failed callback.
 template <class Judge>
-bool evaluate_every_row(Xolner_Model_Information& XMI, Judge judge) {
+bool evaluate_every_row(Xolner_Model_Information& XMI, Judge judge, bool keep_residuals = false) {
     if (XMI.LSSCAL) unscale_point(XMI);
     FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
     for (int row = 1; row <= XMI.LJNROW; ++row) {
+        const double before = XMI.GRES(row);
         double& residual = XMI.GRES(row);
         residual = 0.0;
         if (caller_evaluates(XMI, row)) {
@@ -353,8 +355,9 @@ bool evaluate_every_row(Xolner_Model_Information& XMI, Judge judge) {
             calls.new_point = false;
         }
         residual = residual_of(XMI, row);
+        const double formed = keep_residuals ? std::exchange(residual, before) : residual;
         if (calls.stopped()) return false;
-        judge(row);
+        judge(row, formed);
     }
     return true;
 }
@@ -363,7 +366,7 @@ bool evaluate_every_row(Xolner_Model_Information& XMI, Judge judge) {
 
 bool verify_point(Xolner_Model_Information& XMI) {
     bool satisfied = true;
-    const bool evaluated = evaluate_every_row(XMI, [&](int row) {
+    const bool evaluated = evaluate_every_row(XMI, [&](int row, double) {
         double& residual = XMI.GRES(row);
         const int slack = XMI.LJNSTR + row;
         if (XMI.BASC(slack) > 0 && std::isfinite(residual)) residual = absorb_in_slack(XMI, slack, residual);
@@ -374,30 +377,33 @@ bool verify_point(Xolner_Model_Information& XMI) {
 
 namespace {
 
-/// The value that a row asks of its slack, within the caller's range of the row. OMIN and OMAX keep that range while
-/// the feasibility phase has relaxed the row, and a side of it without a bound is the true infinity.
-double caller_slack_value(const Xolner_Model_Information& XMI, int row) {
-    const int slack = XMI.LJNSTR + row;
-    return project(XMI.XSOL(slack) - XMI.GRES(row), lower_or_infinity(XMI, XMI.OMIN(row)),
-                   upper_or_infinity(XMI, XMI.OMAX(row)));
+/// The value `wanted` that a row asks of its slack, within the caller's range of the row. OMIN and OMAX keep that range
+/// while the feasibility phase has relaxed the row, and a side of it without a bound is the true infinity.
+double caller_slack_value(const Xolner_Model_Information& XMI, int row, double wanted) {
+    return project(wanted, lower_or_infinity(XMI, XMI.OMIN(row)), upper_or_infinity(XMI, XMI.OMAX(row)));
 }
 
-bool rows_hold_for_caller(Xolner_Model_Information& XMI) {
+bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         const double outside = std::max({XMI.XMIN(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMAX(j), 0.0});
         if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return false;
     }
     bool holds = true;
-    const bool evaluated = evaluate_every_row(XMI, [&](int row) {
-        const int slack = XMI.LJNSTR + row;
-        const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
-        holds = holds && holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row) - wanted), slack, XMI.RTNWTR);
-    });
+    const bool evaluated = evaluate_every_row(
+        XMI,
+        [&](int row, double residual) {
+            const int slack = XMI.LJNSTR + row;
+            const double wanted = XMI.XSOL(slack) - residual;
+            holds = holds && holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack,
+                                                   XMI.RTNWTR);
+        },
+        /*keep_residuals=*/slacks == Final_Slacks::left);
     if (!evaluated || !holds) return false;
+    if (slacks == Final_Slacks::left) return true;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
-        XMI.XSOL(slack) = caller_slack_value(XMI, row);
+        XMI.XSOL(slack) = caller_slack_value(XMI, row, wanted);
         XMI.GRES(row) = XMI.XSOL(slack) - wanted;
     }
     return true;
@@ -405,10 +411,10 @@ bool rows_hold_for_caller(Xolner_Model_Information& XMI) {
 
 }  // namespace
 
-bool holds_for_caller(Xolner_Model_Information& XMI) {
+bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     // Before the first optimization the point has not been scaled yet.
     const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
-    const bool holds = rows_hold_for_caller(XMI);
+    const bool holds = rows_hold_for_caller(XMI, slacks);
     XMI.LSSCAL = scaling;
     return holds;
 }

@@ -51,8 +51,10 @@ inline bool holds_in_caller_units(const Xolner_Model_Information& XMI, double mi
 /// Whether the point satisfies every row and bound as the caller gave them, within RTNWTR in the caller's units. The
 /// limit RTMAXV, which stands for an infinite side of a range, does not count, so a slack may take any value that its
 /// row allows. The rows are evaluated with no help from the order of the rows, and an evaluation error is not counted.
-/// When they hold, the slacks take the values of their rows and GRES what remains, so that the report shows the point.
-bool holds_for_caller(Xolner_Model_Information& XMI);
+/// When they hold, the slacks take the values of their rows and GRES what remains, so that the report shows the point;
+/// a point from which the optimization may be resumed is left as it was, GRES included.
+enum class Final_Slacks { put_in_range, left };
+bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks = Final_Slacks::put_in_range);
 
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);

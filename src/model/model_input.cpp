@@ -165,7 +165,7 @@ void Model_Input::conclude() {
         XMI.LBRANCH = branch::start_not_evaluable;
         XMI.LJSTAT = State::function_errors;
         // A derivative beyond RTMAXJ, or one that is NaN, says nothing against a start that satisfies the rows.
-        XMI.main_loop.final_point_holds = holds_for_caller(XMI);
+        XMI.main_loop.final_point = holds_for_caller(XMI) ? Final_Point::holds : Final_Point::misses;
     } else if (flawed_ || !hessian_.sound()) {
         XMI.LSFERR = true;
         XMI.LBRANCH = branch::input_failed;
@@ -200,7 +200,7 @@ void Xoiin(Xolner_Model_Information& XMI) {
     XMI.LJSTAT = State::input_incomplete;
     XMI.Model_Read_In = false;
     XMI.LBRANCH = branch::input_failed;
-    XMI.main_loop.final_point_holds = false;
+    XMI.main_loop.final_point = Final_Point::not_judged;
     Xoopcb(XMI);
     if (XMI.failed()) return;
     Model_Input(XMI).run();

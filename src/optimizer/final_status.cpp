@@ -251,8 +251,6 @@ void end_on_function_errors(Xolner_Model_Information& XMI) {
     Xoptad(XMI, /*report=*/true);  // before the outcome is stored, since it may store one of its own
     set_outcome(XMI, State::function_errors, branch::aborted);
     XMI.LSFERR = true;
-    // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows.
-    if (XMI.LJPHAS == Phase::feasible && !XMI.failed()) XMI.main_loop.final_point_holds = verify_point(XMI);
 }
 
 void end_out_of_memory(Xolner_Model_Information& XMI) {
@@ -283,6 +281,44 @@ bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
     return false;
 }
 
+/// Whether "unbounded" is no conclusion: every variable has two finite bounds, only a slack reached the limit, or the
+/// objective did not fall on the way there as its slope promised.
+bool nothing_is_unbounded(const Xolner_Model_Information& XMI) {
+    return every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI) || XMI.main_loop.limit_without_fall;
+}
+
+Final_Point judged(bool holds) {
+    return holds ? Final_Point::holds : Final_Point::misses;
+}
+
+/// Whether the search for a feasible point stopped on a limit, at the caller's request or on function errors: no
+/// verdict on the point, which may satisfy the caller's rows all the same.
+bool stopped_before_feasible(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool stopped =
+        state == State::iteration_limit || state == State::time_limit || state == State::function_errors;
+    // Under the dual option the phase says that the new bounds are not met, not the rows.
+    return stopped && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
+}
+
+/// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
+/// solver's verdict said otherwise.
+Final_Point judge_verdict(Xolner_Model_Information& XMI, bool square_system,
+                          Final_Slacks slacks = Final_Slacks::put_in_range) {
+    const bool holds = holds_for_caller(XMI, slacks);
+    if (!holds || XMI.failed()) return judged(holds);
+    if (square_system) {
+        to_document(XMI, Spacing::blank_around,
+                    " ** The point satisfies every row and bound to RTNWTR in the units of the model.");
+    } else {
+        to_document(XMI, Spacing::blank_before, " ** The point satisfies every row and bound to RTNWTR",
+                    " in the units of the model,");
+        to_document(XMI, Spacing::blank_after, "    although the rows in the solver's units still miss",
+                    " its feasibility tolerance.");
+    }
+    return Final_Point::holds;
+}
+
 }  // namespace
 
 bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
@@ -304,35 +340,32 @@ bool square_system_failed(const Xolner_Model_Information& XMI) {
     }
 }
 
-void judge_ending_on_range(Xolner_Model_Information& XMI) {
+void judge_final_point(Xolner_Model_Information& XMI) {
+    Final_Point& point = XMI.main_loop.final_point;
+    point = Final_Point::not_judged;
     const State state = XMI.LJSTAT;
-    if (square_system_failed(XMI)) {
+    if (state == State::function_errors && XMI.LJPHAS == Phase::feasible) {
+        // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows.
+        point = judged(verify_point(XMI));
+    } else if (square_system_failed(XMI)) {
         // The Newton steps aim at RTNWMJ in the scaled rows, and the presolve at its own row tolerances; a system that
         // fails a test of its structure may still be satisfied where it stopped.
-        XMI.main_loop.final_point_holds = holds_for_caller(XMI);
-        if (XMI.main_loop.final_point_holds && !XMI.failed()) {
-            to_document(XMI, Spacing::blank_around,
-                        " ** The point satisfies every row and bound to RTNWTR in the units of the model.");
-        }
+        point = judge_verdict(XMI, /*square_system=*/true);
+    } else if (XMI.LSSQRS) {
         return;
+    } else if (ended_as_infeasible(XMI)) {
+        point = judge_verdict(XMI, /*square_system=*/false);
+    } else if (stopped_before_feasible(XMI)) {
+        // A later OPTIMIZE goes on from a limit or a stop, and must find the point as it was left. The test is part of
+        // the ending, which the time limit must not cut short.
+        const Time_Limit_Pause pause(XMI);
+        const bool resumable = state != State::function_errors;
+        point =
+            judge_verdict(XMI, /*square_system=*/false, resumable ? Final_Slacks::left : Final_Slacks::put_in_range);
+    } else if (state == State::presolve_infeasible || state == State::out_of_range ||
+               (state == State::unbounded && nothing_is_unbounded(XMI))) {
+        point = judged(holds_for_caller(XMI));
     }
-    if (XMI.LSSQRS) return;
-    if (ended_as_infeasible(XMI)) {
-        XMI.main_loop.final_point_holds = holds_for_caller(XMI);
-        if (XMI.main_loop.final_point_holds && !XMI.failed()) {
-            to_document(XMI, Spacing::blank_before, " ** The point satisfies every row and bound to RTNWTR",
-                        " in the units of the model,");
-            to_document(XMI, Spacing::blank_after, "    although the rows in the solver's units still miss",
-                        " its feasibility tolerance.");
-        }
-        return;
-    }
-    XMI.main_loop.nothing_unbounded =
-        state == State::unbounded &&
-        (every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI) || XMI.main_loop.limit_without_fall);
-    const bool on_range =
-        state == State::presolve_infeasible || state == State::out_of_range || XMI.main_loop.nothing_unbounded;
-    if (on_range) XMI.main_loop.final_point_holds = holds_for_caller(XMI);
 }
 
 }  // namespace xolner

@@ -1,5 +1,7 @@
 // The ways in which an optimization ends. Each sets the state LJSTAT and the branch code LBRANCH, and tells the caller
 // why. In phase 1 the post-triangular variables have not been kept up to date, so each ending computes them first.
+// judge_final_point then decides, in one place for every ending, whether the point is to be tested in the caller's
+// units, and leaves the outcome beside LJSTAT; interface/final_status.cpp reads the caller's statuses from the two.
 #pragma once
 
 #include "model/model_measures.hpp"
@@ -43,14 +45,20 @@ void end_on_function_errors(Xolner_Model_Information& XMI);
 /// The ending when the work array is too small.
 void end_out_of_memory(Xolner_Model_Information& XMI);
 
-/// The limit RTMAXV stands for infinity, and a slack of a relaxed row can reach it at a point that satisfies every row.
-/// When every variable has two finite bounds nothing can be unbounded either. So after an ending on that limit, or an
-/// unbounded one with every variable boxed, the point is checked against the caller's rows and bounds. Only the slacks
-/// are free of the limit there: a variable without a bound of its own, other than the objective, is still held to
-/// RTMAXV. Likewise after a point has been called infeasible: the sum of infeasibilities is measured in the scaled rows
-/// and aimed at RTNWMI there, and a point can satisfy the caller's rows to RTNWTR while that sum stays above it. And
-/// after a square system has failed, which the solver tells by its own tolerances.
-void judge_ending_on_range(Xolner_Model_Information& XMI);
+/// Sets main_loop.final_point, the one word beside LJSTAT from which the caller's statuses are read, at the end of
+/// every optimization: where the ending is no verdict on the point, or its verdict rests on the solver's own units or
+/// on the limit RTMAXV, the point is evaluated once more and tested against the caller's rows and bounds. These are:
+/// - function errors in phase 2: they may have come at a trial point, or from derivatives alone;
+/// - a stop before a feasible point was found, on a limit, at the caller's request or on function errors: the point
+///   may satisfy the caller's rows all the same;
+/// - a failed square system, which the solver tells by its own tolerances;
+/// - a point called infeasible: the sum of infeasibilities is measured in the scaled rows and aimed at RTNWMI there,
+///   and a point can satisfy the caller's rows to RTNWTR while that sum stays above it;
+/// - an ending on the limit RTMAXV, which stands for infinity, and which a slack of a relaxed row can reach at a point
+///   that satisfies every row; and "unbounded" where nothing can be (see the Final_Point value misses). Only the
+///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
+///   held to RTMAXV.
+void judge_final_point(Xolner_Model_Information& XMI);
 
 /// Whether a square system ended without being solved, by its structure, its presolve, slow progress or a value
 /// beyond RTMAXV. The point is then checked against the caller's rows and bounds as well.

@@ -77,14 +77,17 @@ void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
     optimize_within_time_limit(XMI, start_time);
-    if (stopped_by_time_limit(XMI)) end_at_kept_point(XMI);
+    if (!stopped_by_time_limit(XMI)) return;
+    end_at_kept_point(XMI);
+    if (!XMI.failed()) judge_final_point(XMI);
 }
 
 void Optimizer::run() {
-    XMI.main_loop.final_point_holds = XMI.main_loop.nothing_unbounded = XMI.main_loop.limit_without_fall = false;
+    XMI.main_loop.final_point = Final_Point::not_judged;
+    XMI.main_loop.limit_without_fall = false;
     Stage stage = first_stage();
     while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
-    if (!XMI.failed()) judge_ending_on_range(XMI);
+    if (!XMI.failed()) judge_final_point(XMI);
 }
 
 Optimizer::Stage Optimizer::run_stage(Stage stage) {

@@ -14,7 +14,7 @@ namespace xolner::test {
 namespace {
 
 /// The sum of the violations of the rows at the point reported, in the caller's units.
-double total_violation(const Model& model, const Result& result) {
+double total_violation(const Model& model, const Report& result) {
     double sum = 0.0;
     for (const Row& row : model.rows) {
         const double value = row.function(result.variables.value);
@@ -130,26 +130,40 @@ TEST(Infeasibility, IsNeverCalledWhereTheRowsHoldInTheCallersUnits) {
     }
 }
 
+struct Valley {
+    Model model;
+    Formula x, y;
+};
+
+struct Valley_Case {
+    double coefficient;
+    bool scaling;
+    int model_status;  // expected
+};
+
+/// c (1e4 (y - x^2)^2 + (1 - x)^2) <= 0, from (-1.2, 1) in [-2, 2]^2.
+Valley valley(double coefficient) {
+    Valley valley;
+    valley.x = valley.model.add_variable(-2.0, -1.2, 2.0);
+    valley.y = valley.model.add_variable(-2.0, 1.0, 2.0);
+    const Formula& x = valley.x;
+    valley.model.add_row(coefficient * (1e4 * square(valley.y - square(x)) + square(1.0 - x)) <= 0.0);
+    return valley;
+}
+
 // The row holds only at (1, 1), at the end of a curved valley, and with few iterations allowed without a significant
 // change the search for a feasible point stops there slowly, before it has reached it. Where c makes the miss smaller
 // than RTNWTR in the caller's units (c = 1e-7 scaled; c = 1 unscaled, where the miss is below RTNWTR but above the
 // solver's tolerance), the point is feasible for the caller, and the ending says so; the solver status still says that
 // the solve was cut short.
 TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) {
-    const struct {
-        double coefficient;
-        bool scaling;
-        int model_status;
-    } cases[] = {
+    const Valley_Case cases[] = {
         {1e-7, true, XOI_MODEL_INTERMEDIATE_FEASIBLE},
         {1.0, false, XOI_MODEL_INTERMEDIATE_FEASIBLE},
         {1.0, true, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
     };
     for (const auto& expected : cases) {
-        Model model;
-        const Formula x = model.add_variable(-2.0, -1.2, 2.0);
-        const Formula y = model.add_variable(-2.0, 1.0, 2.0);
-        model.add_row(expected.coefficient * (1e4 * square(y - square(x)) + square(1.0 - x)) <= 0.0);
+        auto [model, x, y] = valley(expected.coefficient);
         model.minimize(x + y);
         model.options = {{"LFNICR", 2}, {"RTOBJL", 1e-5}, {"LSSCAL", expected.scaling}};
         const Result result = solve(model);
@@ -161,6 +175,42 @@ TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) 
         const bool holds = total_violation(model, result) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
+    }
+}
+
+// The same valley, stopped by the iteration limit in the search for a feasible point, beside a row that holds with its
+// slack in the basis. Where c makes the miss smaller than RTNWTR in the caller's units, the point is feasible for the
+// caller, and the statuses say so; where it does not, they say that it is infeasible. Either way the limit is the
+// solver status, and the next OPTIMIZE goes on from the point as it was left, to the end of a solve without the stop.
+TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCallersUnits) {
+    const Valley_Case cases[] = {
+        {1e-7, true, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-7, false, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-3, true, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.coefficient);
+        SCOPED_TRACE(expected.scaling);
+        auto [model, x, y] = valley(expected.coefficient);
+        model.add_row(x * y + y >= -10.0);
+        model.minimize(x + y);
+        model.options = {{"LSSCAL", expected.scaling}};
+        const Result plain = solve(model);
+        model.options_file = "LFITER 5\nINPUT\nOPTIMIZE\nOUTPUT\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
+        const Result stopped = solve(model);
+        SCOPED_TRACE(stopped.log.text());
+        ASSERT_EQ(stopped.reports.size(), 2u);
+        const Report& first = stopped.reports.front();
+        EXPECT_EQ(first.model_status, expected.model_status);
+        EXPECT_EQ(first.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+        EXPECT_EQ(first.iterations, 5);
+        const bool holds = total_violation(model, first) <= 6.37e-7;
+        EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
+        EXPECT_EQ(first.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
+        const Report& resumed = stopped.reports.back();
+        EXPECT_EQ(resumed.model_status, plain.model_status);
+        EXPECT_EQ(resumed.iterations, plain.iterations);
+        EXPECT_EQ(resumed.objective, plain.objective);
     }
 }
 

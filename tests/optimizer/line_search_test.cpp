@@ -259,7 +259,7 @@ TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
 
         double log_time = 0.0;
         Xofsta(XMI, log_time);  // as the main loop ends on a variable at the limit
-        judge_ending_on_range(XMI);
+        judge_final_point(XMI);
         EXPECT_EQ(final_status(XMI).model, c.model_status);
     }
 }

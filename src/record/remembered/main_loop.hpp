@@ -5,18 +5,26 @@
 
 namespace xolner {
 
+/// An ending that is no verdict on the point (a limit, a stop, function errors), or whose verdict rests on the solver's
+/// own units or on the limit RTMAXV (infeasible, unbounded, a value beyond RTMAXV, a failed square system), has its
+/// point evaluated once more and tested against every row and bound to RTNWTR in the caller's units.
+enum class Final_Point : unsigned char {
+    not_judged,  // the state says all
+    holds,       // every row and bound holds
+    misses,      // a row or bound misses; for "unbounded": and nothing can be unbounded there
+};
+
 /// What the main loop needs when an interrupted optimization is resumed within the same solve.
 struct Main_Loop_Memory {
     double Dlast = 0.0;  // the dual variable at the last test of its weight
     int Ncall = 0;       // sweeps over the rows that the last step took
     int N15 = 0;         // successive requests for an exchange proposal
-    // After an ending that is no verdict on the point (function errors in phase 2, RTMAXV, RTMAXJ at the start): the
-    // rows were evaluated at the point once more, and held.
-    bool final_point_holds = false;
-    // "unbounded" though every variable has two finite bounds, only a slack reached the limit, or the objective did not
-    // fall on the way there as its slope promised
-    bool nothing_unbounded = false;
-    // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step.
+    // What the ending found when it evaluated its point once more in the caller's units: beside LJSTAT the one other
+    // word from which the caller's statuses are read. judge_final_point writes it at every ending of OPTIMIZE, and
+    // INPUT at its own ending on function errors.
+    Final_Point final_point = Final_Point::not_judged;
+    // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step:
+    // what judge_final_point weighs when the ending is "unbounded".
     bool limit_without_fall = false;
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
     // The sum of infeasibilities when phase 1 last relaxed rows that were worth violating: it does so again only below.
