@@ -91,7 +91,7 @@ TEST(SolutionReport, MapsFinalStatesToStatuses) {
         {structural_error, Phase::newton, [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0); },
          XOI_MODEL_LOCALLY_INFEASIBLE, XOI_SOLVER_NORMAL},
         {structural_error, Phase::newton,
-         [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0), XMI.main_loop.final_point_holds = true; },
+         [](Record& XMI) { XMI.LSSQRS = true, XMI.GRES.fill(0.0), XMI.main_loop.final_point = Final_Point::holds; },
          XOI_MODEL_SOLVED_SINGULAR, XOI_SOLVER_NORMAL},
     };
     for (const auto& ending : cases) {
