@@ -214,5 +214,42 @@ TEST(TimeLimit, InPhaseOneEndsAtThePointOfTheLastStep) {
     EXPECT_GT(first_iteration, 0);
 }
 
+// The time limit in the search for a feasible point, at a point that satisfies the rows to RTNWTR in the caller's
+// units: 1e-7 (1e4 (y - x^2)^2 + (1 - x)^2) <= 0 holds only at (1, 1), at the end of a curved valley, which phase 1
+// follows within that tolerance. Wherever the limit falls there, between two steps or within one (where the solve
+// ends at the point of the last test of the limits), the model status says that the point satisfies the rows, and the
+// solver status that the time was up. Not tested: the first two iterations that call themselves phase 1, which lose
+// the feasibility that the solver's tolerance first granted and go back to phase 0, where a stop says nothing of the
+// point.
+TEST(TimeLimit, InPhaseOneSaysThatAPointWithinTheCallersToleranceSatisfiesTheRows) {
+    Model model;
+    const Formula x = model.add_variable(-2.0, -1.2, 2.0);
+    const Formula y = model.add_variable(-2.0, 1.0, 2.0);
+    model.add_row(1e-7 * (1e4 * square(y - square(x)) + square(1.0 - x)) <= 0.0);
+    model.add_row(x * y + y >= -10.0);
+    model.minimize(x + y);
+    constexpr double cost = 0.01;
+    constexpr double tolerance = 6.37e-7;  // RTNWTR
+    const std::string program = "INPUT\nOPTIMIZE\nOUTPUT\nEXIT\n";
+    const Slow_Solve straight = run_slowly(model, program, 1e8, cost);
+    int first_iteration = -1;  // of phase 1
+    int stops = 0;
+    for (std::size_t call = 0; call + 1 < straight.marks.size(); ++call) {
+        const Call_Mark& mark = straight.marks[call];
+        if (mark.phase != Phase::infeasible) continue;
+        if (first_iteration < 0) first_iteration = mark.iteration;
+        if (mark.iteration <= first_iteration + 1) continue;
+        SCOPED_TRACE("limit in call " + std::to_string(call + 1));
+        const Slow_Solve stopped = run_slowly(model, program, (static_cast<double>(call) + 0.5) * cost, cost);
+        ASSERT_EQ(stopped.result.reports.size(), 1u) << stopped.result.log.text();
+        const Report& report = stopped.result.reports.front();
+        ASSERT_LE(std::max(model.rows[0].function(report.variables.value), 0.0), tolerance);
+        EXPECT_EQ(report.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << stopped.result.log.text();
+        EXPECT_EQ(report.solver_status, XOI_SOLVER_TIME_LIMIT);
+        ++stops;
+    }
+    EXPECT_GT(stops, 0);
+}
+
 }  // namespace
 }  // namespace xolner::test
