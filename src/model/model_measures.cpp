@@ -242,16 +242,21 @@ void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags) {
 double objective_size_for_stationarity(const Xolner_Model_Information& XMI) {
     const int row = objective_row(XMI);
     if (XMI.LJPHAS != Phase::feasible || row == 0) return XMI.RVOBJB;
-    const double row_scale = XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + row) : 1.0;
     double terms = 0.0;
+    double coefficient = 0.0;  // of the objective column, when the row holds it and it is not the row's slack
     for (const int k : row_elements(XMI, row)) {
         const int column = XMI.RCNU(k);
+        if (column == XMI.LJOBJC) coefficient = std::abs(XMI.JACE(XMI.LJNR(k)));
         if (column == XMI.LJOBJC || is_fixed(XMI, column)) continue;
         terms += std::abs(XMI.JACE(XMI.LJNR(k)) * XMI.XSOL(column));
     }
+    // The terms are the row's. The slack of an objective row is the objective in the row's units; an objective variable
+    // is the row's terms over its coefficient, which the row's scale does not change.
+    const double to_objective = coefficient == 0.0 ? (XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + row) : 1.0)
+                                                   : (XMI.LSSCAL ? XMI.CSCL(XMI.LJOBJC) : 1.0) / coefficient;
     const double start = XMI.main_loop.objective_at_phase_2_start;
     const double change = std::isnan(start) ? 0.0 : std::abs(XMI.RVOBJO - start);
-    return std::min(XMI.RVOBJB, std::max({terms * row_scale, change, 1.0}));
+    return std::min(XMI.RVOBJB, std::max({terms * to_objective, change, 1.0}));
 }
 
 void Xoclmx(Xolner_Model_Information& XMI) {

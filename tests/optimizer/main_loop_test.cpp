@@ -562,29 +562,43 @@ TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
 }
 
 // A constant in the objective makes its value large and leaves its derivatives as they were, so it says nothing about
-// whether a point is stationary. Every answer called optimal must be, scaled or not; without the constant the answers
-// are optimal.
+// whether a point is stationary. Every answer called optimal must be, scaled or not, and whether the objective is a
+// row or a variable that a row defines with a large coefficient, whose terms are not the objective's; without the
+// constant the answers are optimal.
 TEST(MainLoop, AConstantInTheObjectiveMakesNoPointOptimal) {
     for (const double constant : {0.0, 1e8, 1e12, 1e14, 1e16})
-        for (const bool scaled : {true, false}) {
-            const std::string label = "constant " + std::to_string(constant) + (scaled ? " scaled" : " unscaled");
-            Model model;
-            model.options = {{"LSSCAL", scaled}};
-            const Formula x = model.add_variable(-10.0, -1.2, 10.0), y = model.add_variable(-10.0, 1.0, 10.0);
-            const Formula z = model.add_variable(-10.0, 0.5, 10.0);
-            model.add_row(x + y + z <= 5.0);
-            model.minimize(constant + 1e8 * square(y - square(x)) + square(1.0 - x) + square(z));
-            const Result result = solve(model);
-            if (constant == 0.0) {
-                EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << label;
+        for (const bool scaled : {true, false})
+            for (const bool as_variable : {false, true}) {
+                const std::string label = "constant " + std::to_string(constant) + (scaled ? " scaled" : " unscaled") +
+                                          (as_variable ? " variable" : " row");
+                Model model;
+                model.options = {{"LSSCAL", scaled}};
+                const Formula x = model.add_variable(-10.0, -1.2, 10.0), y = model.add_variable(-10.0, 1.0, 10.0);
+                const Formula z = model.add_variable(-10.0, 0.5, 10.0);
+                model.add_row(x + y + z <= 5.0);
+                const Formula gap = 1e8 * square(y - square(x)) + square(1.0 - x) + square(z);
+                if (as_variable) {
+                    const Formula objective = model.add_variable();
+                    model.add_row(1e9 * objective == 1e9 * (constant + gap));
+                    model.minimize(objective);
+                } else {
+                    model.minimize(constant + gap);
+                }
+                const Result result = solve(model);
+                if (constant == 0.0) {
+                    EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << label;
+                }
+                if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) {
+                    // The only stationary point is the minimum (1, 1, 0).
+                    EXPECT_LE(result[gap], 1e-8) << label;
+                    if (!as_variable) {
+                        EXPECT_TRUE(is_optimal(model, result)) << label;
+                    }
+                } else {
+                    EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << label;
+                    EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED) << label;
+                }
             }
-            if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) {
-                EXPECT_TRUE(is_optimal(model, result)) << label;
-            } else {
-                EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << label;
-                EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED) << label;
-            }
-        }
 }
 
 TEST(MainLoop, NoStepCrossesARidgeToAWorsePoint) {
