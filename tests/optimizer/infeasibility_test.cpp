@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "model/sample_model.hpp"
+#include "optimizer/final_status.hpp"
 #include "support/classic_problems.hpp"
+#include "support/loaded_model.hpp"
 #include "support/solution_checks.hpp"
 
 namespace xolner::test {
@@ -161,6 +164,32 @@ TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) 
         const bool holds = total_violation(model, result) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
+    }
+}
+
+// A residual is judged in the caller's units, so that a row's scale factor cannot hide it; one that is not a number
+// does not hold.
+TEST(Infeasibility, ARowHoldsForTheCallerOnlyWithinTheToleranceInItsOwnUnits) {
+    Loaded_Model loaded(sample_model());
+    auto& XMI = loaded.XMI;
+    XMI.LSSCAL = true;
+    XMI.LKPPTR = 0;
+    for (int position = 1; position <= XMI.LJNROW; ++position) XMI.RNTO(position) = position;
+    const struct {
+        double residual, scale;
+        bool holds;
+    } cases[] = {
+        {1e-7, 1.0, true},
+        {1e-7, 100.0, false},
+        {1e-5, 0.01, true},
+        {std::nan(""), 1.0, false},
+    };
+    for (const auto& c : cases) {
+        XMI.GRES.fill(0.0);
+        XMI.CSCL.fill(1.0);
+        XMI.GRES(2) = c.residual;
+        XMI.CSCL(XMI.LJNSTR + 2) = c.scale;
+        EXPECT_EQ(is_feasible_for_caller(XMI, 1e-6), c.holds) << c.residual << " scaled by " << c.scale;
     }
 }
 
