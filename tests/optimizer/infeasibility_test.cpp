@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "model/model_measures.hpp"
+#include "model/sample_model.hpp"
+#include "optimizer/final_status.hpp"
 #include "support/classic_problems.hpp"
+#include "support/loaded_model.hpp"
 #include "support/solution_checks.hpp"
 
 namespace xolner::test {
@@ -211,6 +215,32 @@ TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCaller
         EXPECT_EQ(resumed.model_status, plain.model_status);
         EXPECT_EQ(resumed.iterations, plain.iterations);
         EXPECT_EQ(resumed.objective, plain.objective);
+    }
+}
+
+// A residual is judged in the caller's units, so that a row's scale factor cannot hide it; one that is not a number
+// does not hold.
+TEST(Infeasibility, ARowHoldsForTheCallerOnlyWithinTheToleranceInItsOwnUnits) {
+    Loaded_Model loaded(sample_model());
+    auto& XMI = loaded.XMI;
+    XMI.LSSCAL = true;
+    XMI.LKPPTR = 0;
+    for (int position = 1; position <= XMI.LJNROW; ++position) XMI.RNTO(position) = position;
+    const struct {
+        double residual, scale;
+        bool holds;
+    } cases[] = {
+        {1e-7, 1.0, true},
+        {1e-7, 100.0, false},
+        {1e-5, 0.01, true},
+        {std::nan(""), 1.0, false},
+    };
+    for (const auto& c : cases) {
+        XMI.GRES.fill(0.0);
+        XMI.CSCL.fill(1.0);
+        XMI.GRES(2) = c.residual;
+        XMI.CSCL(XMI.LJNSTR + 2) = c.scale;
+        EXPECT_EQ(is_feasible_for_caller(XMI, 1e-6), c.holds) << c.residual << " scaled by " << c.scale;
     }
 }
 

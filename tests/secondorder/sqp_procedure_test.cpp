@@ -238,6 +238,7 @@ TEST(Sqp, DiagonalOfTheReducedHessianFollowsWhatChangesBetweenStarts) {
                  }
              }
              const int entering = XMI.LJCOLI;
+             ASSERT_NE(entering, 0) << "no superbasic enters the rows of a basic structural";
              XMI.LBINVR = Reason::exchange_and_invert;
              Xordgr(XMI);
              ASSERT_EQ(XMI.BASC(entering), status::basic);
