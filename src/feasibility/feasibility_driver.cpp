@@ -309,10 +309,16 @@ Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     return Stage::done;
 }
 
-/// A square system counts as solved only if its rows hold in the caller's units too, and none of its inequalities had
-/// to stay relaxed.
+/// A square system counts as solved only if none of its inequalities had to stay relaxed, and every row holds in the
+/// caller's units too. The Newton steps hold their own rows to that. The rows that the presolve solved, to a tolerance
+/// relative to their size, and the relaxed inequalities, whose test allows for the rounding of large terms, are
+/// evaluated at the point, as at the other endings that say the rows hold.
 void report_square_system(Xolner_Model_Information& XMI) {
-    const bool solved = square_system_converged(XMI) && !relaxed_row_is_violated(XMI);
+    bool solved = square_system_converged(XMI) && !relaxed_row_is_violated(XMI);
+    if (solved && (XMI.LKNPRE > 0 || XMI.LKNINF > 0)) {
+        solved = holds_for_caller(XMI);
+        if (XMI.failed()) return;
+    }
     if (!solved) XMI.LJSTAT = State::slow_progress;
     Xonmsg(XMI, solved ? Message::square_system_solved : Message::square_slow_convergence, Delivery::screen_flushed);
 }
@@ -329,6 +335,7 @@ Stage finish(Xolner_Model_Information& XMI, bool after_step) {
         log_last_iteration(XMI);
         XMI.LSINVN = true;
         if (adjusted) report_square_system(XMI);
+        if (XMI.failed()) return Stage::done;
     } else if (adjusted && (XMI.LKPOST > 0 || !XMI.LSINVN) && !jacobian_is_constant(XMI)) {
         XMI.LSINVN = false;
         XMI.LBINVR = Reason::refactorize;

@@ -77,8 +77,9 @@ int refine_solver_status(const Xolner_Model_Information& XMI, int status) {
     return status;
 }
 
-/// Newton steps that met the solver's own tolerance, with no inequality left violated, and stopped only because the
-/// rounding of a row's terms kept it above RTNWTR in the caller's units: no verdict on the system.
+/// Newton steps that met the solver's own tolerance, with no inequality clearly violated, and stopped only because a
+/// row still missed RTNWTR in the caller's units (the rounding of its terms, or a tolerance relative to its size, can
+/// keep it there): no verdict on the system.
 bool stopped_by_rounding(const Xolner_Model_Information& XMI) {
     return XMI.LJSTAT == State::slow_progress && XMI.RVGMAX <= XMI.RTNWMJ && !relaxed_row_is_violated(XMI);
 }

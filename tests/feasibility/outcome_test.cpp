@@ -112,6 +112,31 @@ std::vector<Ending> endings() {
              m.variables[1].start = 0.5;
          },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
+        // From farther away the steps with the first factors gain less than a third each, once below the tight
+        // tolerance: fresh factors, not the rounding, are what they lack.
+        {"square whose chord steps slow down below the tight tolerance", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {square(x + 1e4) - 2e4 * x + y == 1e8 + 2.0, x - y == 0.0};
+             m.variables[0].start = 5.0;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_SOLVED, line_of(Message::square_system_solved), "", XOI_SOLVER_NORMAL},
+        // The presolve solves a row to a tolerance relative to its size, 4.5e-4 here, and a relaxed inequality holds
+        // to a bound tolerance that allows for the rounding of large terms, 1.5e-3 here.
+        {"square with a presolved row that misses in the caller's units", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {1e8 * square(x) == 2e8, x - y == 0.0};
+             m.variables[0].start = 1.5;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
+        {"square with a relaxed inequality that misses in the caller's units", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 20.0, x - y == 0.0, 1e3 * x + 1e3 * y >= 2e4 + 1.5e-3};
+             m.variables[0].start = 3.0;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
         {"square at the rounding floor of a row", square_system,
          [](Model& m, X x, X y) {
              // x^2 + y = 2, computed with terms of 1e8, which leave a residual that the tightest tolerance cannot reach
