@@ -82,6 +82,24 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
+/// A superbasic slack beyond the range of the variables, on a side of its row that has no bound, that still improves
+/// the objective as it grows. Its reduced gradient is small only because the slack is large: moved by its own size it
+/// would change the objective by more than the optimality tolerance allows, so the point is no optimum, and the row's
+/// value runs away as a variable does when it reaches infinity. Returns the column, or 0.
+int growing_slack(const Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS != Phase::feasible) return 0;
+    const double allowed = XMI.RTREDI * std::max(std::abs(XMI.RVOBJO), 1.0);
+    for (int p = 1; p <= XMI.LKNSUP; ++p) {
+        const int j = XMI.RGFR(p);
+        const double value = XMI.XSOL(j);
+        if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) continue;
+        if (std::abs(value) < XMI.RTMAXU) continue;
+        const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
+        if (change < -allowed) return j;
+    }
+    return 0;
+}
+
 /// Makes the last column at infinity the critical one, unless one is known already.
 void find_infinite_variable(Xolner_Model_Information& XMI) {
     if (XMI.LSRANG && XMI.LJCLCR != 0) return;
@@ -91,6 +109,10 @@ void find_infinite_variable(Xolner_Model_Information& XMI) {
             XMI.LSRANG = true;
             return;
         }
+    }
+    if (const int slack = growing_slack(XMI); slack != 0) {
+        XMI.LJCLCR = slack;
+        XMI.LSRANG = true;
     }
 }
 
@@ -271,14 +293,14 @@ bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
     return true;
 }
 
-/// Whether a variable other than the objective has reached the limit RTMAXV. A slack can reach it alone when the
-/// phases hold it to +-RTMAXV: its row's value is then large, but the variables are not, and may stay finite at the
-/// optimum.
+/// Whether a variable other than the objective has reached the limit RTMAXV, or a slack runs away with the objective.
+/// A slack can reach the limit alone when the phases hold it to +-RTMAXV: its row's value is then large, but the
+/// variables are not, and may stay finite at the optimum.
 bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         if (!is_objective(XMI, j) && std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) return true;
     }
-    return false;
+    return growing_slack(XMI) != 0;
 }
 
 /// Whether "unbounded" is no conclusion: every variable has two finite bounds, only a slack reached the limit, or the

@@ -349,6 +349,55 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
     }
 }
 
+// A row that grows faster than the objective lets the objective grow without limit while the row's reduced gradient,
+// in the terms of its huge slack, falls below any tolerance. Such a point is no optimum; the bounded twin is one. With
+// a free variable beside it, the model is not one whose every variable is boxed, and it is unbounded.
+TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
+    struct Case {
+        const char* name;
+        Row (*row)(const Formula&);
+        bool bounded;
+        bool unbounded_beside_a_free_variable;
+    };
+    const Case cases[] = {
+        {"x^7 >= 1", [](const Formula& x) { return pow(x, 7.0) >= 1.0; }, false, true},
+        // Unscaled with RTMAXV 1e5, x stays superbasic and creeps towards the point where the row reaches the true
+        // infinity.
+        {"x^3 >= 1", [](const Formula& x) { return pow(x, 3.0) >= 1.0; }, false, false},
+        {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false, true},
+        {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool scaled : {true, false}) {
+            for (const double range : {1e5, 0.0}) {
+                for (const bool free_neighbour : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << (scaled ? "" : ", unscaled") << (range > 0.0 ? ", RTMAXV 1e5" : "")
+                                 << (free_neighbour ? ", beside a free variable" : ""));
+                    Model model;
+                    model.options = {{"LSSCAL", scaled}, {"LFITER", 200}};  // a crawl to the limit ends on it
+                    if (range > 0.0) model.options.push_back({"RTMAXV", range});
+                    const Formula x = model.add_variable(-infinity, 1.0);
+                    model.add_row(c.row(x));
+                    if (free_neighbour) model.add_row(model.add_variable() == 0.0);
+                    model.maximize(x);
+                    const Result result = solve(model);
+                    EXPECT_EQ(result.code, 0);
+                    if (c.bounded) {
+                        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+                        EXPECT_NEAR(result[x], std::pow(2.0, 1.0 / 7.0), 1e-6);
+                    } else if (free_neighbour && c.unbounded_beside_a_free_variable) {
+                        EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+                    } else {
+                        EXPECT_NE(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+                        EXPECT_NE(result.model_status, XOI_MODEL_OPTIMAL);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The slack moves towards the side of its row that has no bound, and the step tests stop it at the range of the
 // variables. It stays there and goes on in the next iteration: put on its bound, the true infinity, it would leave the
 // row's value meaningless.
