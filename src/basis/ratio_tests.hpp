@@ -21,8 +21,9 @@ double step_limit(const Xolner_Model_Information& XMI, int variable, double boun
 /// RVBDSB. With `max_one` only a variable that blocks a step below 1.5 becomes critical.
 void Xomxss(Xolner_Model_Information& XMI, bool max_one);
 
-/// Whether the critical superbasic LJCLSB heads for a bound RVBDSB that step_limit meets at the range of the variables:
-/// a side of its row without a bound, at the true infinity. RVTHMA only takes the slack to the range of the variables,
+/// Whether the critical superbasic LJCLSB heads for a side of its row without a bound: RVBDSB is the true infinity and
+/// the phase is not the feasibility phase, the rule by which step_limit meets that bound at the range of the variables,
+/// whether or not the slack still lies within the range. RVTHMA only takes the slack to the range of the variables,
 /// where nothing holds it: a test that would take LJCLSB over as the critical variable drops it, as the test over the
 /// basic variables does, so that no trial point puts it on that side. Every step test that takes LJCLSB over asks this
 /// first; the objective, which reaches its infinity when it is unbounded, is still taken over.

@@ -5,7 +5,9 @@
 // A side of a variable that has no bound holds one of two values. A structural variable's is the range of the
 // variables, +-RTMAXV, and so is a side of a row while the row is relaxed: the variable is held there. A side of a row
 // that has no bound, and a side of the column that carries the objective where the caller gave none, is the true
-// infinity, +-RVINFI: a row's value, like the objective, may be as large as the model makes it. The rule lives here:
+// infinity, +-RVINFI: a row's value, like the objective, may be as large as the model makes it. A fixed structural
+// variable keeps its value even beyond the range, so its two equal bounds may be one of these values, which the tests
+// of a single bound below then read as no bound; whether the variable can move is is_fixed. The rule lives here:
 // - whether a bound is no bound is asked through is_no_lower_bound and is_no_upper_bound, which know both values, and
 //   whether it is the true infinity through is_true_infinity;
 // - a missing side becomes the true infinity through lower_or_infinity and upper_or_infinity, which free_slacks

@@ -284,10 +284,11 @@ void end_out_of_memory(Xolner_Model_Information& XMI) {
 
 namespace {
 
-/// Whether every variable other than the objective has two finite bounds.
+/// Whether every variable other than the objective has two finite bounds. A fixed variable has, whatever its value: one
+/// fixed beyond the range of the variables keeps that value, which may be the true infinity.
 bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
-        if (is_objective(XMI, j)) continue;
+        if (is_objective(XMI, j) || is_fixed(XMI, j)) continue;
         if (is_no_lower_bound(XMI, XMI.XMIN(j)) || is_no_upper_bound(XMI, XMI.XMAX(j))) return false;
     }
     return true;

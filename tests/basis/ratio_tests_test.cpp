@@ -141,6 +141,15 @@ TEST(RatioTests, OnlyASlackHeadingForASideWithoutABoundMeetsTheRangeInstead) {
         XMI.RVBDSB = bound;
         EXPECT_EQ(superbasic_meets_no_bound(XMI), test.dropped);
     }
+    // Without a critical superbasic, RVBDSB keeps the bound of the last critical variable, which may be the true
+    // infinity; there is nothing to drop.
+    Vertex vertex(1, 2);
+    auto& XMI = vertex.XMI;
+    XMI.RPSOBJ = 1.0;
+    XMI.LJOBJC = 2;
+    XMI.LJCLSB = 0;
+    XMI.RVBDSB = XMI.RVINFI;
+    EXPECT_FALSE(superbasic_meets_no_bound(XMI));
 }
 
 /// Row 1 is log(x) + y = 0, undefined at x = 0, the lower bound of x, and defined at its upper bound 2. The variable x

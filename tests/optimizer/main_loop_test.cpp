@@ -467,6 +467,23 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
     }
 }
 
+// x stops on its bound, which lies within a rounding unit of the limit: "unbounded" for the step tests, but no variable
+// can be while each has two bounds. A fixed variable has, also at the limit or at +-1e30, which the input keeps for it.
+TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
+    for (const double value : {1e5, 1e30, -1e30}) {
+        SCOPED_TRACE(value);
+        Model model;
+        model.options = {{"RTMAXV", 1e5}};
+        const Formula x = model.add_variable(0.0, 1.0, 99999.9999), y = model.add_variable(0.0, 0.5, 1.0);
+        const Formula z = model.add_variable(value, value, value);
+        model.add_row(x + y + 1e-25 * z <= 3e5);
+        model.maximize(x + square(y));
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+    }
+}
+
 TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     Model model;
     const Formula x = model.add_variable(-infinity, 300.0);
