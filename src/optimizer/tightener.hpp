@@ -9,7 +9,8 @@
 // a row is undefined was not evaluated, so it is never kept, taken back or fitted by a cut.
 //
 //   tightening.cpp          the entry, the test of the point, the failure exits and the end
-//   tightening_steps.cpp    the direction, the trial point, the tests of the step and its cuts
+//   tightening_steps.cpp    the direction, the trial point, the tests of the step, the remedies of a rejected step
+//                           with the factors it was taken with, and its cuts
 //   tightening_basis.cpp    the basis repair and the basis change
 #pragma once
 
@@ -94,7 +95,8 @@ private:
     Stage fail_because(const char* reason);
     Stage fail(const char* trace_text);
 
-    // tightening_steps.cpp: the direction, the trial point, the tests of the step and its cuts.
+    // tightening_steps.cpp: the direction, the trial point, the tests of the step, the remedies of a rejected step with
+    // the factors it was taken with, and its cuts.
     Stage find_step();
     Stage try_step();
     bool trial_is_defined();

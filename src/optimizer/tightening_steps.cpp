@@ -1,5 +1,6 @@
-// The steps of the tightening iterations: the Newton direction, the trial point, the tests of the step, and the cuts
-// of a step that reduced the residuals too little.
+// The steps of the tightening iterations: the Newton direction, the trial point, the tests of the step, the remedies of
+// a rejected step while the factors are those it was taken with (new factors at the trial point or at the point before
+// it), and the cuts of a step that reduced the residuals too little.
 
 #include <algorithm>
 #include <cmath>

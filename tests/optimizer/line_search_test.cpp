@@ -7,6 +7,10 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "basis/ratio_tests.hpp"
 #include "basis/tangent.hpp"
@@ -485,31 +489,69 @@ TEST(Tightening, RestoresFeasibilityOrAsksForPhaseZero) {
     }
 }
 
+/// The steps that the tightening cuts after a trial point where the rows are undefined, each with the step that
+/// follows the cut, as its trace prints them.
+std::vector<std::pair<double, double>> cuts_of_undefined_trials(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    const std::string step_line = "Changing Xsol, RVTHMX=";
+    std::vector<std::pair<double, double>> cuts;
+    double step = 0.0;
+    for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
+        if (lines[k].starts_with(step_line)) step = std::stod(lines[k].substr(step_line.size()));
+        if (lines[k] != "The rows are undefined at the trial point." || !lines[k + 1].ends_with("LSREDG= T") ||
+            !lines[k + 2].starts_with("Cuting. Ncut=")) {
+            continue;
+        }
+        const auto next = std::find_if(lines.begin() + k + 3, lines.end(),
+                                       [&](const std::string& line) { return line.starts_with(step_line); });
+        if (next != lines.end()) cuts.emplace_back(step, std::stod(next->substr(step_line.size())));
+    }
+    return cuts;
+}
+
 TEST(Tightening, NeverKeepsATrialPointWhereTheObjectiveIsUndefined) {
     // The objective, z log z, is solved outside the basis, so only the test of the trial point sees that it is
-    // undefined where the Newton step stops the basic variable z, on its bound 0.
-    Model model;
-    const Formula x = model.add_variable(-4.0, 0.5, 4.0);
-    const Formula y = model.add_variable(-4.0, 0.3, 4.0);
-    const Formula z = model.add_variable(0.0, 0.2, 4.0);
-    model.add_row(x + y + z == 1.0);
-    model.add_row(x - y + 2.0 * z == 0.5);
-    model.minimize(z * log(z) + square(z - 1.0) + square(y) + square(x));
-    model.options = {{"LSSCAL", false}, {"LOTIGH", 1}};
-    Loaded_Model solver(model);
-    auto& XMI = solver.XMI;
-    XMI.LFITER = 4;
-    Xolner(XMI);
-    ASSERT_TRUE(is_basic(XMI, 3));
-    XMI.XSOL(1) = 1.0;  // the rows now want z < 0
-    XMI.XSOL(3) = 0.3;
-    XMI.RTNEW = 1e-8;
-    XMI.LSMINT = XMI.LSREDG = false;
+    // undefined where the Newton step stops the basic variable z, on its bound 0. With a curved second row the
+    // tightening comes to cut such steps: a trial point that was not evaluated gives the cut nothing to fit, so the
+    // step is quartered.
+    struct Case {
+        double curvature;  // of the second row
+        int iterations;    // before the point is moved
+        double z;          // where z is put
+        bool cuts;
+    };
+    for (const Case& c : {Case{0.0, 4, 0.3, false}, Case{0.1, 5, 0.2, true}}) {
+        Model model;
+        const Formula x = model.add_variable(-4.0, 0.5, 4.0);
+        const Formula y = model.add_variable(-4.0, 0.3, 4.0);
+        const Formula z = model.add_variable(0.0, 0.2, 4.0);
+        Formula second = x - y + 2.0 * z;
+        if (c.curvature != 0.0) second += c.curvature * square(y);
+        model.add_row(x + y + z == 1.0);
+        model.add_row(second == 0.5);
+        model.minimize(z * log(z) + square(z - 1.0) + square(y) + square(x));
+        model.options = {{"LSSCAL", false}, {"LOTIGH", 1}};
+        Loaded_Model solver(model);
+        auto& XMI = solver.XMI;
+        XMI.LFITER = c.iterations;
+        Xolner(XMI);
+        ASSERT_TRUE(is_basic(XMI, 3)) << c.curvature;
+        XMI.XSOL(1) = 1.0;  // the rows now want z < 0
+        XMI.XSOL(3) = c.z;
+        XMI.RTNEW = 1e-8;
+        XMI.LSMINT = XMI.LSREDG = false;
 
-    static_cast<void>(Xotidr(XMI));
-    ASSERT_TRUE(solver.log().contains("The rows are undefined at the trial point."));
-    EXPECT_FALSE(XMI.evaluation_failed()) << solver.log().text();
-    EXPECT_GT(XMI.XSOL(3), 0.0);
+        static_cast<void>(Xotidr(XMI));
+        const std::string log = solver.log().text();
+        ASSERT_TRUE(solver.log().contains("The rows are undefined at the trial point.")) << c.curvature;
+        EXPECT_FALSE(XMI.evaluation_failed()) << log;
+        EXPECT_GT(XMI.XSOL(3), 0.0) << c.curvature;
+        const auto cuts = cuts_of_undefined_trials(log);
+        EXPECT_EQ(!cuts.empty(), c.cuts) << log;
+        for (const auto& [step, cut] : cuts) EXPECT_DOUBLE_EQ(cut, 0.25 * step) << log;
+    }
 }
 
 TEST(LineSearch, ASearchToInfinityIsNoSystemError) {
