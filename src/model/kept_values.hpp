@@ -1,7 +1,12 @@
-// Values that the SLP procedure keeps from one basis change to the next: the column tolerances in CLMX and the prices
+// Values that the SLP procedure keeps from one basis change to the next: the column tolerances of Xoclmx and the prices
 // of the structural columns. After a basis change only the rows whose weight or multiplier has changed say which
 // columns to recompute, so each value is recomputed exactly as before, or kept when its inputs are bit for bit those of
 // the last computation.
+//
+// Each kept value is keyed by what it is computed from, and no writer of those inputs has to say that it wrote them:
+// the multipliers are compared with a copy, element by element; the Jacobian's values and the layout of both its
+// copies are compared with a snapshot by `jacobian_version`, the one place where a change of the Jacobian is noticed;
+// and the kept tolerances are held apart from CLMX, which the factorization also uses as scratch.
 #pragma once
 
 #include <algorithm>
@@ -14,18 +19,14 @@
 
 namespace xolner {
 
-/// Values are kept only while the SLP procedure runs, between this call at its start and the same at its end.
+/// Values are kept only while the SLP procedure runs, between this call at its start and the same at its end, which
+/// also frees what they took.
 void forget_kept_values(Xolner_Model_Information& XMI);
 
-/// CLMX no longer holds what Xoclmx left there.
-inline void forget_column_tolerances(Xolner_Model_Information& XMI) {
-    XMI.model.kept_tolerances.current = false;
-}
-
-/// JACE, or the layout of the Jacobian, has changed.
-inline void note_jacobian_change(Xolner_Model_Information& XMI) {
-    ++XMI.model.jacobian_version;
-}
+/// A number that stays the same for as long as JACE and the layout of the Jacobian (STCL, RNUM, STLR, RCNU and the
+/// numbers of rows and columns) stay the same, bit for bit, and changes when they change. Each call compares them
+/// with the snapshot that the last call took.
+unsigned jacobian_version(Xolner_Model_Information& XMI);
 
 /// Whether the row-wise copy of the Jacobian is there to tell which columns meet a row.
 bool can_keep_values(const Xolner_Model_Information& XMI);

@@ -52,25 +52,38 @@ struct Objective_Rule {
     double tolerance;     // R3
 };
 
-/// Whether CLMX holds what this rule gives for the present Jacobian, apart from the weights of the rows.
-bool is_kept(const Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight,
+/// Whether the kept tolerances are what this rule gives for the present Jacobian, apart from the weights of the rows.
+/// If so, CLMX gets them.
+bool is_kept(Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight,
              double least_effect) {
     const Kept_Column_Tolerances& kept = XMI.model.kept_tolerances;
-    return XMI.LSINSL && kept.current && kept.from_rows == from_rows &&
-           kept.jacobian_version == XMI.model.jacobian_version && same_bits(kept.tolerance, tolerance) &&
-           same_bits(kept.least_weight, least_weight) && same_bits(kept.least_effect, least_effect) &&
-           can_keep_values(XMI);
+    const bool usable = XMI.LSINSL && kept.current && kept.from_rows == from_rows &&
+                        same_bits(kept.tolerance, tolerance) && same_bits(kept.least_weight, least_weight) &&
+                        same_bits(kept.least_effect, least_effect) && can_keep_values(XMI) &&
+                        kept.values.size() == static_cast<std::size_t>(XMI.LJNCOL) + 1 &&
+                        kept.jacobian_version == jacobian_version(XMI);
+    if (usable) std::copy(kept.values.begin() + 1, kept.values.end(), XMI.CLMX.view().begin());
+    return usable;
 }
 
-/// Records what CLMX now holds, while the SLP procedure runs.
+/// The kept tolerances get CLMX.
+void renew_kept_values(Xolner_Model_Information& XMI) {
+    const View<const double> tolerances = XMI.CLMX.view();
+    std::copy(tolerances.begin(), tolerances.begin() + XMI.LJNCOL, XMI.model.kept_tolerances.values.begin() + 1);
+}
+
+/// Keeps what CLMX now holds, while the SLP procedure runs.
 void keep(Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight, double least_effect) {
     Kept_Column_Tolerances& kept = XMI.model.kept_tolerances;
     kept.current = XMI.LSINSL && can_keep_values(XMI);
+    if (!kept.current) return;
     kept.from_rows = from_rows;
-    kept.jacobian_version = XMI.model.jacobian_version;
+    kept.jacobian_version = jacobian_version(XMI);
     kept.tolerance = tolerance;
     kept.least_weight = least_weight;
     kept.least_effect = least_effect;
+    kept.values.resize(static_cast<std::size_t>(XMI.LJNCOL) + 1);
+    renew_kept_values(XMI);
 }
 
 void check_tolerances(const Xolner_Model_Information& XMI, const std::function<double(int)>& fresh) {
@@ -112,6 +125,7 @@ void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
             columns.add_row(row);
         });
         for (const int column : columns) XMI.CLMX(column) = rule.of_column(XMI, column);
+        renew_kept_values(XMI);
         if (checked_build) {
             check_tolerances(
                 XMI, [&](int j) { return is_slack(XMI, j) ? rule.of_slack(XMI, j - n) : rule.of_column(XMI, j); });

@@ -275,8 +275,9 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
         const Kept_Column_Tolerances memory = XMI.model.kept_tolerances;
         std::vector<double> saved(n + m + 1), tolerances(n + m + 1);
         for (int j = 1; j <= n + m; ++j) saved[j] = XMI.CLMX(j);
-        forget_column_tolerances(XMI);
+        XMI.LSINSL = false;
         Xoclmx(XMI);
+        XMI.LSINSL = true;
         for (int j = 1; j <= n + m; ++j) tolerances[j] = XMI.CLMX(j), XMI.CLMX(j) = saved[j];
         XMI.model.kept_tolerances = memory;
         return tolerances;
@@ -302,6 +303,11 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
              Xonst4(XMI, 1, m);
          }},
         {"the objective's tolerance changes", [&] { XMI.RTOBJT = 1e-5; }},
+        // Writers that say nothing of what they wrote: the largest entry of a column that meets no changed row, and
+        // all of CLMX, as the factorization does when it keeps its column maxima there.
+        {"an entry is written", [&] { XMI.JACE(XMI.STCL(2)) *= 1024.0; }},
+        {"CLMX is used as scratch", [&] { XMI.CLMX.fill(-1.0); }},
+        {"the entry is put back", [&] { XMI.JACE(XMI.STCL(2)) /= 1024.0; }},
     };
     for (const auto& [name, change] : changes) {
         change();

@@ -5,18 +5,28 @@
 
 namespace xolner {
 
-/// The column tolerances that Xoclmx last left in CLMX, with what they were computed from. While the SLP procedure
-/// runs, a basis change moves the weights of few rows, and the next call recomputes only the columns that meet one of
-/// them. Anything else that writes CLMX (the LU factorization keeps its column maxima there) clears `current`.
+/// The column tolerances that Xoclmx last computed, with what they were computed from. While the SLP procedure runs, a
+/// basis change moves the weights of few rows, and the next call recomputes only the columns that meet one of them.
+/// They are held here and copied to CLMX, because others write CLMX too (the LU factorization keeps its column maxima
+/// there, and the line search scales it).
 struct Kept_Column_Tolerances {
     bool current = false;
-    unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were computed
+    unsigned jacobian_version = 0;  // jacobian_version() when they were computed
     bool from_rows = false;         // which of the two rules of Xoclmx
     double tolerance = 0.0;         // the rule's constants: the change allowed, and the two floors
     double least_weight = 0.0;
     double least_effect = 0.0;
     std::vector<double> multipliers;  // UM, and the weights max(|UM(i)|, least_weight) that it gave
     std::vector<double> row_weights;
+    std::vector<double> values;  // by column, from index 1
+};
+
+/// The Jacobian as jacobian_version() last saw it.
+struct Jacobian_Snapshot {
+    unsigned version = 0;
+    std::vector<int> sizes;  // LJNSTR and LJNROW
+    std::vector<double> values;
+    std::vector<int> column_starts, rows, row_starts, columns;
 };
 
 struct Model_Memory {
@@ -25,8 +35,7 @@ struct Model_Memory {
     std::vector<double> discarded_derivatives;
     // Derivatives have been evaluated since the basis was factorized, so the factors are those of an older Jacobian.
     bool jacobian_is_newer = false;
-    // Goes up whenever the values or the layout of JACE may have changed.
-    unsigned jacobian_version = 0;
+    Jacobian_Snapshot jacobian;
     Kept_Column_Tolerances kept_tolerances;
     // The structural columns that meet the rows being looked at, once each, and a mark for each column that is listed.
     std::vector<int> listed_columns;
