@@ -9,6 +9,7 @@
 #include "core/vector_stack.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/kept_values.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
 #include "model/variables.hpp"
@@ -328,6 +329,7 @@ void convert_reduced_hessian(Xolner_Model_Information& XMI, const Real_Vector& r
 }
 
 void convert_jacobian(Xolner_Model_Information& XMI, const Real_Vector& ratio) {
+    note_jacobian_change(XMI);
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
         for (const int k : column_elements(XMI, column)) {
             XMI.JACE(k) = XMI.JACE(k) * ratio(column) / ratio(XMI.LJNSTR + XMI.RNUM(k));

@@ -386,6 +386,7 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         case Tables_Verdict::refused: return false;
     }
     reset_timing(XMI);
+    note_jacobian_change(XMI);
     forget_kept_values(XMI);
     if ((!XMI.Linear_Model || XMI.FV_For_All) && !XMI.slots.FDEval) {
         Xonmsg(XMI, Message::fdeval_missing, Delivery::screen_flushed);

@@ -13,6 +13,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/fdeval_calls.hpp"
 #include "model/findings.hpp"
+#include "model/kept_values.hpp"
 #include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 
@@ -161,6 +162,7 @@ int evaluate_values_inside_domain(Xolner_Model_Information& XMI, int from, int t
 }
 
 void evaluate_derivatives(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
+    note_jacobian_change(XMI);
     for (int k = from; k <= to && !calls.stopped(); ++k) {
         const int row = XMI.RNTO(k);
         if (XMI.FUNC(row) == 0) continue;

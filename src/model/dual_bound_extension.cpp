@@ -9,6 +9,7 @@
 #include "messages/callback_calls.hpp"
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
+#include "model/kept_values.hpp"
 #include "model/matrix_checks.hpp"
 #include "record/arithmetic.hpp"
 
@@ -163,6 +164,7 @@ private:
     /// Puts an entry in front of those laid down so far, and returns its position.
     int put_entry(int row, int column, double value, int nonlinear = 0) {
         const int position = --filled_from_;
+        note_jacobian_change(XMI);
         XMI.RNUM(position) = row;
         XMI.CNUM(position) = column;
         XMI.JACE(position) = value;

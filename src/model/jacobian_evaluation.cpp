@@ -11,6 +11,7 @@
 #include "model/derivative_debugger.hpp"
 #include "model/fdeval_calls.hpp"
 #include "model/findings.hpp"
+#include "model/kept_values.hpp"
 #include "model/model_measures.hpp"
 #include "model/model_reports.hpp"
 #include "model/variables.hpp"
@@ -94,6 +95,7 @@ void trace_jacobian_statistics(Xolner_Model_Information& XMI) {
 }  // namespace
 
 void Xonst4(Xolner_Model_Information& XMI, int from, int to) {
+    note_jacobian_change(XMI);
     const Stopwatch stopwatch(XMI, XMI.LOXON4 > 0);
     if (XMI.LOXON4 > 0) {
         to_document(XMI, Spacing::blank_before, " Xonst4 called. From=", I(6, from), " and To=", I(6, to));

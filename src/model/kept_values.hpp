@@ -3,10 +3,9 @@
 // columns to recompute, so each value is recomputed exactly as before, or kept when its inputs are bit for bit those of
 // the last computation.
 //
-// Each kept value is keyed by what it is computed from, and no writer of those inputs has to say that it wrote them:
-// the multipliers are compared with a copy, element by element; the Jacobian's values and the layout of both its
-// copies are compared with a snapshot by `jacobian_version`, the one place where a change of the Jacobian is noticed;
-// and the kept tolerances are held apart from CLMX, which the factorization also uses as scratch.
+// The multipliers are compared with a copy, element by element. A writer of JACE, or of the layout of the Jacobian,
+// says so by note_jacobian_change. The kept tolerances are held apart from CLMX, which the factorization also uses as
+// scratch, and copied to it, so that nothing else that writes CLMX has to say so.
 #pragma once
 
 #include <algorithm>
@@ -23,10 +22,10 @@ namespace xolner {
 /// also frees what they took.
 void forget_kept_values(Xolner_Model_Information& XMI);
 
-/// A number that stays the same for as long as JACE and the layout of the Jacobian (STCL, RNUM, STLR, RCNU and the
-/// numbers of rows and columns) stay the same, bit for bit, and changes when they change. Each call compares them
-/// with the snapshot that the last call took.
-unsigned jacobian_version(Xolner_Model_Information& XMI);
+/// JACE, or the layout of the Jacobian, has changed.
+inline void note_jacobian_change(Xolner_Model_Information& XMI) {
+    ++XMI.model.jacobian_version;
+}
 
 /// Whether the row-wise copy of the Jacobian is there to tell which columns meet a row.
 bool can_keep_values(const Xolner_Model_Information& XMI);

@@ -10,6 +10,7 @@
 #include "model/dual_bound_extension.hpp"
 #include "model/findings.hpp"
 #include "model/hessian_structure.hpp"
+#include "model/kept_values.hpp"
 #include "model/matrix_checks.hpp"
 #include "model/model_vectors.hpp"
 #include "model/variables.hpp"
@@ -137,6 +138,7 @@ void Model_Input::convert_statuses() {
 }
 
 void Model_Input::add_slack_entries() {
+    note_jacobian_change(XMI);
     const int structural_entries = XMI.LKJACE - XMI.LJNROW;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int position = structural_entries + row;

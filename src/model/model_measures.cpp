@@ -61,15 +61,9 @@ bool is_kept(Xolner_Model_Information& XMI, bool from_rows, double tolerance, do
                         same_bits(kept.tolerance, tolerance) && same_bits(kept.least_weight, least_weight) &&
                         same_bits(kept.least_effect, least_effect) && can_keep_values(XMI) &&
                         kept.values.size() == static_cast<std::size_t>(XMI.LJNCOL) + 1 &&
-                        kept.jacobian_version == jacobian_version(XMI);
+                        kept.jacobian_version == XMI.model.jacobian_version;
     if (usable) std::copy(kept.values.begin() + 1, kept.values.end(), XMI.CLMX.view().begin());
     return usable;
-}
-
-/// The kept tolerances get CLMX.
-void renew_kept_values(Xolner_Model_Information& XMI) {
-    const View<const double> tolerances = XMI.CLMX.view();
-    std::copy(tolerances.begin(), tolerances.begin() + XMI.LJNCOL, XMI.model.kept_tolerances.values.begin() + 1);
 }
 
 /// Keeps what CLMX now holds, while the SLP procedure runs.
@@ -78,12 +72,13 @@ void keep(Xolner_Model_Information& XMI, bool from_rows, double tolerance, doubl
     kept.current = XMI.LSINSL && can_keep_values(XMI);
     if (!kept.current) return;
     kept.from_rows = from_rows;
-    kept.jacobian_version = jacobian_version(XMI);
+    kept.jacobian_version = XMI.model.jacobian_version;
     kept.tolerance = tolerance;
     kept.least_weight = least_weight;
     kept.least_effect = least_effect;
+    const View<const double> tolerances = XMI.CLMX.view();
     kept.values.resize(static_cast<std::size_t>(XMI.LJNCOL) + 1);
-    renew_kept_values(XMI);
+    std::copy(tolerances.begin(), tolerances.begin() + XMI.LJNCOL, kept.values.begin() + 1);
 }
 
 void check_tolerances(const Xolner_Model_Information& XMI, const std::function<double(int)>& fresh) {
@@ -121,11 +116,10 @@ void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
             const double weight = rule.weight(XMI, row);
             if (same_bits(weight, memory.row_weights[row - 1])) return;
             memory.row_weights[row - 1] = weight;
-            XMI.CLMX(n + row) = rule.of_slack(XMI, row);
+            XMI.CLMX(n + row) = memory.values[n + row] = rule.of_slack(XMI, row);
             columns.add_row(row);
         });
-        for (const int column : columns) XMI.CLMX(column) = rule.of_column(XMI, column);
-        renew_kept_values(XMI);
+        for (const int column : columns) XMI.CLMX(column) = memory.values[column] = rule.of_column(XMI, column);
         if (checked_build) {
             check_tolerances(
                 XMI, [&](int j) { return is_slack(XMI, j) ? rule.of_slack(XMI, j - n) : rule.of_column(XMI, j); });

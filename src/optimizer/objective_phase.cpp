@@ -7,6 +7,7 @@
 #include "messages/line_store.hpp"
 #include "messages/numbered_messages.hpp"
 #include "model/jacobian_evaluation.hpp"
+#include "model/kept_values.hpp"
 #include "model/variables.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -77,6 +78,7 @@ void raise_dual_weight(Xolner_Model_Information& XMI) {
 double set_objective_coefficient(Xolner_Model_Information& XMI, int position, double coefficient) {
     if (XMI.LSSCAL) coefficient *= XMI.CSCL(XMI.CNUM(position)) / XMI.CSCL(XMI.LJNSTR + XMI.LJOBJR);
     XMI.JACE(position) = coefficient;
+    note_jacobian_change(XMI);
     return coefficient;
 }
 

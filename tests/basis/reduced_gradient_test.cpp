@@ -13,7 +13,6 @@
 #include "basis/column_norms.hpp"
 #include "basis/pricing.hpp"
 #include "basis/tangent.hpp"
-#include "model/variables.hpp"
 #include "record/arithmetic.hpp"
 #include "secondorder/quasi_newton_update.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -125,33 +124,6 @@ TEST(ReducedGradient, GradientAndNormsFollowARunOfExchanges) {
             }
         }
     }
-}
-
-// While the SLP procedure runs, the prices of the structural columns are kept, and only those that meet a row whose
-// multiplier has changed are formed again. An entry of a nonbasic column changes no multiplier, yet its price.
-TEST(ReducedGradient, KeptPricesFollowAnyChangeOfTheJacobian) {
-    Walk walk({12, 24}, 4);
-    auto& XMI = walk.XMI;
-    XMI.LSINSL = true;
-    walk.refactorize();
-    Xordef(XMI, XMI.RGRE, XMI.LJNCOL);
-    Xordgc(XMI, /*price=*/true);
-    walk.expect_right_gradient();
-    for (int k = XMI.LKNSUP + 1; k <= XMI.LKNNFX; ++k) {
-        const int column = XMI.RGFR(k);
-        if (column > walk.n) continue;
-        for (const int e : column_elements(XMI, column)) {
-            if (XMI.UM(XMI.RNUM(e)) == 0.0) continue;
-            XMI.JACE(e) += 1.0;
-            Xordgc(XMI, /*price=*/true);
-            walk.expect_right_gradient();
-            XMI.JACE(e) -= 1.0;
-            Xordgc(XMI, /*price=*/true);
-            walk.expect_right_gradient();
-            return;
-        }
-    }
-    FAIL() << "No nonbasic structural column meets a row with a multiplier.";
 }
 
 TEST(ReducedGradient, AWrongNormOfTheEnteringColumnHasAllRecomputed) {

@@ -303,11 +303,13 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
              Xonst4(XMI, 1, m);
          }},
         {"the objective's tolerance changes", [&] { XMI.RTOBJT = 1e-5; }},
-        // Writers that say nothing of what they wrote: the largest entry of a column that meets no changed row, and
-        // all of CLMX, as the factorization does when it keeps its column maxima there.
-        {"an entry is written", [&] { XMI.JACE(XMI.STCL(2)) *= 1024.0; }},
+        // CLMX is written by others, as by the factorization when it keeps its column maxima there.
         {"CLMX is used as scratch", [&] { XMI.CLMX.fill(-1.0); }},
-        {"the entry is put back", [&] { XMI.JACE(XMI.STCL(2)) /= 1024.0; }},
+        {"and again after a change of a weight",
+         [&] {
+             XMI.CLMX.fill(-1.0);
+             XMI.UM(3) = 7.0;
+         }},
     };
     for (const auto& [name, change] : changes) {
         change();

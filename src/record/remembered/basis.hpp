@@ -10,7 +10,7 @@ namespace xolner {
 /// are priced again. Each price is formed exactly as the column-wise pricing forms it.
 struct Kept_Prices {
     bool current = false;
-    unsigned jacobian_version = 0;  // jacobian_version() when they were formed
+    unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were formed
     std::vector<double> multipliers;
     std::vector<double> prices;  // by structural column, from index 1
 };

@@ -11,7 +11,7 @@ namespace xolner {
 /// there, and the line search scales it).
 struct Kept_Column_Tolerances {
     bool current = false;
-    unsigned jacobian_version = 0;  // jacobian_version() when they were computed
+    unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were computed
     bool from_rows = false;         // which of the two rules of Xoclmx
     double tolerance = 0.0;         // the rule's constants: the change allowed, and the two floors
     double least_weight = 0.0;
@@ -21,21 +21,14 @@ struct Kept_Column_Tolerances {
     std::vector<double> values;  // by column, from index 1
 };
 
-/// The Jacobian as jacobian_version() last saw it.
-struct Jacobian_Snapshot {
-    unsigned version = 0;
-    std::vector<int> sizes;  // LJNSTR and LJNROW
-    std::vector<double> values;
-    std::vector<int> column_starts, rows, row_starts, columns;
-};
-
 struct Model_Memory {
     // The JAC argument of FDEval when only a value is wanted. Many callbacks fill JAC whatever the mode, so it must be
     // storage that nothing reads.
     std::vector<double> discarded_derivatives;
     // Derivatives have been evaluated since the basis was factorized, so the factors are those of an older Jacobian.
     bool jacobian_is_newer = false;
-    Jacobian_Snapshot jacobian;
+    // Goes up whenever the values or the layout of JACE may have changed.
+    unsigned jacobian_version = 0;
     Kept_Column_Tolerances kept_tolerances;
     // The structural columns that meet the rows being looked at, once each, and a mark for each column that is listed.
     std::vector<int> listed_columns;
