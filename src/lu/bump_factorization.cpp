@@ -17,7 +17,6 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "messages/wall_clock.hpp"
-#include "model/kept_values.hpp"
 
 namespace xolner {
 namespace lu {
@@ -345,7 +344,6 @@ void Bump_Factorization::report_singular_square_system() {
 }  // namespace lu
 
 void Xoinv3(Xolner_Model_Information& XMI, bool restart) {
-    forget_column_tolerances(XMI);  // CLMX holds the column maxima of the bump from here on
     const Stopwatch stopwatch(XMI, XMI.LOINVL > 0);
     lu::Bump_Factorization factorization(XMI);
     if (restart) {

@@ -5,8 +5,9 @@
 namespace xolner {
 
 void forget_kept_values(Xolner_Model_Information& XMI) {
-    forget_column_tolerances(XMI);
-    XMI.basis.kept_prices.current = false;
+    // The storage goes too: it lies outside the work array, and lives only while the SLP procedure runs.
+    XMI.model.kept_tolerances = {};
+    XMI.basis.kept_prices = {};
 }
 
 bool can_keep_values(const Xolner_Model_Information& XMI) {

@@ -1,7 +1,11 @@
-// Values that the SLP procedure keeps from one basis change to the next: the column tolerances in CLMX and the prices
+// Values that the SLP procedure keeps from one basis change to the next: the column tolerances of Xoclmx and the prices
 // of the structural columns. After a basis change only the rows whose weight or multiplier has changed say which
 // columns to recompute, so each value is recomputed exactly as before, or kept when its inputs are bit for bit those of
 // the last computation.
+//
+// The multipliers are compared with a copy, element by element. A writer of JACE, or of the layout of the Jacobian,
+// says so by note_jacobian_change. The kept tolerances are held apart from CLMX, which the factorization also uses as
+// scratch, and copied to it, so that nothing else that writes CLMX has to say so.
 #pragma once
 
 #include <algorithm>
@@ -14,13 +18,9 @@
 
 namespace xolner {
 
-/// Values are kept only while the SLP procedure runs, between this call at its start and the same at its end.
+/// Values are kept only while the SLP procedure runs, between this call at its start and the same at its end, which
+/// also frees what they took.
 void forget_kept_values(Xolner_Model_Information& XMI);
-
-/// CLMX no longer holds what Xoclmx left there.
-inline void forget_column_tolerances(Xolner_Model_Information& XMI) {
-    XMI.model.kept_tolerances.current = false;
-}
 
 /// JACE, or the layout of the Jacobian, has changed.
 inline void note_jacobian_change(Xolner_Model_Information& XMI) {

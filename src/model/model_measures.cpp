@@ -53,25 +53,33 @@ struct Objective_Rule {
     double tolerance;     // R3
 };
 
-/// Whether CLMX holds what this rule gives for the present Jacobian, apart from the weights of the rows.
-bool is_kept(const Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight,
+/// Whether the kept tolerances are what this rule gives for the present Jacobian, apart from the weights of the rows.
+/// If so, CLMX gets them.
+bool is_kept(Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight,
              double least_effect) {
     const Kept_Column_Tolerances& kept = XMI.model.kept_tolerances;
-    return XMI.LSINSL && kept.current && kept.from_rows == from_rows &&
-           kept.jacobian_version == XMI.model.jacobian_version && same_bits(kept.tolerance, tolerance) &&
-           same_bits(kept.least_weight, least_weight) && same_bits(kept.least_effect, least_effect) &&
-           can_keep_values(XMI);
+    const bool usable = XMI.LSINSL && kept.current && kept.from_rows == from_rows &&
+                        same_bits(kept.tolerance, tolerance) && same_bits(kept.least_weight, least_weight) &&
+                        same_bits(kept.least_effect, least_effect) && can_keep_values(XMI) &&
+                        kept.values.size() == static_cast<std::size_t>(XMI.LJNCOL) + 1 &&
+                        kept.jacobian_version == XMI.model.jacobian_version;
+    if (usable) std::copy(kept.values.begin() + 1, kept.values.end(), XMI.CLMX.view().begin());
+    return usable;
 }
 
-/// Records what CLMX now holds, while the SLP procedure runs.
+/// Keeps what CLMX now holds, while the SLP procedure runs.
 void keep(Xolner_Model_Information& XMI, bool from_rows, double tolerance, double least_weight, double least_effect) {
     Kept_Column_Tolerances& kept = XMI.model.kept_tolerances;
     kept.current = XMI.LSINSL && can_keep_values(XMI);
+    if (!kept.current) return;
     kept.from_rows = from_rows;
     kept.jacobian_version = XMI.model.jacobian_version;
     kept.tolerance = tolerance;
     kept.least_weight = least_weight;
     kept.least_effect = least_effect;
+    const View<const double> tolerances = XMI.CLMX.view();
+    kept.values.resize(static_cast<std::size_t>(XMI.LJNCOL) + 1);
+    std::copy(tolerances.begin(), tolerances.begin() + XMI.LJNCOL, kept.values.begin() + 1);
 }
 
 void check_tolerances(const Xolner_Model_Information& XMI, const std::function<double(int)>& fresh) {
@@ -109,10 +117,10 @@ void set_tolerances_from_objective(Xolner_Model_Information& XMI) {
             const double weight = rule.weight(XMI, row);
             if (same_bits(weight, memory.row_weights[row - 1])) return;
             memory.row_weights[row - 1] = weight;
-            XMI.CLMX(n + row) = rule.of_slack(XMI, row);
+            XMI.CLMX(n + row) = memory.values[n + row] = rule.of_slack(XMI, row);
             columns.add_row(row);
         });
-        for (const int column : columns) XMI.CLMX(column) = rule.of_column(XMI, column);
+        for (const int column : columns) XMI.CLMX(column) = memory.values[column] = rule.of_column(XMI, column);
         if (checked_build) {
             check_tolerances(
                 XMI, [&](int j) { return is_slack(XMI, j) ? rule.of_slack(XMI, j - n) : rule.of_column(XMI, j); });

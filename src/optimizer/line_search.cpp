@@ -8,7 +8,6 @@
 #include "messages/error_reports.hpp"
 #include "model/bound_placement.hpp"
 #include "model/constraint_evaluation.hpp"
-#include "model/kept_values.hpp"
 #include "optimizer/curved_step_limit.hpp"
 #include "optimizer/line_searcher.hpp"
 #include "optimizer/newton_restoration.hpp"
@@ -464,7 +463,6 @@ double Line_Searcher::largest_step() const {
 }
 
 void Line_Searcher::scale_tolerances(double factor) {
-    forget_column_tolerances(XMI);
     const View<double> tolerances = XMI.CLMX;
     for (int j = 1, last = XMI.LJNCOL; j <= last; ++j) tolerances(j) *= factor;
 }

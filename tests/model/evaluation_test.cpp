@@ -275,8 +275,9 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
         const Kept_Column_Tolerances memory = XMI.model.kept_tolerances;
         std::vector<double> saved(n + m + 1), tolerances(n + m + 1);
         for (int j = 1; j <= n + m; ++j) saved[j] = XMI.CLMX(j);
-        forget_column_tolerances(XMI);
+        XMI.LSINSL = false;
         Xoclmx(XMI);
+        XMI.LSINSL = true;
         for (int j = 1; j <= n + m; ++j) tolerances[j] = XMI.CLMX(j), XMI.CLMX(j) = saved[j];
         XMI.model.kept_tolerances = memory;
         return tolerances;
@@ -302,6 +303,13 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
              Xonst4(XMI, 1, m);
          }},
         {"the objective's tolerance changes", [&] { XMI.RTOBJT = 1e-5; }},
+        // CLMX is written by others, as by the factorization when it keeps its column maxima there.
+        {"CLMX is used as scratch", [&] { XMI.CLMX.fill(-1.0); }},
+        {"and again after a change of a weight",
+         [&] {
+             XMI.CLMX.fill(-1.0);
+             XMI.UM(3) = 7.0;
+         }},
     };
     for (const auto& [name, change] : changes) {
         change();

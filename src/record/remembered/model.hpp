@@ -5,9 +5,10 @@
 
 namespace xolner {
 
-/// The column tolerances that Xoclmx last left in CLMX, with what they were computed from. While the SLP procedure
-/// runs, a basis change moves the weights of few rows, and the next call recomputes only the columns that meet one of
-/// them. Anything else that writes CLMX (the LU factorization keeps its column maxima there) clears `current`.
+/// The column tolerances that Xoclmx last computed, with what they were computed from. While the SLP procedure runs, a
+/// basis change moves the weights of few rows, and the next call recomputes only the columns that meet one of them.
+/// They are held here and copied to CLMX, because others write CLMX too (the LU factorization keeps its column maxima
+/// there, and the line search scales it).
 struct Kept_Column_Tolerances {
     bool current = false;
     unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were computed
@@ -17,6 +18,7 @@ struct Kept_Column_Tolerances {
     double least_effect = 0.0;
     std::vector<double> multipliers;  // UM, and the weights max(|UM(i)|, least_weight) that it gave
     std::vector<double> row_weights;
+    std::vector<double> values;  // by column, from index 1
 };
 
 struct Model_Memory {
