@@ -55,7 +55,7 @@ private:
     void halve_step();
     void return_to_last_point();
     void judge_trial_point();
-    int choose_leaving_variable();
+    void choose_leaving_variable();
     int largest_mover_in_worst_row();
     int largest_mover_in_relaxed_rows() const;
     void undo_step_if_worse();
@@ -209,12 +209,8 @@ bool Newton_Iteration::take_step() {
     }
 
     // With an old Jacobian a poor step says nothing about the basis.
-    const int blocking = XMI.LSMXST ? XMI.LJCLCR : 0;
-    const int leaving = XMI.LSINVN ? choose_leaving_variable() : 0;
+    if (XMI.LSINVN) choose_leaving_variable();
     undo_step_if_worse();
-    // A variable that blocked the step on its bound, and is to blame for it, stays critical when the step is undone:
-    // the basis-change search is to exchange it, or every later direction meets the same block.
-    if (leaving != 0 && leaving == blocking) XMI.LJCLCR = leaving;
     return true;
 }
 
@@ -317,8 +313,8 @@ void Newton_Iteration::judge_trial_point() {
     to_document(XMI, Spacing::line, "LSFAST=", XMI.LSFAST, " LSINVN=", XMI.LSINVN, " LSFSSM=", XMI.LSFSSM);
 }
 
-/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one, and is returned.
-int Newton_Iteration::choose_leaving_variable() {
+/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one.
+void Newton_Iteration::choose_leaving_variable() {
     if (XMI.LJCLCR == 0 || !uses_breakpoint_search()) {
         const int column = XMI.LSFSSM ? largest_mover_in_relaxed_rows() : largest_mover_in_worst_row();
         if (column != 0) {
@@ -329,7 +325,6 @@ int Newton_Iteration::choose_leaving_variable() {
     if (XMI.LOFFS > 0) to_document(XMI, Spacing::line, "Variable", I(7, XMI.LJCLCR), " leaves the basis.");
     start_bad_pivot_mode(XMI);
     XMI.RVGLBP = Glold * XMI.RTGLRD;
-    return XMI.LJCLCR;
 }
 
 int Newton_Iteration::largest_mover_in_worst_row() {

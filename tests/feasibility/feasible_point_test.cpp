@@ -226,31 +226,24 @@ TEST(FeasiblePoint, NearlySingularBasisIsRepairedBeforeAnyStep) {
     }
 }
 
-// A chain of rows 4 x(i+1) - x(i) - x(i+2) + 0.1 x(i+1)^3 = 1 from 0: the crash makes x(i+2) basic in row i, whose
-// direction grows by 2 + sqrt(3) a row and overflows every 540 rows or so. Where the direction is too large, an
-// exchange that puts the slack of a row in place of the critical variable cuts the chain there; with every residual
-// equal to the average, no row had counted as large enough for that, and phase 0 went on relaxing one row an iteration
-// at the start of the chain without a step, 1,087 times. With the right-hand sides a little apart the chain is cut,
-// and then a step that a variable on its bound blocks is undone: the variable chosen to leave the basis for it must
-// stay chosen, or every later step meets the same block while one more row is relaxed each time, 1,750 times.
+// A chain of rows 4 x(i+1) - x(i) - x(i+2) + 0.1 x(i+1)^3 = 1 from 0, where every row has the same residual: the crash
+// makes x(i+2) basic in row i, whose direction grows by 2 + sqrt(3) a row and overflows every 540 rows or so. Where the
+// direction is too large, an exchange that puts the slack of a row in place of the critical variable cuts the chain
+// there; with every residual equal to the average, no row had counted as large enough for that, and phase 0 went on
+// relaxing one row an iteration at the start of the chain without a step, 1,087 times.
 TEST(FeasiblePoint, AChainOfEqualResidualsIsCutWhereItsDirectionOverflows) {
     constexpr int n = 3000;
-    for (const double spread : {0.0, 1e-9}) {
-        SCOPED_TRACE(spread);
-        Model model;
-        const auto x = model.add_variables(n, -10.0, 0.0, 10.0);
-        Formula objective;
-        for (int j = 0; j < n; ++j) objective += square(x[j] - (0.3 + 0.2 * std::sin(0.01 * j)));
-        for (int i = 0; i + 2 < n; ++i) {
-            model.add_row(4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1] ==
-                          1.0 + spread * std::sin(0.37 * i));
-        }
-        model.minimize(objective);
-        Phase_Zero phase(model);
-        phase.run();
-        expect_sound_handover(phase);
-        EXPECT_LT(phase.XMI.LKITFS, 30);
-    }
+    Model model;
+    const auto x = model.add_variables(n, -10.0, 0.0, 10.0);
+    Formula objective;
+    for (int j = 0; j < n; ++j) objective += square(x[j] - (0.3 + 0.2 * std::sin(0.01 * j)));
+    for (int i = 0; i + 2 < n; ++i)
+        model.add_row(4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1] == 1.0);
+    model.minimize(objective);
+    Phase_Zero phase(model);
+    phase.run();
+    expect_sound_handover(phase);
+    EXPECT_LT(phase.XMI.LKITFS, 30);
 }
 
 // A step changes neither the Jacobian of a linear model nor its factors: the next phase may start from them.
