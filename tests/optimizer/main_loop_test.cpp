@@ -398,6 +398,26 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     }
 }
 
+// A constant term makes the objective's value large, but not what it gains as the row runs away: the model stays
+// unbounded. The row is no longer the one that defines the objective, so its derivatives meet the usual limit, which
+// is lifted here.
+TEST(MainLoop, AConstantInTheObjectiveHidesNoRunawayRow) {
+    for (const bool scaled : {true, false}) {
+        for (const double range : {1e5, 0.0}) {
+            SCOPED_TRACE(testing::Message() << (scaled ? "scaled" : "unscaled") << (range > 0.0 ? ", RTMAXV 1e5" : ""));
+            Model model;
+            model.options = {{"LSSCAL", scaled}, {"LFITER", 200}, {"RTMAXJ", 1e30}};
+            if (range > 0.0) model.options.push_back({"RTMAXV", range});
+            const Formula x = model.add_variable(-infinity, 1.0);
+            model.add_row(model.add_variable() == 0.0);
+            model.add_row(pow(x, 7.0) >= 1.0);
+            model.maximize(x + 1e12);
+            const Result result = solve(model);
+            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        }
+    }
+}
+
 // The slack moves towards the side of its row that has no bound, and the step tests stop it at the range of the
 // variables. It stays there and goes on in the next iteration: put on its bound, the true infinity, it would leave the
 // row's value meaningless.
