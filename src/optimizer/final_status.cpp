@@ -13,6 +13,7 @@
 #include "messages/wall_clock.hpp"
 #include "model/constraint_evaluation.hpp"
 #include "model/kept_point.hpp"
+#include "model/model_measures.hpp"
 #include "model/variables.hpp"
 #include "optimizer/relaxed_rows.hpp"
 #include "record/arithmetic.hpp"
@@ -85,10 +86,11 @@ void Xosmjc(Xolner_Model_Information& XMI) {
 /// A superbasic slack beyond the range of the variables, on a side of its row that has no bound, that still improves
 /// the objective as it grows. Its reduced gradient is small only because the slack is large: moved by its own size it
 /// would change the objective by more than the optimality tolerance allows, so the point is no optimum, and the row's
-/// value runs away as a variable does when it reaches infinity. Returns the column, or 0.
+/// value runs away as a variable does when it reaches infinity. The objective's size is the one the verdicts of
+/// optimality rest on, which a constant term does not inflate. Returns the column, or 0.
 int growing_slack(const Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
-    const double allowed = XMI.RTREDI * std::max(std::abs(XMI.RVOBJO), 1.0);
+    const double allowed = XMI.RTREDI * objective_size_for_stationarity(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
         const int j = XMI.RGFR(p);
         const double value = XMI.XSOL(j);

@@ -351,13 +351,15 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
 
 // A row that grows faster than the objective lets the objective grow without limit while the row's reduced gradient,
 // in the terms of its huge slack, falls below any tolerance. Such a point is no optimum; the bounded twin is one. With
-// a free variable beside it, the model is not one whose every variable is boxed, and it is unbounded.
+// a free variable beside it, the model is not one whose every variable is boxed, and it is unbounded. The mirror
+// image, minimizing towards minus infinity, runs the slack down the side of its row that has no bound.
 TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     struct Case {
         const char* name;
         Row (*row)(const Formula&);
         bool bounded;
         bool unbounded_beside_a_free_variable;
+        int direction = XOI_MAXIMIZE;
     };
     const Case cases[] = {
         {"x^7 >= 1", [](const Formula& x) { return pow(x, 7.0) >= 1.0; }, false, true},
@@ -366,6 +368,7 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
         {"x^3 >= 1", [](const Formula& x) { return pow(x, 3.0) >= 1.0; }, false, false},
         {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false, true},
         {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true, false},
+        {"x^7 <= -1, minimizing", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, true, XOI_MINIMIZE},
     };
     for (const Case& c : cases) {
         for (const bool scaled : {true, false}) {
@@ -377,10 +380,10 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                     Model model;
                     model.options = {{"LSSCAL", scaled}, {"LFITER", 200}};  // a crawl to the limit ends on it
                     if (range > 0.0) model.options.push_back({"RTMAXV", range});
-                    const Formula x = model.add_variable(-infinity, 1.0);
+                    const Formula x = model.add_variable(-infinity, c.direction == XOI_MAXIMIZE ? 1.0 : -1.0);
                     model.add_row(c.row(x));
                     if (free_neighbour) model.add_row(model.add_variable() == 0.0);
-                    model.maximize(x);
+                    model.optimize(c.direction, x);
                     const Result result = solve(model);
                     EXPECT_EQ(result.code, 0);
                     if (c.bounded) {
@@ -394,6 +397,26 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                     }
                 }
             }
+        }
+    }
+}
+
+// A constant term makes the objective's value large, but not what it gains as the row runs away: the model stays
+// unbounded. The row is no longer the one that defines the objective, so its derivatives meet the usual limit, which
+// is lifted here.
+TEST(MainLoop, AConstantInTheObjectiveHidesNoRunawayRow) {
+    for (const bool scaled : {true, false}) {
+        for (const double range : {1e5, 0.0}) {
+            SCOPED_TRACE(testing::Message() << (scaled ? "scaled" : "unscaled") << (range > 0.0 ? ", RTMAXV 1e5" : ""));
+            Model model;
+            model.options = {{"LSSCAL", scaled}, {"LFITER", 200}, {"RTMAXJ", 1e30}};
+            if (range > 0.0) model.options.push_back({"RTMAXV", range});
+            const Formula x = model.add_variable(-infinity, 1.0);
+            model.add_row(model.add_variable() == 0.0);
+            model.add_row(pow(x, 7.0) >= 1.0);
+            model.maximize(x + 1e12);
+            const Result result = solve(model);
+            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
         }
     }
 }
