@@ -179,13 +179,15 @@ void Solution_Values::compute_row_values() {
     }
 }
 
-/// Judges a row by the value of its slack that would leave no residual.
+/// Judges a row by the value of its slack that would leave no residual. A row of a point that the ending found to hold
+/// in the caller's units is not called infeasible for a residual below that tolerance.
 void Solution_Values::classify_unsatisfied_row(int row) {
     const int slack = XMI.LJNSTR + row;
     const double needed = XMI.XSOL(slack) - XMI.GRSL(row);
     const bool above = needed > XMI.XMAX(slack) + row_tolerance_;
     const bool below = needed < XMI.XMIN(slack) - row_tolerance_;
-    if (above || below) XMI.ESTA(slack) = XOI_STATUS_INFEASIBLE;
+    const bool point_holds = XMI.main_loop.final_point == Final_Point::holds;
+    if ((above || below) && !point_holds) XMI.ESTA(slack) = XOI_STATUS_INFEASIBLE;
     if (!is_basic(XMI, slack)) XMI.BSTA(slack) = nonbasic_code(below && !above, above);
 }
 

@@ -145,11 +145,11 @@ struct Valley_Case {
     int model_status;  // expected
 };
 
-/// c (1e4 (y - x^2)^2 + (1 - x)^2) <= 0, from (-1.2, 1) in [-2, 2]^2.
-Valley valley(double coefficient) {
+/// c (1e4 (y - x^2)^2 + (1 - x)^2) <= 0, from (-1.2, 1) or another start in [-2, 2]^2.
+Valley valley(double coefficient, double x0 = -1.2, double y0 = 1.0) {
     Valley valley;
-    valley.x = valley.model.add_variable(-2.0, -1.2, 2.0);
-    valley.y = valley.model.add_variable(-2.0, 1.0, 2.0);
+    valley.x = valley.model.add_variable(-2.0, x0, 2.0);
+    valley.y = valley.model.add_variable(-2.0, y0, 2.0);
     const Formula& x = valley.x;
     valley.model.add_row(coefficient * (1e4 * square(valley.y - square(x)) + square(1.0 - x)) <= 0.0);
     return valley;
@@ -186,28 +186,41 @@ TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) 
 // slack in the basis. Where c makes the miss smaller than RTNWTR in the caller's units, the point is feasible for the
 // caller, and the statuses say so; where it does not, they say that it is infeasible. Either way the limit is the
 // solver status, and the next OPTIMIZE goes on from the point as it was left, to the end of a solve without the stop.
+// Five iterations stop in phase 1; one stops the Newton phase after the presolve, before it has tested the point,
+// which holds from a start near (1, 1).
 TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCallersUnits) {
-    const Valley_Case cases[] = {
-        {1e-7, true, XOI_MODEL_INTERMEDIATE_FEASIBLE},
-        {1e-7, false, XOI_MODEL_INTERMEDIATE_FEASIBLE},
-        {1e-3, true, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
+    const struct {
+        double coefficient;
+        bool scaling;
+        double x0, y0;
+        int limit;
+        int model_status;  // expected
+    } cases[] = {
+        {1e-7, true, -1.2, 1.0, 5, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-7, false, -1.2, 1.0, 5, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-3, true, -1.2, 1.0, 5, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
+        {1e-3, true, 0.99, 0.98, 1, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-3, false, 0.99, 0.98, 1, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1e-7, true, -1.2, 1.0, 1, XOI_MODEL_INTERMEDIATE_INFEASIBLE},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.coefficient);
         SCOPED_TRACE(expected.scaling);
-        auto [model, x, y] = valley(expected.coefficient);
+        SCOPED_TRACE(expected.limit);
+        auto [model, x, y] = valley(expected.coefficient, expected.x0, expected.y0);
         model.add_row(x * y + y >= -10.0);
         model.minimize(x + y);
         model.options = {{"LSSCAL", expected.scaling}};
         const Result plain = solve(model);
-        model.options_file = "LFITER 5\nINPUT\nOPTIMIZE\nOUTPUT\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
+        model.options_file = "LFITER " + std::to_string(expected.limit) +
+                             "\nINPUT\nOPTIMIZE\nOUTPUT\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT\n";
         const Result stopped = solve(model);
         SCOPED_TRACE(stopped.log.text());
         ASSERT_EQ(stopped.reports.size(), 2u);
         const Report& first = stopped.reports.front();
         EXPECT_EQ(first.model_status, expected.model_status);
         EXPECT_EQ(first.solver_status, XOI_SOLVER_ITERATION_LIMIT);
-        EXPECT_EQ(first.iterations, 5);
+        EXPECT_EQ(first.iterations, expected.limit);
         const bool holds = total_violation(model, first) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(first.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
