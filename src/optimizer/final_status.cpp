@@ -317,13 +317,13 @@ Final_Point judged(bool holds) {
 }
 
 /// Whether the search for a feasible point stopped on a limit, at the caller's request or on function errors: no
-/// verdict on the point, which may satisfy the caller's rows all the same. The Newton phase is judged so at the
-/// iteration limit and the caller's stop; at its time limit the rows are not evaluated again, since a stop there
-/// comes at a kept point or in the presolve, where one more call of every row could take as long as the solve.
+/// verdict on the point, which may satisfy the caller's rows all the same. A stop on the time limit is not judged so,
+/// in either phase: once the time is up no row is evaluated again, since one more call of every row may take as long
+/// as the solve has taken, so its point keeps the status of a point not known to be feasible.
 bool stopped_before_feasible(const Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
-    const bool stopped = state == State::feasibility_started || state == State::iteration_limit ||
-                         state == State::time_limit || state == State::function_errors;
+    const bool stopped =
+        state == State::feasibility_started || state == State::iteration_limit || state == State::function_errors;
     // Under the dual option the phase says that the new bounds are not met, not the rows.
     return stopped && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
 }

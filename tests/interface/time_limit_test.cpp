@@ -216,12 +216,11 @@ TEST(TimeLimit, InPhaseOneEndsAtThePointOfTheLastStep) {
 
 // The time limit in the search for a feasible point, at a point that satisfies the rows to RTNWTR in the caller's
 // units: 1e-7 (1e4 (y - x^2)^2 + (1 - x)^2) <= 0 holds only at (1, 1), at the end of a curved valley, which phase 1
-// follows within that tolerance. Wherever the limit falls there, between two steps or within one (where the solve
-// ends at the point of the last test of the limits), the model status says that the point satisfies the rows, and the
-// solver status that the time was up. Not tested: the first two iterations that call themselves phase 1, which lose
-// the feasibility that the solver's tolerance first granted and go back to phase 0, where a stop says nothing of the
-// point.
-TEST(TimeLimit, InPhaseOneSaysThatAPointWithinTheCallersToleranceSatisfiesTheRows) {
+// follows within that tolerance. Wherever the limit falls there, between two steps or within one, the solve ends with
+// at most the few calls that finish the one under way, and no further pass over the rows to judge the point, which
+// the time limit would not cut short. Not tested: the first two iterations that call themselves phase 1, which lose
+// the feasibility that the solver's tolerance first granted and go back to phase 0.
+TEST(TimeLimit, InPhaseOneEndsWithoutAnotherPassOverTheRows) {
     Model model;
     const Formula x = model.add_variable(-2.0, -1.2, 2.0);
     const Formula y = model.add_variable(-2.0, 1.0, 2.0);
@@ -244,7 +243,8 @@ TEST(TimeLimit, InPhaseOneSaysThatAPointWithinTheCallersToleranceSatisfiesTheRow
         ASSERT_EQ(stopped.result.reports.size(), 1u) << stopped.result.log.text();
         const Report& report = stopped.result.reports.front();
         ASSERT_LE(std::max(model.rows[0].function(report.variables.value), 0.0), tolerance);
-        EXPECT_EQ(report.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << stopped.result.log.text();
+        EXPECT_LE(stopped.calls - static_cast<long long>(call + 1), 3) << stopped.result.log.text();
+        EXPECT_EQ(report.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << stopped.result.log.text();
         EXPECT_EQ(report.solver_status, XOI_SOLVER_TIME_LIMIT);
         ++stops;
     }
