@@ -318,8 +318,9 @@ Final_Point judged(bool holds) {
 
 /// Whether the search for a feasible point stopped on a limit, at the caller's request or on function errors: no
 /// verdict on the point, which may satisfy the caller's rows all the same. A stop on the time limit is not judged so,
-/// in either phase: once the time is up no row is evaluated again, since one more call of every row may take as long
-/// as the solve has taken, so its point keeps the status of a point not known to be feasible.
+/// in either phase: once the time is up the rows are not evaluated again to test the point, since one more call of
+/// every row may take as long as the solve has taken, so its point keeps the status of a point not known to be
+/// feasible.
 bool stopped_before_feasible(const Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
     const bool stopped =

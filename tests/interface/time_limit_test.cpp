@@ -216,9 +216,9 @@ TEST(TimeLimit, InPhaseOneEndsAtThePointOfTheLastStep) {
 
 // The time limit in the search for a feasible point, at a point that satisfies the rows to RTNWTR in the caller's
 // units: 1e-7 (1e4 (y - x^2)^2 + (1 - x)^2) <= 0 holds only at (1, 1), at the end of a curved valley, which phase 1
-// follows within that tolerance. Wherever the limit falls there, between two steps or within one, the solve ends with
-// at most the few calls that finish the one under way, and no further pass over the rows to judge the point, which
-// the time limit would not cut short. Not tested: the first two iterations that call themselves phase 1, which lose
+// follows within that tolerance. Wherever the limit falls there, between two steps or within one, the solve ends at
+// the call in which the time ran out, with no further pass over the rows to judge the point, which the time limit
+// would not cut short. Not tested: the first two iterations that call themselves phase 1, which lose
 // the feasibility that the solver's tolerance first granted and go back to phase 0.
 TEST(TimeLimit, InPhaseOneEndsWithoutAnotherPassOverTheRows) {
     Model model;
@@ -243,7 +243,8 @@ TEST(TimeLimit, InPhaseOneEndsWithoutAnotherPassOverTheRows) {
         ASSERT_EQ(stopped.result.reports.size(), 1u) << stopped.result.log.text();
         const Report& report = stopped.result.reports.front();
         ASSERT_LE(std::max(model.rows[0].function(report.variables.value), 0.0), tolerance);
-        EXPECT_LE(stopped.calls - static_cast<long long>(call + 1), 3) << stopped.result.log.text();
+        // The call in which the time ran out is the last: one more pass over the rows would add a call of each.
+        EXPECT_EQ(stopped.calls, static_cast<long long>(call + 1)) << stopped.result.log.text();
         EXPECT_EQ(report.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << stopped.result.log.text();
         EXPECT_EQ(report.solver_status, XOI_SOLVER_TIME_LIMIT);
         ++stops;
