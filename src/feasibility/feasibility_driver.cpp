@@ -209,12 +209,19 @@ bool start_again_from_kept_point(Xolner_Model_Information& XMI) {
 /// every row holds in the caller's units too. The Newton steps hold their own rows to that. The rows that the presolve
 /// solved, to a tolerance relative to their size, and the relaxed inequalities, whose test allows for the rounding of
 /// large terms, are evaluated at the point, as at the other endings that say the rows hold. A system that misses ends
-/// as one whose convergence became too slow, with the state slow_progress. `solved_message` tells of success.
+/// as one whose convergence became too slow, with the state slow_progress, and one whose rows cannot be evaluated there
+/// ends on that function error. `solved_message` tells of success.
 void report_system_solve(Xolner_Model_Information& XMI, Message solved_message) {
     bool solved = square_system_converged(XMI) && !relaxed_row_is_violated(XMI);
     if (solved && (XMI.LKNPRE > 0 || XMI.LKNINF > 0)) {
-        solved = holds_for_caller(XMI);
+        const Caller_Test test = test_for_caller(XMI);
         if (XMI.failed()) return;
+        if (test == Caller_Test::not_evaluated) {
+            Xonmsg(XMI, Message::function_error_near_feasible_point, Delivery::screen_flushed);
+            XMI.Function_Error = true;
+            return;
+        }
+        solved = test == Caller_Test::holds;
     }
     if (!solved) XMI.LJSTAT = State::slow_progress;
     Xonmsg(XMI, solved ? solved_message : Message::square_slow_convergence, Delivery::screen_flushed);
@@ -337,7 +344,7 @@ Stage finish(Xolner_Model_Information& XMI, bool after_step) {
         log_last_iteration(XMI);
         XMI.LSINVN = true;
         if (adjusted) report_system_solve(XMI, Message::square_system_solved);
-        if (XMI.failed()) return Stage::done;
+        if (XMI.failed() || XMI.Function_Error) return Stage::done;
     } else if (adjusted && (XMI.LKPOST > 0 || !XMI.LSINVN) && !jacobian_is_constant(XMI)) {
         XMI.LSINVN = false;
         XMI.LBINVR = Reason::refactorize;
