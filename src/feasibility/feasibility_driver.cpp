@@ -204,6 +204,29 @@ bool start_again_from_kept_point(Xolner_Model_Information& XMI) {
     return !XMI.evaluation_failed();
 }
 
+/// The verdict on a square or a recursive system, whose solve ends with this phase: by its Newton steps, or by the
+/// presolve alone when it is recursive. It counts as solved only if none of its inequalities had to stay relaxed, and
+/// every row holds in the caller's units too. The Newton steps hold their own rows to that. The rows that the presolve
+/// solved, to a tolerance relative to their size, and the relaxed inequalities, whose test allows for the rounding of
+/// large terms, are evaluated at the point, as at the other endings that say the rows hold. A system that misses ends
+/// as one whose convergence became too slow, with the state slow_progress, and one whose rows cannot be evaluated there
+/// ends on that function error. `solved_message` tells of success.
+void report_system_solve(Xolner_Model_Information& XMI, Message solved_message) {
+    bool solved = square_system_converged(XMI) && !relaxed_row_is_violated(XMI);
+    if (solved && (XMI.LKNPRE > 0 || XMI.LKNINF > 0)) {
+        const Caller_Test test = test_for_caller(XMI);
+        if (XMI.failed()) return;
+        if (test == Caller_Test::not_evaluated) {
+            Xonmsg(XMI, Message::function_error_near_feasible_point, Delivery::screen_flushed);
+            XMI.Function_Error = true;
+            return;
+        }
+        solved = test == Caller_Test::holds;
+    }
+    if (!solved) XMI.LJSTAT = State::slow_progress;
+    Xonmsg(XMI, solved ? solved_message : Message::square_slow_convergence, Delivery::screen_flushed);
+}
+
 Stage build_first_basis(Xolner_Model_Information& XMI) {
     if (XMI.LKITER == 0 && XMI.LFITER == 0) {
         announce_iteration_limit(XMI, /*interrupted=*/false);
@@ -248,7 +271,7 @@ Stage build_first_basis(Xolner_Model_Information& XMI) {
     ++XMI.LKITER;
     log_presolved_point(XMI);
     if (XMI.LSTRIA) {
-        Xonmsg(XMI, Message::recursive_model_solved, Delivery::screen_flushed);
+        report_system_solve(XMI, Message::recursive_model_solved);
         return Stage::done;
     }
     XMI.LBINVR = Reason::rescale;
@@ -309,20 +332,6 @@ Stage iterate(Xolner_Model_Information& XMI, Lap_Timer& timer) {
     return Stage::done;
 }
 
-/// A square system counts as solved only if none of its inequalities had to stay relaxed, and every row holds in the
-/// caller's units too. The Newton steps hold their own rows to that. The rows that the presolve solved, to a tolerance
-/// relative to their size, and the relaxed inequalities, whose test allows for the rounding of large terms, are
-/// evaluated at the point, as at the other endings that say the rows hold.
-void report_square_system(Xolner_Model_Information& XMI) {
-    bool solved = square_system_converged(XMI) && !relaxed_row_is_violated(XMI);
-    if (solved && (XMI.LKNPRE > 0 || XMI.LKNINF > 0)) {
-        solved = holds_for_caller(XMI);
-        if (XMI.failed()) return;
-    }
-    if (!solved) XMI.LJSTAT = State::slow_progress;
-    Xonmsg(XMI, solved ? Message::square_system_solved : Message::square_slow_convergence, Delivery::screen_flushed);
-}
-
 /// `after_step`: the last step has moved the point since the Jacobian was evaluated.
 Stage finish(Xolner_Model_Information& XMI, bool after_step) {
     XMI.LJPHAS = Phase::infeasible;
@@ -334,8 +343,8 @@ Stage finish(Xolner_Model_Information& XMI, bool after_step) {
     if (XMI.LSSQRS) {
         log_last_iteration(XMI);
         XMI.LSINVN = true;
-        if (adjusted) report_square_system(XMI);
-        if (XMI.failed()) return Stage::done;
+        if (adjusted) report_system_solve(XMI, Message::square_system_solved);
+        if (XMI.failed() || XMI.Function_Error) return Stage::done;
     } else if (adjusted && (XMI.LKPOST > 0 || !XMI.LSINVN) && !jacobian_is_constant(XMI)) {
         XMI.LSINVN = false;
         XMI.LBINVR = Reason::refactorize;

@@ -84,11 +84,19 @@ bool stopped_by_rounding(const Xolner_Model_Information& XMI) {
     return XMI.LJSTAT == State::slow_progress && XMI.RVGMAX <= XMI.RTNWMJ && !relaxed_row_is_violated(XMI);
 }
 
+/// Whether the model is a system of equations to solve, square or recursive, with nothing to optimize.
+bool solves_a_system(const Xolner_Model_Information& XMI) {
+    return XMI.LSSQRS || XMI.LSTRIA;
+}
+
 int square_system_status(const Xolner_Model_Information& XMI, int status) {
     const bool linear = XMI.LSPRLN && XMI.LSLINR;
     switch (XMI.LJSTAT) {
         case State::system_solved: return linear ? XOI_MODEL_SOLVED_UNIQUE : XOI_MODEL_SOLVED;
-        case State::structural_error:  // satisfied all the same only where the caller's rows hold: see below
+        case State::structural_error:
+            // A model not recursive as declared keeps the status of basic_statuses. A square system that failed is
+            // satisfied all the same only where the caller's rows hold: see statuses_of_judged_point.
+            if (XMI.LSTRIA) return status;
             return linear && XMI.LJSQRW == 0 && XMI.LJSQCL == 0 ? XOI_MODEL_INFEASIBLE : XOI_MODEL_LOCALLY_INFEASIBLE;
         case State::slow_progress:
             return stopped_by_rounding(XMI) ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : XOI_MODEL_LOCALLY_INFEASIBLE;
@@ -102,7 +110,7 @@ int strengthen_for_linear_rows(const Xolner_Model_Information& XMI, int status) 
     if (XMI.LJSTAT == State::structural_error || (XMI.LJSQRW > 0 && XMI.RVARTS <= XMI.RTNEW)) return status;
     if (XMI.LJSTAT == State::out_of_range) return status;  // nor does a value beyond RTMAXV
     // Nor do the Newton steps of a square system that became too slow, unless an inequality stays violated.
-    if (XMI.LSSQRS && XMI.LJSTAT == State::slow_progress && !relaxed_row_is_violated(XMI)) return status;
+    if (solves_a_system(XMI) && XMI.LJSTAT == State::slow_progress && !relaxed_row_is_violated(XMI)) return status;
     if (XMI.LJSTAT == State::presolve_infeasible && XMI.LSPRLN) return XOI_MODEL_INFEASIBLE;
     const bool linear = XMI.LSLINR && XMI.LSPRLN;
     if (status == XOI_MODEL_LOCALLY_OPTIMAL && (XMI.Linear_Model || (linear && XMI.LSPRDN))) return XOI_MODEL_OPTIMAL;
@@ -170,7 +178,7 @@ Final_Status final_status(Xolner_Model_Information& XMI) {
         to_document(XMI, Spacing::line, "The resulting value of LSTA=", I(7, case_number(XMI)),
                     " and NODUAL=", L(2, status.NODUAL));
     }
-    if (XMI.LSSQRS && XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
+    if (solves_a_system(XMI) && XMI.LJSTAT == State::slow_progress) status.NODUAL = true;
     if (const std::optional<Status_Pair> judged = statuses_of_judged_point(XMI, status.solver)) {
         status.model = judged->model;
         status.solver = judged->solver;

@@ -383,10 +383,10 @@ double caller_slack_value(const Xolner_Model_Information& XMI, int row, double w
     return project(wanted, lower_or_infinity(XMI, XMI.OMIN(row)), upper_or_infinity(XMI, XMI.OMAX(row)));
 }
 
-bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         const double outside = std::max({XMI.XMIN(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMAX(j), 0.0});
-        if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return false;
+        if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return Caller_Test::misses;
     }
     bool holds = true;
     const bool evaluated = evaluate_every_row(
@@ -398,25 +398,30 @@ bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
                                                    XMI.RTNWTR);
         },
         /*keep_residuals=*/slacks == Final_Slacks::left);
-    if (!evaluated || !holds) return false;
-    if (slacks == Final_Slacks::left) return true;
+    if (!evaluated) return Caller_Test::not_evaluated;
+    if (!holds) return Caller_Test::misses;
+    if (slacks == Final_Slacks::left) return Caller_Test::holds;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
         XMI.XSOL(slack) = caller_slack_value(XMI, row, wanted);
         XMI.GRES(row) = XMI.XSOL(slack) - wanted;
     }
-    return true;
+    return Caller_Test::holds;
 }
 
 }  // namespace
 
-bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+Caller_Test test_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     // Before the first optimization the point has not been scaled yet.
     const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
-    const bool holds = rows_hold_for_caller(XMI, slacks);
+    const Caller_Test outcome = rows_hold_for_caller(XMI, slacks);
     XMI.LSSCAL = scaling;
-    return holds;
+    return outcome;
+}
+
+bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+    return test_for_caller(XMI, slacks) == Caller_Test::holds;
 }
 
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {

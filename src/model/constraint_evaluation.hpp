@@ -56,6 +56,10 @@ inline bool holds_in_caller_units(const Xolner_Model_Information& XMI, double mi
 enum class Final_Slacks { put_in_range, left };
 bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks = Final_Slacks::put_in_range);
 
+/// The same test, telling a point that misses from one at which FDEval could not evaluate a row (or a callback failed).
+enum class Caller_Test { holds, misses, not_evaluated };
+Caller_Test test_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks = Final_Slacks::put_in_range);
+
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);
 

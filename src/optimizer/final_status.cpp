@@ -358,12 +358,13 @@ bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
 }
 
 bool square_system_failed(const Xolner_Model_Information& XMI) {
-    if (!XMI.LSSQRS) return false;
+    if (!XMI.LSSQRS && !XMI.LSTRIA) return false;
     switch (XMI.LJSTAT) {
         case State::presolve_infeasible:
         case State::out_of_range:
-        case State::structural_error:
         case State::slow_progress: return true;
+        // A model declared recursive that is not does not fit its declaration, wherever it stands.
+        case State::structural_error: return !XMI.LSTRIA;
         default: return false;
     }
 }

@@ -60,8 +60,9 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 ///   held to RTMAXV.
 void judge_final_point(Xolner_Model_Information& XMI);
 
-/// Whether a square system ended without being solved, by its structure, its presolve, slow progress or a value
-/// beyond RTMAXV. The point is then checked against the caller's rows and bounds as well.
+/// Whether a square or recursive system ended without being solved, by its structure, its presolve, slow progress or a
+/// value beyond RTMAXV. The point is then checked against the caller's rows and bounds as well. A model declared
+/// recursive that is not has not failed as a system: it is not one.
 bool square_system_failed(const Xolner_Model_Information& XMI);
 
 /// Whether the optimization ended by calling the point infeasible: stationary in phase 1, or stopped there because

@@ -154,15 +154,16 @@ Optimizer::Stage Optimizer::find_feasible_point() {
     }
     if (XMI.LJPHAS == Phase::newton || XMI.LJSTAT == State::out_of_range) return Stage::finished;
     if (!XMI.LSSQRS) return Stage::start_optimizing;
+    return end_of_system_solve();
+}
+
+/// A square or recursive system has nothing to optimize. It ends solved, unless the feasibility phase found that it was
+/// not, or not to the caller's tolerance.
+Optimizer::Stage Optimizer::end_of_system_solve() {
     if (XMI.LSNODU || XMI.LJSTAT == State::slow_progress) {
         XMI.LBRANCH = branch::infeasible;
         return Stage::finished;
     }
-    return end_of_system_solve();
-}
-
-/// A square or recursive system has nothing to optimize.
-Optimizer::Stage Optimizer::end_of_system_solve() {
     XMI.LBRANCH = branch::normal;
     XMI.LJSTAT = State::system_solved;
     XMI.LJPHAS = Phase::feasible;

@@ -137,6 +137,27 @@ std::vector<Ending> endings() {
              m.variables[1].start = 0.5;
          },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
+        // Declared recursive as well, the same system is solved by the presolve alone, to the same tolerance.
+        {"square and recursive with a presolved row that misses in the caller's units", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {1e8 * square(x) == 2e8, x - y == 0.0};
+             m.variables[0].start = 1.5;
+             m.variables[1].start = 0.5;
+             m.options = {{"LSTRIA", true}};
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
+        {"square and recursive", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {square(x) == 2.0, x - y == 0.0};
+             m.options = {{"LSTRIA", true}};
+         },
+         XOI_MODEL_SOLVED, line_of(Message::recursive_model_solved), "", XOI_SOLVER_NORMAL},
+        {"square and declared recursive, but not", square_system,
+         [](Model& m, X x, X y) {
+             m.rows = {x + y == 7.0, x - y == 1.0};
+             m.options = {{"LSTRIA", true}};
+         },
+         XOI_MODEL_ERROR_NO_SOLUTION, line_of(Message::not_recursive)},
         {"square at the rounding floor of a row", square_system,
          [](Model& m, X x, X y) {
              // x^2 + y = 2, computed with terms of 1e8, which leave a residual that the tightest tolerance cannot reach
@@ -164,6 +185,23 @@ std::vector<Ending> endings() {
              m.options = {{"LSPRET", false}};
          },
          XOI_MODEL_LOCALLY_OPTIMAL, line_of(Message::recursive_model_solved)},
+        {"recursive with a row that misses in the caller's units", recursive_model,
+         [](Model& m, X x, X y) {
+             m.rows = {1e8 * square(x) == 2e8, x - y == 0.0};
+             m.variables[0].start = 1.5;
+             m.variables[1].start = 0.5;
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
+        // Declared by the option, with an objective: the rows determine every variable, and the objective with them.
+        {"recursive with an objective and a row that misses in the caller's units", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {1e8 * square(x) == 2e8, x - y == 0.0};
+             m.minimize(y);
+             m.variables[0].start = 1.5;
+             m.variables[1].start = 0.5;
+             m.options = {{"LSTRIA", true}};
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
         // A model that does not fit the declaration may be feasible, even where it starts.
         {"not recursive", recursive_model,
          [](Model& m, X x, X y) {
@@ -249,8 +287,11 @@ TEST(Outcome, StatusMessageAndReportMatchTheCause) {
         } else if (ending.solver_status != 0) {
             EXPECT_EQ(result.solver_status, ending.solver_status);
         }
+        // A solved system, and a recursive one called optimal, holds every row in the caller's units.
         const bool solved = ending.model_status == XOI_MODEL_SOLVED_UNIQUE || ending.model_status == XOI_MODEL_SOLVED ||
-                            ending.model_status == XOI_MODEL_SOLVED_SINGULAR;
+                            ending.model_status == XOI_MODEL_SOLVED_SINGULAR ||
+                            ending.model_status == XOI_MODEL_OPTIMAL ||
+                            ending.model_status == XOI_MODEL_LOCALLY_OPTIMAL;
         if (solved) {
             EXPECT_LE(largest_miss(model, result), 6.37e-7);  // RTNWTR by default, in the model's units
         }
