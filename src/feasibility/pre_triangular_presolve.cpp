@@ -144,6 +144,12 @@ bool Triangular_Solver::solve_rows() {
                                        : handle_coupled_rows();
         if (next == Next::end || XMI.failed()) return true;
     }
+    // Every row is solved. An objective column that is still free is determined by none of them: the objective is
+    // then to be optimized, and a model declared recursive does not fit its declaration.
+    if (XMI.LSTRIA && XMI.LKNINF == 0 && XMI.RPSOBJ != 0.0 && XMI.LW(XMI.LJOBJC) != 0) {
+        report_not_recursive(XMI, structure_.Ktri);
+        return true;
+    }
     XMI.LSPRIN = XMI.LKNINF > 0;
     return true;
 }

@@ -202,6 +202,15 @@ std::vector<Ending> endings() {
              m.options = {{"LSTRIA", true}};
          },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, line_of(Message::square_slow_convergence), "", XOI_SOLVER_TERMINATED},
+        // The rows determine x and y, but not the objective: it is to be optimized, at z = 0.
+        {"recursive with an objective that no row determines", 0,
+         [](Model& m, X x, X y) {
+             m.rows = {x == 2.0, y - x == 0.0};
+             m.minimize(m.add_variables(1, 0.0, 1.0, 10.0)[0]);
+             m.set(XOIDEF_EMPTYCOL, 1);
+             m.options = {{"LSTRIA", true}};
+         },
+         XOI_MODEL_ERROR_NO_SOLUTION, line_of(Message::not_recursive)},
         // A model that does not fit the declaration may be feasible, even where it starts.
         {"not recursive", recursive_model,
          [](Model& m, X x, X y) {
