@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "basis/optimality_test.hpp"
@@ -27,6 +28,7 @@
 #include "optimizer/relaxed_rows.hpp"
 #include "optimizer/step_budgets.hpp"
 #include "optimizer/step_kernels.hpp"
+#include "secondorder/reduced_hessian.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
 #include "secondorder/superbasic_addition.hpp"
 #include "secondorder/superbasic_direction.hpp"
@@ -53,6 +55,27 @@ void trace_mode_flags(Xolner_Model_Information& XMI) {
                 " LMSMOD=", XMI.LMSMOD, " LKBSLP=", XMI.LKBSLP, " LFBSLP=", XMI.LFBSLP);
     to_document(XMI, Spacing::line, "LSMXST=", XMI.LSMXST, " LKNSUP=", XMI.LKNSUP, " LFMXQN=", XMI.LFMXQN,
                 " LJRAGE=", XMI.LJRAGE);
+}
+
+/// Whether every superbasic whose reduced gradient fails the optimality test sits, within its tolerance, on the bound
+/// towards which the gradient would move it, so that no descent is possible along it.
+bool gradient_is_blocked_by_bounds(const Xolner_Model_Information& XMI) {
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        const int j = XMI.RGFR(k);
+        const double gradient = XMI.RGRA(k);
+        if (!(std::abs(gradient) > XMI.RTREDI)) continue;
+        const double room = gradient > 0.0 ? XMI.XSOL(j) - XMI.XMIN(j) : XMI.XMAX(j) - XMI.XSOL(j);
+        if (!(room <= XMI.CLMX(j))) return false;
+    }
+    return true;
+}
+
+/// Whether the slow ending has tried the reduced gradient, and the steps since then have changed the objective too
+/// little as well, the last one a line search that moved and ended well. The objective of phase 2 does not rise, so
+/// no step since then has changed it significantly.
+bool gradient_found_nothing(const Xolner_Model_Information& XMI) {
+    const double change = std::abs(XMI.RVOBJO - XMI.main_loop.gradient_tried_at);
+    return change <= XMI.RTDFLV && XMI.RVTHOP > 0.0 && XMI.LSONWL;
 }
 
 }  // namespace
@@ -85,6 +108,7 @@ void Xolner(Xolner_Model_Information& XMI) {
 void Optimizer::run() {
     XMI.main_loop.final_point = Final_Point::not_judged;
     XMI.main_loop.limit_without_fall = false;
+    XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
     Stage stage = first_stage();
     while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
     if (!XMI.failed()) judge_final_point(XMI);
@@ -321,7 +345,17 @@ Optimizer::Stage Optimizer::end_on_slow_progress() {
     log_iteration(/*on_screen=*/true);
     const Optimality verdict = Xoptml(XMI);
     if (XMI.failed()) return Stage::finished;
-    const bool optimal = verdict.stationary;
+    bool optimal = verdict.stationary;
+    if (XMI.LJPHAS == Phase::feasible && !verdict.Optim1 && !slow_end_is_stationary(XMI, false)) {
+        // The reduced gradient is too large, and only the reduced Hessian says that nothing is to be gained. An
+        // estimate that is far too steep along some superbasic makes the direction vanish there while the gradient
+        // does not; the gradient itself decides whether the point can still descend.
+        if (gradient_found_nothing(XMI)) {
+            optimal = true;
+        } else if (optimal && has_hessian_factor(XMI) && !gradient_is_blocked_by_bounds(XMI)) {
+            return try_reduced_gradient();
+        }
+    }
     if (XMI.LJPHAS == Phase::feasible && slow_end_is_stationary(XMI, optimal)) {
         double objective_error = 0.0;
         XMI.LSGRES = false;
@@ -331,6 +365,19 @@ Optimizer::Stage Optimizer::end_on_slow_progress() {
     }
     end_on_slow_convergence(XMI, optimal);
     return Stage::finished;
+}
+
+/// Sets the reduced Hessian aside and goes on from a new reduced gradient with a new superbasic set, whose first
+/// direction is the steepest descent. LKNICR goes on counting, so that the next step without a significant change
+/// ends the optimization again, then with the verdict of both directions.
+Optimizer::Stage Optimizer::try_reduced_gradient() {
+    trace(" The reduced Hessian promises no gain, but the reduced gradient is not small: try the gradient.");
+    XMI.main_loop.gradient_tried_at = XMI.RVOBJO;
+    XMI.LJSTAT = State::optimizing;
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LJCLCR = 0;
+    XMI.LJCOLI = 0;
+    return Stage::compute_reduced_gradient;
 }
 
 /// Decides what the step means for the basis.
