@@ -26,9 +26,9 @@
 #include "optimizer/optimizer.hpp"
 #include "optimizer/optimizer_entry.hpp"
 #include "optimizer/relaxed_rows.hpp"
+#include "optimizer/slow_ending.hpp"
 #include "optimizer/step_budgets.hpp"
 #include "optimizer/step_kernels.hpp"
-#include "secondorder/reduced_hessian.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
 #include "secondorder/superbasic_addition.hpp"
 #include "secondorder/superbasic_direction.hpp"
@@ -55,27 +55,6 @@ void trace_mode_flags(Xolner_Model_Information& XMI) {
                 " LMSMOD=", XMI.LMSMOD, " LKBSLP=", XMI.LKBSLP, " LFBSLP=", XMI.LFBSLP);
     to_document(XMI, Spacing::line, "LSMXST=", XMI.LSMXST, " LKNSUP=", XMI.LKNSUP, " LFMXQN=", XMI.LFMXQN,
                 " LJRAGE=", XMI.LJRAGE);
-}
-
-/// Whether every superbasic whose reduced gradient fails the optimality test sits, within its tolerance, on the bound
-/// towards which the gradient would move it, so that no descent is possible along it.
-bool gradient_is_blocked_by_bounds(const Xolner_Model_Information& XMI) {
-    for (int k = 1; k <= XMI.LKNSUP; ++k) {
-        const int j = XMI.RGFR(k);
-        const double gradient = XMI.RGRA(k);
-        if (!(std::abs(gradient) > XMI.RTREDI)) continue;
-        const double room = gradient > 0.0 ? XMI.XSOL(j) - XMI.XMIN(j) : XMI.XMAX(j) - XMI.XSOL(j);
-        if (!(room <= XMI.CLMX(j))) return false;
-    }
-    return true;
-}
-
-/// Whether the slow ending has tried the reduced gradient, and the steps since then have changed the objective too
-/// little as well, the last one a line search that moved and ended well. The objective of phase 2 does not rise, so
-/// no step since then has changed it significantly.
-bool gradient_found_nothing(const Xolner_Model_Information& XMI) {
-    const double change = std::abs(XMI.RVOBJO - XMI.main_loop.gradient_tried_at);
-    return change <= XMI.RTDFLV && XMI.RVTHOP > 0.0 && XMI.LSONWL;
 }
 
 }  // namespace
@@ -218,6 +197,8 @@ Optimizer::Stage Optimizer::start_optimizing() {
     reset_objective_tolerances(XMI);
     reset_progress_counters(XMI);
     XMI.main_loop.N15 = 0;
+    // A level of the objective before this phase 2 tells nothing about the points of this one.
+    XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
 
     const bool first_start = XMI.LKFFRE == 0;
     if (XMI.LSESLP && first_start) {
@@ -347,13 +328,12 @@ Optimizer::Stage Optimizer::end_on_slow_progress() {
     if (XMI.failed()) return Stage::finished;
     bool optimal = verdict.stationary;
     if (XMI.LJPHAS == Phase::feasible && !verdict.Optim1 && !slow_end_is_stationary(XMI, false)) {
-        // The reduced gradient is too large, and only the reduced Hessian says that nothing is to be gained. An
-        // estimate that is far too steep along some superbasic makes the direction vanish there while the gradient
-        // does not; the gradient itself decides whether the point can still descend.
-        if (gradient_found_nothing(XMI)) {
-            optimal = true;
-        } else if (optimal && has_hessian_factor(XMI) && !gradient_is_blocked_by_bounds(XMI)) {
-            return try_reduced_gradient();
+        // The reduced gradient is too large, and only the relaxed test may say that nothing is to be gained.
+        switch (judge_slow_ending(XMI, optimal)) {
+            case Slow_Ending::as_tested: break;
+            case Slow_Ending::optimal: optimal = true; break;
+            case Slow_Ending::not_optimal: optimal = false; break;
+            case Slow_Ending::try_gradient: return try_reduced_gradient();
         }
     }
     if (XMI.LJPHAS == Phase::feasible && slow_end_is_stationary(XMI, optimal)) {
