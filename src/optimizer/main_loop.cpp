@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "basis/optimality_test.hpp"
@@ -25,6 +26,7 @@
 #include "optimizer/optimizer.hpp"
 #include "optimizer/optimizer_entry.hpp"
 #include "optimizer/relaxed_rows.hpp"
+#include "optimizer/slow_ending.hpp"
 #include "optimizer/step_budgets.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "secondorder/reduced_hessian_tools.hpp"
@@ -85,6 +87,7 @@ void Xolner(Xolner_Model_Information& XMI) {
 void Optimizer::run() {
     XMI.main_loop.final_point = Final_Point::not_judged;
     XMI.main_loop.limit_without_fall = false;
+    XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
     Stage stage = first_stage();
     while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
     if (!XMI.failed()) judge_final_point(XMI);
@@ -195,6 +198,8 @@ Optimizer::Stage Optimizer::start_optimizing() {
     reset_objective_tolerances(XMI);
     reset_progress_counters(XMI);
     XMI.main_loop.N15 = 0;
+    // A level of the objective before this phase 2 tells nothing about the points of this one.
+    XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
 
     const bool first_start = XMI.LKFFRE == 0;
     if (XMI.LSESLP && first_start) {
@@ -322,7 +327,16 @@ Optimizer::Stage Optimizer::end_on_slow_progress() {
     log_iteration(/*on_screen=*/true);
     const Optimality verdict = Xoptml(XMI);
     if (XMI.failed()) return Stage::finished;
-    const bool optimal = verdict.stationary;
+    bool optimal = verdict.stationary;
+    if (XMI.LJPHAS == Phase::feasible && !verdict.Optim1 && !slow_end_is_stationary(XMI, false)) {
+        // The reduced gradient is too large, and only the relaxed test may say that nothing is to be gained.
+        switch (judge_slow_ending(XMI, optimal)) {
+            case Slow_Ending::as_tested: break;
+            case Slow_Ending::optimal: optimal = true; break;
+            case Slow_Ending::not_optimal: optimal = false; break;
+            case Slow_Ending::try_gradient: return try_reduced_gradient();
+        }
+    }
     if (XMI.LJPHAS == Phase::feasible && slow_end_is_stationary(XMI, optimal)) {
         double objective_error = 0.0;
         XMI.LSGRES = false;
@@ -332,6 +346,19 @@ Optimizer::Stage Optimizer::end_on_slow_progress() {
     }
     end_on_slow_convergence(XMI, optimal);
     return Stage::finished;
+}
+
+/// Sets the reduced Hessian aside and goes on from a new reduced gradient with a new superbasic set, whose first
+/// direction is the steepest descent. LKNICR goes on counting, so that the next step without a significant change
+/// ends the optimization again, then with the verdict of both directions.
+Optimizer::Stage Optimizer::try_reduced_gradient() {
+    trace(" The reduced Hessian promises no gain, but the reduced gradient is not small: try the gradient.");
+    XMI.main_loop.gradient_tried_at = XMI.RVOBJO;
+    XMI.LJSTAT = State::optimizing;
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LJCLCR = 0;
+    XMI.LJCOLI = 0;
+    return Stage::compute_reduced_gradient;
 }
 
 /// Decides what the step means for the basis.

@@ -62,6 +62,7 @@ private:
     Stage log_step();
     Stage test_convergence();
     Stage end_on_slow_progress();
+    Stage try_reduced_gradient();
     Stage assess_step();
     Stage change_basis();
     Stage choose_mode();

@@ -589,6 +589,74 @@ TEST(MainLoop, ASlowlyConvergingPointIsOptimalOnlyIfItsRowsHoldTightly) {
     }
 }
 
+// A chemical equilibrium: minimize sum n_j (c_j + log(n_j / sum n)) over the element balances, n_j >= 1e-300. Two
+// species have amounts near 1e-9 at the optimum. The curvature 1/n_j of a species near its bound is so large that an
+// estimate of the reduced Hessian made there makes the direction vanish later, where the reduced gradient is several
+// hundred; the slow ending must not take that for an optimum, and the search goes on to the true one.
+TEST(MainLoop, AVanishingDirectionAtALargeReducedGradientIsNoOptimum) {
+    constexpr int species = 12;
+    static constexpr double c[species] = {-6.089,  -17.164, -34.054, -5.914,  -24.721, -14.986,
+                                          -24.100, -10.708, -26.662, -22.179, -26.0,   -30.0};
+    constexpr double a[3][species] = {{1, 2, 2, 0, 0, 1, 0, 0, 0, 1, 0, 2},
+                                      {0, 0, 0, 1, 2, 1, 1, 0, 0, 0, 0, 0},
+                                      {0, 0, 1, 0, 0, 0, 1, 1, 2, 1, 3, 2}};
+    constexpr double b[3] = {2.0, 1.0, 1.0};
+    Model model;
+    model.base = 0;
+    model.second_derivatives = Second_Derivatives::lagrangian;
+    std::vector<Formula> n;
+    Formula total;
+    for (int j = 0; j < species; ++j) {
+        n.push_back(model.add_variable(1e-300, 1.0));
+        total += n[j];
+    }
+    for (int e = 0; e < 3; ++e) {
+        Formula balance;
+        for (int j = 0; j < species; ++j)
+            if (a[e][j] != 0.0) balance += a[e][j] * n[j];
+        model.add_row(balance == b[e]);
+    }
+    // The objective as sum_j (c_j n_j + n_j log n_j) - S log S, S = sum_j n_j, whose curvature 1/n_j stays finite
+    // however small n_j is; its value and gradient are computed as a user writes them.
+    const auto energy = [](const Formula& t, double coefficient) {
+        const auto curve = [=](double v) {
+            return Curve_Point{coefficient * v + v * std::log(v), coefficient + std::log(v) + 1.0, 1.0 / v};
+        };
+        return compose(curve, t);
+    };
+    Formula objective = -energy(total, 0.0);
+    for (int j = 0; j < species; ++j) objective += energy(n[j], c[j]);
+    model.minimize(objective);
+    const int objective_row = model.objective_row;
+    model.after_fdeval = [=](Evaluation_Call& call) {
+        if (call.row != objective_row) return;
+        double sum = 0.0;
+        for (int j = 0; j < species; ++j) sum += call.x[j];
+        call.g = 0.0;
+        for (int j = 0; j < species; ++j) call.g += call.x[j] * (c[j] + std::log(call.x[j] / sum));
+        if (call.mode != XOI_EVALUATE_DERIVATIVES) return;
+        for (int j = 0; j < species; ++j) call.jacobian[j] = c[j] + std::log(call.x[j] / sum);
+    };
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+    EXPECT_NEAR(result.objective, -47.7610908674, 1e-7) << result.log.text();
+    EXPECT_TRUE(is_optimal(model, result)) << result.log.text();
+}
+
+// A curvature of 2e11 leaves the reduced gradient at the best point that rounding allows far above RTREDG. The reduced
+// Hessian, and then the reduced gradient itself, find nothing to gain there: the point is optimal.
+TEST(MainLoop, AGradientThatRoundingKeepsLargeIsOptimalOnceBothDirectionsFindNothing) {
+    Model model;
+    model.second_derivatives = Second_Derivatives::lagrangian;
+    const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 0.0);
+    model.add_row(x + y <= 10.0);
+    constexpr double centre = 3.14159265358979;
+    model.minimize(1e11 * square(x - centre) + square(y - 1.0) + x * y);
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+    EXPECT_NEAR(result.objective, centre - centre * centre / 4.0, 1e-9);  // x = centre, y = 1 - x/2 to 1e-11
+}
+
 /// The largest amount by which the point reported misses a row's limit, in the model's own units.
 double largest_row_violation(const Model& model, const Result& result) {
     double largest = 0.0;

@@ -26,6 +26,9 @@ struct Main_Loop_Memory {
     // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step:
     // what judge_final_point weighs when the ending is "unbounded".
     bool limit_without_fall = false;
+    // The objective RVOBJO when the slow ending last set the reduced Hessian aside to try the reduced gradient
+    // itself; NaN when it has not.
+    double gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
     // The sum of infeasibilities when phase 1 last relaxed rows that were worth violating: it does so again only below.
     double relaxed_more_at = 1e300;
