@@ -83,11 +83,20 @@ inline double range_edge(const Xolner_Model_Information& XMI, double value) {
     return std::copysign(XMI.RTMAXV, value);
 }
 
-/// Whether a variable may grow without limit in the direction of `value`: the objective, and a slack towards a side of
-/// its row that has no bound. Any other variable is held to the range of the variables.
+/// Whether a variable may grow without limit in the direction of `value`: the objective row's slack, and a column
+/// towards a side whose bound is the true infinity, a slack on a side of its row that has no bound or an objective
+/// variable that carries the value of its row. Any other variable is held to the range of the variables.
 inline bool is_unlimited_towards(const Xolner_Model_Information& XMI, int variable, double value) {
-    if (is_objective(XMI, variable)) return true;
+    if (is_objective(XMI, variable) && is_slack(XMI, variable)) return true;
     return value < 0.0 ? XMI.XMIN(variable) == -XMI.RVINFI : XMI.XMAX(variable) == XMI.RVINFI;
+}
+
+/// Whether a column only carries the value of the objective, which its row defines: the objective row's slack, or an
+/// objective variable left without a bound on some side. Such a column has no range of its own, and its size says
+/// nothing about whether the model is bounded.
+inline bool carries_objective_value(const Xolner_Model_Information& XMI, int variable) {
+    if (!is_objective(XMI, variable)) return false;
+    return is_slack(XMI, variable) || XMI.XMIN(variable) == -XMI.RVINFI || XMI.XMAX(variable) == XMI.RVINFI;
 }
 
 /// The size at which a variable has reached "infinity": the true infinity where it is unlimited on the side of its
@@ -148,6 +157,16 @@ inline int objective_row(const Xolner_Model_Information& XMI) {
     if (XMI.LJOBJR != 0) return XMI.LJOBJR;
     if (is_slack(XMI, XMI.LJOBJC) || column_length(XMI, XMI.LJOBJC) != 1) return 0;
     return XMI.RNUM(XMI.STCL(XMI.LJOBJC));
+}
+
+/// Whether the objective's column takes its value from the row that defines it: the objective row's slack does, and so
+/// does an objective variable whose one row is an equality. An objective variable that appears in one inequality alone
+/// is bounded by it on one side only, and may run away like any other variable. Asked while the bounds of the slacks
+/// are the caller's, before any row is relaxed.
+inline bool objective_is_defined_by_its_row(const Xolner_Model_Information& XMI) {
+    const int row = objective_row(XMI);
+    if (row == 0) return false;
+    return is_slack(XMI, XMI.LJOBJC) || is_fixed(XMI, XMI.LJNSTR + row);
 }
 
 /// The size from which a derivative of a row is refused. The derivatives of the row that defines the objective are its
