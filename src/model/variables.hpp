@@ -159,14 +159,21 @@ inline int objective_row(const Xolner_Model_Information& XMI) {
     return XMI.RNUM(XMI.STCL(XMI.LJOBJC));
 }
 
-/// Whether the objective's column takes its value from the row that defines it: the objective row's slack does, and so
-/// does an objective variable whose one row is an equality. An objective variable that appears in one inequality alone
-/// is bounded by it on one side only, and may run away like any other variable. Asked while the bounds of the slacks
-/// are the caller's, before any row is relaxed.
+/// Whether the objective's column takes its value from the row that defines it: the objective row's slack does, an
+/// objective variable whose one row is an equality does, and so does one that an inequality holds linearly against the
+/// direction in which the objective improves, as z >= f(y) holds a minimized z. Any other objective variable, such as x
+/// in maximize x subject to log(x) >= 0, is bounded by its row on the other side only, and may run away like any other
+/// variable. Asked while the bounds of the slacks are the caller's, before any row is relaxed.
 inline bool objective_is_defined_by_its_row(const Xolner_Model_Information& XMI) {
     const int row = objective_row(XMI);
     if (row == 0) return false;
-    return is_slack(XMI, XMI.LJOBJC) || is_fixed(XMI, XMI.LJNSTR + row);
+    const int slack = XMI.LJNSTR + row;
+    if (is_slack(XMI, XMI.LJOBJC) || is_fixed(XMI, slack)) return true;
+    const int element = XMI.STCL(XMI.LJOBJC);
+    if (is_nonlinear_element(XMI, element)) return false;
+    // The slack is the right-hand side less the row's value: it moves against the objective variable's term.
+    const double slack_rate = -XMI.JACE(element) * XMI.RPSOBJ;
+    return slack_rate > 0.0 ? !is_no_upper_bound(XMI, XMI.XMAX(slack)) : !is_no_lower_bound(XMI, XMI.XMIN(slack));
 }
 
 /// The size from which a derivative of a row is refused. The derivatives of the row that defines the objective are its

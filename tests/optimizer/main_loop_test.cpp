@@ -353,8 +353,8 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
 // in the terms of its huge slack, falls below any tolerance. Such a point is no optimum; the bounded twin is one. The
 // mirror image, minimizing towards minus infinity, runs the slack down the side of its row that has no bound. A row
 // that grows slower than the objective, such as log(x) >= 0, leaves its slack small: what runs away is the objective
-// variable itself, which an inequality does not define, so the range of the variables holds it and it is found there.
-// Either way the model is unbounded, alone or beside a free variable.
+// variable itself, which an inequality that bounds it on the other side does not define, so the range of the variables
+// holds it and it is found there. Either way the model is unbounded, alone or beside a free variable.
 TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     struct Case {
         const char* name;
@@ -369,6 +369,7 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
         {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false},
         {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true},
         {"x^7 <= -1, minimizing", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, -infinity, XOI_MINIMIZE},
+        {"x >= 1", [](const Formula& x) { return x >= 1.0; }, false},
         {"log(x) >= 0", [](const Formula& x) { return log(x) >= 0.0; }, false},
         {"log(x) >= 0, x >= 1e-6", [](const Formula& x) { return log(x) >= 0.0; }, false, 1e-6},
         {"sqrt(x) >= 1", [](const Formula& x) { return sqrt(x) >= 1.0; }, false},
