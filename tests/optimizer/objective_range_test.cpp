@@ -59,6 +59,30 @@ TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
     }
 }
 
+// An objective variable that two rows hold from below (minimize the larger of two functions) takes its value from
+// neither, so it is held to the range of the variables like any other variable. Its bound there is no bound of the
+// model: a point where it rests on it is no optimum, and the solve ends unbounded there, as for any variable.
+TEST(ObjectiveRange, AnObjectiveVariableOfSeveralRowsIsNotOptimalAtTheRangeOfTheVariables) {
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+        Model model;
+        // The optimum is near y = 2, z = -1e6, ten times beyond the range.
+        const Formula y = model.add_variable(-10.0, 2.0, 10.0);
+        const Formula z = model.add_variable();
+        model.add_row(z - 1e12 * square(y - 2.0) >= -1e6);
+        model.add_row(z + y >= 2.0 - 1e6);
+        model.minimize(z);
+        model.options = small_limits;
+        model.options.emplace_back("LSSCAL", scaled);
+        const Result result = solve(model);
+        if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) {
+            EXPECT_NEAR(result[z], -1e6, 1.0) << result.log.text();
+        } else {
+            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        }
+    }
+}
+
 // Without the presolve the objective's slack is basic in the rows that the iterations solve, and its range is that of
 // the variables: still it bounds neither the first feasible point nor the steps.
 TEST(ObjectiveRange, WithoutThePresolveAnObjectiveBeyondTheLimitsIsNoConstraint) {
