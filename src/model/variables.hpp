@@ -150,8 +150,9 @@ inline int column_length(const Xolner_Model_Information& XMI, int variable) {
     return XMI.STCL(variable + 1) - XMI.STCL(variable);
 }
 
-/// The row that defines the objective: the objective row, or the one row of an objective variable that appears in no
-/// other. 0 when there is none.
+/// The row that carries the objective: the objective row, or the one row of an objective variable that appears in no
+/// other. 0 when there is none. An inequality may bound such a variable on one side only, so whether the row also
+/// fixes the variable's value is objective_is_defined_by_its_row.
 inline int objective_row(const Xolner_Model_Information& XMI) {
     if (XMI.RPSOBJ == 0.0) return 0;
     if (XMI.LJOBJR != 0) return XMI.LJOBJR;
@@ -176,8 +177,8 @@ inline bool objective_is_defined_by_its_row(const Xolner_Model_Information& XMI)
     return slack_rate > 0.0 ? !is_no_upper_bound(XMI, XMI.XMAX(slack)) : !is_no_lower_bound(XMI, XMI.XMIN(slack));
 }
 
-/// The size from which a derivative of a row is refused. The derivatives of the row that defines the objective are its
-/// gradient, which may be as large as the objective, so only the true infinity is refused there.
+/// The size from which a derivative of a row is refused. The derivatives of the row that carries the objective are, or
+/// grow with, its gradient, which may be as large as the objective, so only the true infinity is refused there.
 inline double largest_derivative(const Xolner_Model_Information& XMI, int row) {
     return row == objective_row(XMI) ? XMI.RVINFI : XMI.RTMAXJ;
 }
