@@ -235,7 +235,7 @@ void free_slacks(Xolner_Model_Information& XMI) {
         XMI.XMAX(column) = upper_or_infinity(XMI, XMI.XMAX(column));
     };
     for (int slack = XMI.LJNSTR + 1; slack <= XMI.LJNCOL; ++slack) take_infinity(slack);
-    if (objective_row(XMI) != 0) take_infinity(XMI.LJOBJC);
+    if (objective_is_defined_by_its_row(XMI)) take_infinity(XMI.LJOBJC);
 }
 
 Verdict check_bounds(Xolner_Model_Information& XMI) {

@@ -27,8 +27,9 @@ Verdict check_bounds(Xolner_Model_Information& XMI);
 bool check_structure(Xolner_Model_Information& XMI);
 
 /// Takes the range of the variables from the slacks on the sides of their rows that have no bound, and from the column
-/// that carries the objective where the caller gave it none: a row's value, like the objective, may be as large as the
-/// model makes it. Once the model is complete, since the dual extension adds rows and moves the objective.
+/// that carries the objective where the caller gave it none and its row defines it: a row's value, like the objective,
+/// may be as large as the model makes it. Once the model is complete, since the dual extension adds rows and moves the
+/// objective.
 void free_slacks(Xolner_Model_Information& XMI);
 
 /// Checks the coefficients of the linear entries; CNUM must be set. A NaN sets LSNAND, and a value that is too large

@@ -83,11 +83,20 @@ inline double range_edge(const Xolner_Model_Information& XMI, double value) {
     return std::copysign(XMI.RTMAXV, value);
 }
 
-/// Whether a variable may grow without limit in the direction of `value`: the objective, and a slack towards a side of
-/// its row that has no bound. Any other variable is held to the range of the variables.
+/// Whether a variable may grow without limit in the direction of `value`: the objective row's slack, and a column
+/// towards a side whose bound is the true infinity, a slack on a side of its row that has no bound or an objective
+/// variable that carries the value of its row. Any other variable is held to the range of the variables.
 inline bool is_unlimited_towards(const Xolner_Model_Information& XMI, int variable, double value) {
-    if (is_objective(XMI, variable)) return true;
+    if (is_objective(XMI, variable) && is_slack(XMI, variable)) return true;
     return value < 0.0 ? XMI.XMIN(variable) == -XMI.RVINFI : XMI.XMAX(variable) == XMI.RVINFI;
+}
+
+/// Whether a column only carries the value of the objective, which its row defines: the objective row's slack, or an
+/// objective variable left without a bound on some side. Such a column has no range of its own, and its size says
+/// nothing about whether the model is bounded.
+inline bool carries_objective_value(const Xolner_Model_Information& XMI, int variable) {
+    if (!is_objective(XMI, variable)) return false;
+    return is_slack(XMI, variable) || XMI.XMIN(variable) == -XMI.RVINFI || XMI.XMAX(variable) == XMI.RVINFI;
 }
 
 /// The size at which a variable has reached "infinity": the true infinity where it is unlimited on the side of its
@@ -141,8 +150,9 @@ inline int column_length(const Xolner_Model_Information& XMI, int variable) {
     return XMI.STCL(variable + 1) - XMI.STCL(variable);
 }
 
-/// The row that defines the objective: the objective row, or the one row of an objective variable that appears in no
-/// other. 0 when there is none.
+/// The row that carries the objective: the objective row, or the one row of an objective variable that appears in no
+/// other. 0 when there is none. An inequality may bound such a variable on one side only, so whether the row also
+/// fixes the variable's value is objective_is_defined_by_its_row.
 inline int objective_row(const Xolner_Model_Information& XMI) {
     if (XMI.RPSOBJ == 0.0) return 0;
     if (XMI.LJOBJR != 0) return XMI.LJOBJR;
@@ -150,8 +160,25 @@ inline int objective_row(const Xolner_Model_Information& XMI) {
     return XMI.RNUM(XMI.STCL(XMI.LJOBJC));
 }
 
-/// The size from which a derivative of a row is refused. The derivatives of the row that defines the objective are its
-/// gradient, which may be as large as the objective, so only the true infinity is refused there.
+/// Whether the objective's column takes its value from the row that defines it: the objective row's slack does, an
+/// objective variable whose one row is an equality does, and so does one that an inequality holds linearly against the
+/// direction in which the objective improves, as z >= f(y) holds a minimized z. Any other objective variable, such as x
+/// in maximize x subject to log(x) >= 0, is bounded by its row on the other side only, and may run away like any other
+/// variable. Asked while the bounds of the slacks are the caller's, before any row is relaxed.
+inline bool objective_is_defined_by_its_row(const Xolner_Model_Information& XMI) {
+    const int row = objective_row(XMI);
+    if (row == 0) return false;
+    const int slack = XMI.LJNSTR + row;
+    if (is_slack(XMI, XMI.LJOBJC) || is_fixed(XMI, slack)) return true;
+    const int element = XMI.STCL(XMI.LJOBJC);
+    if (is_nonlinear_element(XMI, element)) return false;
+    // The slack is the right-hand side less the row's value: it moves against the objective variable's term.
+    const double slack_rate = -XMI.JACE(element) * XMI.RPSOBJ;
+    return slack_rate > 0.0 ? !is_no_upper_bound(XMI, XMI.XMAX(slack)) : !is_no_lower_bound(XMI, XMI.XMIN(slack));
+}
+
+/// The size from which a derivative of a row is refused. The derivatives of the row that carries the objective are, or
+/// grow with, its gradient, which may be as large as the objective, so only the true infinity is refused there.
 inline double largest_derivative(const Xolner_Model_Information& XMI, int row) {
     return row == objective_row(XMI) ? XMI.RVINFI : XMI.RTMAXJ;
 }

@@ -286,22 +286,22 @@ void end_out_of_memory(Xolner_Model_Information& XMI) {
 
 namespace {
 
-/// Whether every variable other than the objective has two finite bounds. A fixed variable has, whatever its value: one
-/// fixed beyond the range of the variables keeps that value, which may be the true infinity.
+/// Whether every variable other than one that only carries the objective has two finite bounds. A fixed variable has,
+/// whatever its value: one fixed beyond the range of the variables keeps that value, which may be the true infinity.
 bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
-        if (is_objective(XMI, j) || is_fixed(XMI, j)) continue;
+        if (carries_objective_value(XMI, j) || is_fixed(XMI, j)) continue;
         if (is_no_lower_bound(XMI, XMI.XMIN(j)) || is_no_upper_bound(XMI, XMI.XMAX(j))) return false;
     }
     return true;
 }
 
-/// Whether a variable other than the objective has reached the limit RTMAXV, or a slack runs away with the objective.
-/// A slack can reach the limit alone when the phases hold it to +-RTMAXV: its row's value is then large, but the
-/// variables are not, and may stay finite at the optimum.
+/// Whether a variable other than one that only carries the objective has reached the limit RTMAXV, or a slack runs away
+/// with the objective. A slack can reach the limit alone when the phases hold it to +-RTMAXV: its row's value is then
+/// large, but the variables are not, and may stay finite at the optimum.
 bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
-        if (!is_objective(XMI, j) && std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) return true;
+        if (!carries_objective_value(XMI, j) && std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) return true;
     }
     return growing_slack(XMI) != 0;
 }

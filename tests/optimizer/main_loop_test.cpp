@@ -350,50 +350,57 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
 }
 
 // A row that grows faster than the objective lets the objective grow without limit while the row's reduced gradient,
-// in the terms of its huge slack, falls below any tolerance. Such a point is no optimum; the bounded twin is one. With
-// a free variable beside it, the model is not one whose every variable is boxed, and it is unbounded. The mirror
-// image, minimizing towards minus infinity, runs the slack down the side of its row that has no bound.
+// in the terms of its huge slack, falls below any tolerance. Such a point is no optimum; the bounded twin is one. The
+// mirror image, minimizing towards minus infinity, runs the slack down the side of its row that has no bound. A row
+// that grows slower than the objective, such as log(x) >= 0, leaves its slack small: what runs away is the objective
+// variable itself, which an inequality that bounds it on the other side does not define, so the range of the variables
+// holds it and it is found there. Either way the model is unbounded, alone or beside a free variable.
 TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     struct Case {
         const char* name;
         Row (*row)(const Formula&);
         bool bounded;
-        bool unbounded_beside_a_free_variable;
+        double lower = -infinity;
         int direction = XOI_MAXIMIZE;
     };
     const Case cases[] = {
-        {"x^7 >= 1", [](const Formula& x) { return pow(x, 7.0) >= 1.0; }, false, true},
-        // Unscaled with RTMAXV 1e5, x stays superbasic and creeps towards the point where the row reaches the true
-        // infinity.
-        {"x^3 >= 1", [](const Formula& x) { return pow(x, 3.0) >= 1.0; }, false, false},
-        {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false, true},
-        {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true, false},
-        {"x^7 <= -1, minimizing", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, true, XOI_MINIMIZE},
+        {"x^7 >= 1", [](const Formula& x) { return pow(x, 7.0) >= 1.0; }, false},
+        {"x^3 >= 1", [](const Formula& x) { return pow(x, 3.0) >= 1.0; }, false},
+        {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false},
+        {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true},
+        {"x^7 <= -1, minimizing", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, -infinity, XOI_MINIMIZE},
+        {"x >= 1", [](const Formula& x) { return x >= 1.0; }, false},
+        {"log(x) >= 0", [](const Formula& x) { return log(x) >= 0.0; }, false},
+        {"log(x) >= 0, x >= 1e-6", [](const Formula& x) { return log(x) >= 0.0; }, false, 1e-6},
+        {"sqrt(x) >= 1", [](const Formula& x) { return sqrt(x) >= 1.0; }, false},
+        {"sqrt(x) >= 1, x >= 1e-6", [](const Formula& x) { return sqrt(x) >= 1.0; }, false, 1e-6},
     };
     for (const Case& c : cases) {
         for (const bool scaled : {true, false}) {
             for (const double range : {1e5, 0.0}) {
                 for (const bool free_neighbour : {false, true}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << c.name << (scaled ? "" : ", unscaled") << (range > 0.0 ? ", RTMAXV 1e5" : "")
-                                 << (free_neighbour ? ", beside a free variable" : ""));
-                    Model model;
-                    model.options = {{"LSSCAL", scaled}, {"LFITER", 200}};  // a crawl to the limit ends on it
-                    if (range > 0.0) model.options.push_back({"RTMAXV", range});
-                    const Formula x = model.add_variable(-infinity, c.direction == XOI_MAXIMIZE ? 1.0 : -1.0);
-                    model.add_row(c.row(x));
-                    if (free_neighbour) model.add_row(model.add_variable() == 0.0);
-                    model.optimize(c.direction, x);
-                    const Result result = solve(model);
-                    EXPECT_EQ(result.code, 0);
-                    if (c.bounded) {
-                        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
-                        EXPECT_NEAR(result[x], std::pow(2.0, 1.0 / 7.0), 1e-6);
-                    } else if (free_neighbour && c.unbounded_beside_a_free_variable) {
-                        EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
-                    } else {
-                        EXPECT_NE(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
-                        EXPECT_NE(result.model_status, XOI_MODEL_OPTIMAL);
+                    for (const bool hessian : {false, true}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << c.name << (scaled ? "" : ", unscaled") << (range > 0.0 ? ", RTMAXV 1e5" : "")
+                                     << (free_neighbour ? ", beside a free variable" : "")
+                                     << (hessian ? ", second derivatives" : ""));
+                        Model model;
+                        model.options = {{"LSSCAL", scaled}, {"LFITER", 200}};  // a crawl to the limit ends on it
+                        if (range > 0.0) model.options.push_back({"RTMAXV", range});
+                        if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+                        const Formula x = model.add_variable(c.lower, c.direction == XOI_MAXIMIZE ? 1.0 : -1.0);
+                        model.add_row(c.row(x));
+                        if (free_neighbour) model.add_row(model.add_variable() == 0.0);
+                        model.optimize(c.direction, x);
+                        const Result result = solve(model);
+                        EXPECT_EQ(result.code, 0);
+                        if (c.bounded) {
+                            EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+                            EXPECT_NEAR(result[x], std::pow(2.0, 1.0 / 7.0), 1e-6);
+                        } else {
+                            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+                            EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
+                        }
                     }
                 }
             }

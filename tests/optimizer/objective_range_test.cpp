@@ -13,19 +13,23 @@ namespace {
 // Small limits make small models meet them.
 const std::vector<std::pair<std::string, double>> small_limits = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e4}};
 
+// An objective variable above an inequality that it minimizes takes its value from the row as one in an equality does.
 TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
+    enum class Carrier { row, equality, inequality };
     struct Case {
         const char* name;
-        bool objective_variable;
+        Carrier carrier;
         bool scaled;
         bool presolved = true;
     };
     const Case cases[] = {
-        {"objective row", false, true},
-        {"objective row, unscaled", false, false},
-        {"objective variable", true, true},
-        {"objective variable, unscaled", true, false},
-        {"objective row, unscaled, not presolved", false, false, false},
+        {"objective row", Carrier::row, true},
+        {"objective row, unscaled", Carrier::row, false},
+        {"objective variable", Carrier::equality, true},
+        {"objective variable, unscaled", Carrier::equality, false},
+        {"objective variable above an inequality", Carrier::inequality, true},
+        {"objective variable above an inequality, unscaled", Carrier::inequality, false},
+        {"objective row, unscaled, not presolved", Carrier::row, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,12 +39,12 @@ TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
         const Formula y = model.add_variable(-3.0, 2.0, 3.0);
         model.add_row(x + y <= 15.0);
         const Formula objective = 1e7 * square(x - 1.0) + square(y) - 1e6 + 2e4 * y;
-        if (c.objective_variable) {
-            const Formula z = model.add_variable();
-            model.add_row(objective - z == 0.0);
-            model.minimize(z);
-        } else {
+        if (c.carrier == Carrier::row) {
             model.minimize(objective);
+        } else {
+            const Formula z = model.add_variable();
+            model.add_row(c.carrier == Carrier::equality ? objective - z == 0.0 : z - objective >= 0.0);
+            model.minimize(z);
         }
         model.options = small_limits;
         model.options.emplace_back("LSSCAL", c.scaled);
@@ -52,6 +56,30 @@ TEST(ObjectiveRange, AnObjectiveBeyondTheLimitsOfTheVariablesIsStillOptimized) {
         EXPECT_DOUBLE_EQ(result[y], -3.0);
         for (const int status : result.rows.status) EXPECT_EQ(status, XOI_STATUS_NORMAL);
         for (const int status : result.variables.status) EXPECT_NE(status, XOI_STATUS_UNBOUNDED);
+    }
+}
+
+// An objective variable that two rows hold from below (minimize the larger of two functions) takes its value from
+// neither, so it is held to the range of the variables like any other variable. Its bound there is no bound of the
+// model: a point where it rests on it is no optimum, and the solve ends unbounded there, as for any variable.
+TEST(ObjectiveRange, AnObjectiveVariableOfSeveralRowsIsNotOptimalAtTheRangeOfTheVariables) {
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+        Model model;
+        // The optimum is near y = 2, z = -1e6, ten times beyond the range.
+        const Formula y = model.add_variable(-10.0, 2.0, 10.0);
+        const Formula z = model.add_variable();
+        model.add_row(z - 1e12 * square(y - 2.0) >= -1e6);
+        model.add_row(z + y >= 2.0 - 1e6);
+        model.minimize(z);
+        model.options = small_limits;
+        model.options.emplace_back("LSSCAL", scaled);
+        const Result result = solve(model);
+        if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) {
+            EXPECT_NEAR(result[z], -1e6, 1.0) << result.log.text();
+        } else {
+            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        }
     }
 }
 
