@@ -117,19 +117,19 @@ void Solution_Values::price() {
 /// Values go one way with the factor of their column, and prices the other.
 template <class Operation, class Inverse>
 void Solution_Values::apply_scale_factors(Operation apply, Inverse apply_inverse) {
-    const auto apply_to_bound = [&](double& bound, double factor) {
-        if (!is_no_lower_bound(XMI, bound) && !is_no_upper_bound(XMI, bound)) bound = apply(bound, factor);
+    const auto apply_to_bounds = [&](double& lower, double& upper, double factor) {
+        const bool scale_lower = scales_lower_bound(XMI, lower, upper);
+        if (scales_upper_bound(XMI, lower, upper)) upper = apply(upper, factor);
+        if (scale_lower) lower = apply(lower, factor);
     };
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         const double factor = XMI.CSCL(column);
-        apply_to_bound(XMI.XMIN(column), factor);
-        apply_to_bound(XMI.XMAX(column), factor);
+        apply_to_bounds(XMI.XMIN(column), XMI.XMAX(column), factor);
         XMI.XSOL(column) = apply(XMI.XSOL(column), factor);
     }
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const double factor = XMI.CSCL(XMI.LJNSTR + row);
-        apply_to_bound(XMI.OMIN(row), factor);
-        apply_to_bound(XMI.OMAX(row), factor);
+        apply_to_bounds(XMI.OMIN(row), XMI.OMAX(row), factor);
         XMI.GRES(row) = apply(XMI.GRES(row), factor);
         XMI.GRSL(row) = apply(XMI.GRSL(row), factor);
         if (!NODUAL) XMI.UM(row) = apply_inverse(XMI.UM(row), factor);
