@@ -261,7 +261,7 @@ void Solution_Values::finish_row(int row) {
         describe_row_in_phase_zero(row);
     } else {
         const double marginal = marginal_sign_ * XMI.UM(row);
-        XMI.X1(slack) = row_weight(row, marginal) < zero_marginal_ ? 0.0 : marginal;
+        XMI.X1(slack) = row_marginal_size(row) < zero_marginal_ ? 0.0 : marginal;
     }
     mark_if_unbounded(slack);
 
@@ -270,13 +270,22 @@ void Solution_Values::finish_row(int row) {
     if (code < XOI_BASIS_BASIC) code = code == XOI_BASIS_AT_LOWER ? XOI_BASIS_AT_UPPER : XOI_BASIS_AT_LOWER;
 }
 
-/// The most that a row's marginal changes a reduced gradient in the solver's units: its slack's, or that of a column
-/// of the row by the marginal times their element. A row that defines the objective with a large coefficient has a
-/// small marginal that weighs as much as the objective itself.
-double Solution_Values::row_weight(int row, double marginal) const {
+/// The size of a row's marginal in the solver's units: the most that it changes a reduced gradient, its slack's, or
+/// that of a column of the row by the marginal times their element. A row that defines the objective with a large
+/// coefficient has a small marginal that weighs as much as the objective itself. But a multiplier with the sign that
+/// would take the row away from its limit is judged, as the solver judges it, by the slack alone: one that the solver
+/// accepts as zero there is reported as zero, never with the wrong sign under a normal status word.
+double Solution_Values::row_marginal_size(int row) const {
+    const int slack = XMI.LJNSTR + row;
+    const double multiplier = XMI.UM(row);
+    const bool would_leave_limit =
+        !is_objective(XMI, slack) && ((multiplier > 0.0 && is_no_upper_bound(XMI, XMI.XMAX(slack))) ||
+                                      (multiplier < 0.0 && is_no_lower_bound(XMI, XMI.XMIN(slack))));
     double element = 1.0;  // of the slack
-    for (const int k : row_elements(XMI, row)) element = std::max(element, std::abs(XMI.JACE(XMI.LJNR(k))));
-    return std::abs(in_solver_units(XMI.LJNSTR + row, marginal)) * element;
+    if (!would_leave_limit) {
+        for (const int k : row_elements(XMI, row)) element = std::max(element, std::abs(XMI.JACE(XMI.LJNR(k))));
+    }
+    return std::abs(in_solver_units(slack, marginal_sign_ * multiplier)) * element;
 }
 
 void Solution_Values::describe_row_in_phase_zero(int row) {

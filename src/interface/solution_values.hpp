@@ -46,7 +46,7 @@ private:
     bool is_off_lower_bound(int column) const;
     bool is_off_upper_bound(int column) const;
     double bound_tolerance(int column, double size) const;
-    double row_weight(int row, double marginal) const;
+    double row_marginal_size(int row) const;
     /// A marginal of the caller's, in the solver's units: the tolerances that say whether it is zero hold there.
     double in_solver_units(int column, double marginal) const {
         return scaled_ ? marginal * XMI.CSCL(column) : marginal;

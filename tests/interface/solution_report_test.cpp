@@ -215,6 +215,26 @@ TEST(SolutionReport, ReportsTheSmallMarginalsOfARowThatDefinesTheObjective) {
         }
 }
 
+// Unscaled, the solver stops with the row at its limit and a multiplier of the wrong sign, 2e-10, which it accepts as
+// zero: that is the reduced gradient of the row's slack. Weighed by the row's element of 1000 the marginal is not
+// small, but reported it would break the rule of signs under a normal status word.
+TEST(SolutionReport, GivesNoMarginalOfTheWrongSignUnderANormalStatusWord) {
+    for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
+        SCOPED_TRACE(direction);
+        Model model;
+        model.options = {{"LSSCAL", false}};
+        const Formula x = model.add_variable(-10.0, 1.0, 10.0), y = model.add_variable(-10.0, 0.5, 10.0);
+        model.add_row(1000.0 * x + y >= 1000.5);
+        model.optimize(direction, -direction * (square(x - 1.0 - 1e-7) + square(y - 0.5)));
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result));
+        ASSERT_EQ(result.rows.basis.at(0), XOI_BASIS_AT_LOWER) << "the row is no longer at its limit";
+        ASSERT_EQ(result.rows.status.at(0), XOI_STATUS_NORMAL);
+        // A binding >= row has a marginal of at least 0 when minimizing, at most 0 when maximizing.
+        EXPECT_GE(-direction * result.rows.marginal.at(0), 0.0);
+    }
+}
+
 TEST(SolutionReport, KeepsRowValuesBelowTheFeasibilityTolerance) {
     Model model;
     const Formula x = model.add_variable(0.0, 6.4e-4, 1.0);
