@@ -269,8 +269,9 @@ void round_down_to_powers_of_two(Xolner_Model_Information& XMI) {
 
 void convert_point(Xolner_Model_Information& XMI, const Real_Vector& ratio) {
     const auto convert_bounds = [&XMI](double& lower, double& upper, double divisor) {
-        if (!is_no_lower_bound(XMI, lower)) lower /= divisor;
-        if (!is_no_upper_bound(XMI, upper)) upper /= divisor;
+        const bool scale_lower = scales_lower_bound(XMI, lower, upper);
+        if (scales_upper_bound(XMI, lower, upper)) upper /= divisor;
+        if (scale_lower) lower /= divisor;
     };
     for (int j = 1; j <= XMI.LJNCOL; ++j) {
         XMI.XSOL(j) /= ratio(j);

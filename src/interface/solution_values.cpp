@@ -117,19 +117,19 @@ void Solution_Values::price() {
 /// Values go one way with the factor of their column, and prices the other.
 template <class Operation, class Inverse>
 void Solution_Values::apply_scale_factors(Operation apply, Inverse apply_inverse) {
-    const auto apply_to_bound = [&](double& bound, double factor) {
-        if (!is_no_lower_bound(XMI, bound) && !is_no_upper_bound(XMI, bound)) bound = apply(bound, factor);
+    const auto apply_to_bounds = [&](double& lower, double& upper, double factor) {
+        const bool scale_lower = scales_lower_bound(XMI, lower, upper);
+        if (scales_upper_bound(XMI, lower, upper)) upper = apply(upper, factor);
+        if (scale_lower) lower = apply(lower, factor);
     };
     for (int column = 1; column <= XMI.LJNCOL; ++column) {
         const double factor = XMI.CSCL(column);
-        apply_to_bound(XMI.XMIN(column), factor);
-        apply_to_bound(XMI.XMAX(column), factor);
+        apply_to_bounds(XMI.XMIN(column), XMI.XMAX(column), factor);
         XMI.XSOL(column) = apply(XMI.XSOL(column), factor);
     }
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const double factor = XMI.CSCL(XMI.LJNSTR + row);
-        apply_to_bound(XMI.OMIN(row), factor);
-        apply_to_bound(XMI.OMAX(row), factor);
+        apply_to_bounds(XMI.OMIN(row), XMI.OMAX(row), factor);
         XMI.GRES(row) = apply(XMI.GRES(row), factor);
         XMI.GRSL(row) = apply(XMI.GRSL(row), factor);
         if (!NODUAL) XMI.UM(row) = apply_inverse(XMI.UM(row), factor);
@@ -228,7 +228,9 @@ void Solution_Values::place_nonbasic_slacks() {
         const int slack = XMI.RGFR(p);
         if (slack <= n) continue;
         XMI.BSTA(slack) = XOI_BASIS_SUPERBASIC;
-        if (std::abs(XMI.UM(slack - n)) > zero_marginal_) XMI.ESTA(slack) = XOI_STATUS_NONOPTIMAL;
+        if (std::abs(in_solver_units(slack, XMI.UM(slack - n))) > zero_marginal_) {
+            XMI.ESTA(slack) = XOI_STATUS_NONOPTIMAL;
+        }
     }
     for (int slack = n + 1; slack <= XMI.LJNCOL; ++slack) {
         if (XMI.BSTA(slack) != XOI_BASIS_AT_LOWER) continue;
@@ -241,7 +243,7 @@ void Solution_Values::place_nonbasic_slacks() {
     for (int p = superbasics() + 1; p <= priced_; ++p) {
         const int slack = XMI.RGFR(p);
         if (slack <= n) continue;
-        const double multiplier = XMI.UM(slack - n);
+        const double multiplier = in_solver_units(slack, XMI.UM(slack - n));
         if ((multiplier > zero_marginal_ && is_no_upper_bound(XMI, XMI.XMAX(slack))) ||
             (multiplier < -zero_marginal_ && is_no_lower_bound(XMI, XMI.XMIN(slack)))) {
             XMI.ESTA(slack) = XOI_STATUS_NONOPTIMAL;
@@ -259,13 +261,31 @@ void Solution_Values::finish_row(int row) {
         describe_row_in_phase_zero(row);
     } else {
         const double marginal = marginal_sign_ * XMI.UM(row);
-        XMI.X1(slack) = std::abs(marginal) < zero_marginal_ ? 0.0 : marginal;
+        XMI.X1(slack) = row_marginal_size(row) < zero_marginal_ ? 0.0 : marginal;
     }
     mark_if_unbounded(slack);
 
     // A row is at its upper limit when its slack is at the lower one.
     int& code = XMI.BSTA(slack);
     if (code < XOI_BASIS_BASIC) code = code == XOI_BASIS_AT_LOWER ? XOI_BASIS_AT_UPPER : XOI_BASIS_AT_LOWER;
+}
+
+/// The size of a row's marginal in the solver's units: the most that it changes a reduced gradient, its slack's, or
+/// that of a column of the row by the marginal times their element. A row that defines the objective with a large
+/// coefficient has a small marginal that weighs as much as the objective itself. But a multiplier with the sign that
+/// would take the row away from its limit is judged, as the solver judges it, by the slack alone: one that the solver
+/// accepts as zero there is reported as zero, never with the wrong sign under a normal status word.
+double Solution_Values::row_marginal_size(int row) const {
+    const int slack = XMI.LJNSTR + row;
+    const double multiplier = XMI.UM(row);
+    const bool would_leave_limit =
+        !is_objective(XMI, slack) && ((multiplier > 0.0 && is_no_upper_bound(XMI, XMI.XMAX(slack))) ||
+                                      (multiplier < 0.0 && is_no_lower_bound(XMI, XMI.XMIN(slack))));
+    double element = 1.0;  // of the slack
+    if (!would_leave_limit) {
+        for (const int k : row_elements(XMI, row)) element = std::max(element, std::abs(XMI.JACE(XMI.LJNR(k))));
+    }
+    return std::abs(in_solver_units(slack, marginal_sign_ * multiplier)) * element;
 }
 
 void Solution_Values::describe_row_in_phase_zero(int row) {
@@ -314,22 +334,24 @@ void Solution_Values::describe_columns() {
 /// A positive reduced gradient calls for a decrease of the variable.
 void Solution_Values::describe_nonbasic_column(int column, double reduced_gradient, bool superbasic) {
     const double marginal = marginal_sign_ * reduced_gradient;
+    const double size = std::abs(in_solver_units(column, marginal));
+    const double gradient = in_solver_units(column, reduced_gradient);
     double negligible = zero_marginal_;
     bool optimal;
     if (superbasic || (XMI.XMIN(column) < XMI.XSOL(column) && XMI.XSOL(column) < XMI.XMAX(column))) {
         XMI.BSTA(column) = XOI_BASIS_SUPERBASIC;
-        optimal = !(std::abs(marginal) >= zero_marginal_);
+        optimal = !(size >= zero_marginal_);
         negligible *= 0.01f;
     } else if (reduced_gradient <= 0.0) {
         const bool at_upper = !is_off_upper_bound(column);
         XMI.BSTA(column) = at_upper ? XOI_BASIS_AT_UPPER : XOI_BASIS_AT_LOWER;
-        optimal = at_upper || !(reduced_gradient < -zero_marginal_);
+        optimal = at_upper || !(gradient < -zero_marginal_);
     } else {
         const bool at_lower = !is_off_lower_bound(column);
         XMI.BSTA(column) = at_lower ? XOI_BASIS_AT_LOWER : XOI_BASIS_AT_UPPER;
-        optimal = at_lower || !(reduced_gradient > zero_marginal_);
+        optimal = at_lower || !(gradient > zero_marginal_);
     }
-    XMI.X1(column) = std::abs(marginal) < negligible ? 0.0 : marginal;
+    XMI.X1(column) = size < negligible ? 0.0 : marginal;
     if (!optimal) XMI.ESTA(column) = XOI_STATUS_NONOPTIMAL;
 }
 

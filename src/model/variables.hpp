@@ -13,6 +13,8 @@
 // - a missing side becomes the true infinity through lower_or_infinity and upper_or_infinity, which free_slacks
 //   applies once the model is complete and the caller's range of a row is read through;
 // - a relaxed side of a row becomes the range of the variables through relax_slack_side;
+// - scaling converts a bound only where scales_lower_bound and scales_upper_bound say, which keep a fixed variable
+//   fixed;
 // - the range of the variables is is_within_range and range_edge. The step tests meet a slack's true infinity at the
 //   range of the variables, through the one step limit of basis/ratio_tests.hpp.
 #pragma once
@@ -58,6 +60,16 @@ inline bool is_no_upper_bound(const Xolner_Model_Information& XMI, double bound)
 }
 inline bool is_no_bound(const Xolner_Model_Information& XMI, double bound) {
     return is_no_lower_bound(XMI, bound) || is_no_upper_bound(XMI, bound);
+}
+
+/// Whether scaling converts a bound with the values. A side that has no bound stays where it is, whatever the factor;
+/// but the two bounds of a fixed variable are its value, whatever that is, and move together with it, so that the
+/// variable stays fixed.
+inline bool scales_lower_bound(const Xolner_Model_Information& XMI, double lower, double upper) {
+    return lower == upper || !is_no_lower_bound(XMI, lower);
+}
+inline bool scales_upper_bound(const Xolner_Model_Information& XMI, double lower, double upper) {
+    return lower == upper || !is_no_upper_bound(XMI, upper);
 }
 
 /// Whether a bound is the true infinity, where no variable is held and none is put.

@@ -109,6 +109,23 @@ TEST_P(Scaling, FindsTheSameFactorsAgainAtTheSamePoint) {
     EXPECT_EQ(rescale(), first);
 }
 
+// A fixed variable keeps its value even where a single bound would be no bound. Its factor is 1 from the first scaling
+// on, but the conversion must keep it fixed whatever the factor, as at the value 1e30 under the factor 4 here.
+TEST_P(Scaling, KeepsAFixedVariableFixedWhateverItsValue) {
+    for (const double value : {XMI.RVINFI, -XMI.RVINFI, XMI.RTMAXV, -XMI.RTMAXV}) {
+        SCOPED_TRACE(value);
+        XMI.CSCL(3) = 4.0;
+        XMI.XSOL(3) = XMI.XMIN(3) = XMI.XMAX(3) = value;
+        XMI.LBINVR = Reason::rescale;
+        Xoscal(XMI);
+        ASSERT_FALSE(XMI.failed()) << log().text();
+        EXPECT_EQ(XMI.CSCL(3), 1.0);
+        EXPECT_EQ(XMI.XSOL(3), 4.0 * value);
+        EXPECT_EQ(XMI.XMIN(3), XMI.XSOL(3));
+        EXPECT_EQ(XMI.XMAX(3), XMI.XSOL(3));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMethod, Scaling, testing::Values(0, 1, 2));
 
 }  // namespace

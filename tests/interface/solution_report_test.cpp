@@ -189,6 +189,52 @@ TEST(SolutionReport, ANonbasicObjectiveVariableHasTheMarginalOne) {
     }
 }
 
+// The objective is a variable that a row defines with a large coefficient, so every marginal is small in the caller's
+// units, the row's own one too: it is 1 / coefficient. The solver's tolerances hold in its own units, where the
+// marginal weighs its elements, and where a scaled variable, here w at 1e6, has its reduced gradient times its factor.
+TEST(SolutionReport, ReportsTheSmallMarginalsOfARowThatDefinesTheObjective) {
+    for (const bool scaled : {true, false})
+        for (const double coefficient : {1.0, 1e9}) {
+            SCOPED_TRACE(testing::Message() << coefficient << (scaled ? " scaled" : " unscaled"));
+            Model model;
+            model.options = {{"LSSCAL", scaled}};
+            const Formula x = model.add_variable(-10.0, 1.0, 10.0), y = model.add_variable(-10.0, 1.0, 10.0);
+            const Formula w = model.add_variable(0.0, 1e6, 1e6);
+            const Formula objective = model.add_variable();
+            model.add_row(coefficient * objective == square(x - 2.0) + square(y + 1.0) + x * y - 1e-3 * w);
+            model.add_row(x + 2.0 * y >= 3.0);
+            model.minimize(objective);
+            const Result result = solve(model);
+            ASSERT_EQ(result.rows.marginal.size(), 2u);
+            EXPECT_TRUE(is_optimal(model, result));
+            EXPECT_NEAR(result.rows.marginal[0] * coefficient, 1.0, 1e-6);
+            // Unscaled, the solver cannot tell w's reduced gradient of 1e-12 from zero.
+            if (scaled || coefficient == 1.0) {
+                EXPECT_NEAR(result.variables.marginal[2] * coefficient, -1e-3, 1e-9);
+            }
+        }
+}
+
+// Unscaled, the solver stops with the row at its limit and a multiplier of the wrong sign, 2e-10, which it accepts as
+// zero: that is the reduced gradient of the row's slack. Weighed by the row's element of 1000 the marginal is not
+// small, but reported it would break the rule of signs under a normal status word.
+TEST(SolutionReport, GivesNoMarginalOfTheWrongSignUnderANormalStatusWord) {
+    for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
+        SCOPED_TRACE(direction);
+        Model model;
+        model.options = {{"LSSCAL", false}};
+        const Formula x = model.add_variable(-10.0, 1.0, 10.0), y = model.add_variable(-10.0, 0.5, 10.0);
+        model.add_row(1000.0 * x + y >= 1000.5);
+        model.optimize(direction, -direction * (square(x - 1.0 - 1e-7) + square(y - 0.5)));
+        const Result result = solve(model);
+        EXPECT_TRUE(is_optimal(model, result));
+        ASSERT_EQ(result.rows.basis.at(0), XOI_BASIS_AT_LOWER) << "the row is no longer at its limit";
+        ASSERT_EQ(result.rows.status.at(0), XOI_STATUS_NORMAL);
+        // A binding >= row has a marginal of at least 0 when minimizing, at most 0 when maximizing.
+        EXPECT_GE(-direction * result.rows.marginal.at(0), 0.0);
+    }
+}
+
 TEST(SolutionReport, KeepsRowValuesBelowTheFeasibilityTolerance) {
     Model model;
     const Formula x = model.add_variable(0.0, 6.4e-4, 1.0);
