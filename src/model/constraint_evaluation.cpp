@@ -383,20 +383,37 @@ double caller_slack_value(const Xolner_Model_Information& XMI, int row, double w
     return project(wanted, lower_or_infinity(XMI, XMI.OMIN(row)), upper_or_infinity(XMI, XMI.OMAX(row)));
 }
 
-bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+/// Whether every structural variable lies within its bounds to RTNWTR in the caller's units.
+bool bounds_hold_for_caller(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         const double outside = std::max({XMI.XMIN(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMAX(j), 0.0});
         if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return false;
     }
+    return true;
+}
+
+/// Whether a row whose residual, slack included, is `residual` lies within the caller's range to RTNWTR in the caller's
+/// units: the value that it asks of its slack, not the slack itself, is what the range must hold.
+bool row_holds_for_caller(const Xolner_Model_Information& XMI, int row, double residual) {
+    const int slack = XMI.LJNSTR + row;
+    const double wanted = XMI.XSOL(slack) - residual;
+    return holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack, XMI.RTNWTR);
+}
+
+/// Runs `test` with LSSCAL telling whether the point is scaled: before the first optimization it has not been yet.
+template <class Test>
+bool in_caller_units(Xolner_Model_Information& XMI, Test test) {
+    const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
+    const bool holds = test();
+    XMI.LSSCAL = scaling;
+    return holds;
+}
+
+bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+    if (!bounds_hold_for_caller(XMI)) return false;
     bool holds = true;
     const bool evaluated = evaluate_every_row(
-        XMI,
-        [&](int row, double residual) {
-            const int slack = XMI.LJNSTR + row;
-            const double wanted = XMI.XSOL(slack) - residual;
-            holds = holds && holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack,
-                                                   XMI.RTNWTR);
-        },
+        XMI, [&](int row, double residual) { holds = holds && row_holds_for_caller(XMI, row, residual); },
         /*keep_residuals=*/slacks == Final_Slacks::left);
     if (!evaluated || !holds) return false;
     if (slacks == Final_Slacks::left) return true;
@@ -412,11 +429,17 @@ bool rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
 }  // namespace
 
 bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
-    // Before the first optimization the point has not been scaled yet.
-    const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
-    const bool holds = rows_hold_for_caller(XMI, slacks);
-    XMI.LSSCAL = scaling;
-    return holds;
+    return in_caller_units(XMI, [&] { return rows_hold_for_caller(XMI, slacks); });
+}
+
+bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI) {
+    return in_caller_units(XMI, [&] {
+        if (!bounds_hold_for_caller(XMI)) return false;
+        for (int row = 1; row <= XMI.LJNROW; ++row) {
+            if (!row_holds_for_caller(XMI, row, XMI.GRES(row))) return false;
+        }
+        return true;
+    });
 }
 
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {

@@ -316,17 +316,35 @@ Final_Point judged(bool holds) {
     return holds ? Final_Point::holds : Final_Point::misses;
 }
 
-/// Whether the search for a feasible point stopped on a limit, at the caller's request or on function errors: no
-/// verdict on the point, which may satisfy the caller's rows all the same. A stop on the time limit is not judged so,
-/// in either phase: once the time is up the rows are not evaluated again to test the point, since one more call of
-/// every row may take as long as the solve has taken, so its point keeps the status of a point not known to be
-/// feasible.
+/// Whether the search for a feasible point stopped on the iteration limit, at the caller's request or on function
+/// errors: no verdict on the point, which may satisfy the caller's rows all the same. A stop on the time limit is not
+/// judged so, in either phase: once the time is up the rows are not evaluated again to test the point, since one more
+/// call of every row may take as long as the solve has taken; it is judged from the residuals kept instead.
 bool stopped_before_feasible(const Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
     const bool stopped =
         state == State::feasibility_started || state == State::iteration_limit || state == State::function_errors;
     // Under the dual option the phase says that the new bounds are not met, not the rows.
     return stopped && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
+}
+
+/// Whether the ending is a stop that no evaluation after it judges, and whose point is judged from the residuals that
+/// GRES keeps, in the caller's units: a stop on the iteration limit or at the caller's request in the search for an
+/// optimum, any stop on the time limit, after which no row may be evaluated again, and the stop of the iteration limit
+/// 0 before a fresh solve has begun. In the search for a feasible point GRES is the point's own at each of these: the
+/// residuals of the start, those that the presolve put back with its starting point, those of the last accepted
+/// Newton step (a step that is undone puts its residuals back too), and in the post-triangular rows those that the
+/// stop has adjusted. After it GRES is the point's own where LSGRES says so; a move onto a bound, a failed Newton
+/// restoration or a step cut short may have left it out of date, and such a stop is not judged.
+bool stopped_with_kept_residuals(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool feasible = XMI.LJPHAS == Phase::feasible;
+    const bool on_limit_when_feasible = feasible && (state == State::iteration_limit || state == State::time_limit);
+    const bool on_time_limit = state == State::time_limit || state == State::feasibility_time_limit;
+    const bool before_start = state == State::model_read && XMI.LKITER == 0 && XMI.LBRANCH == branch::iteration_limit;
+    // Under the dual option the statuses say that the new bounds are not met, whatever the rows.
+    if (XMI.LSDWGT || !(on_limit_when_feasible || on_time_limit || before_start)) return false;
+    return XMI.LJPHAS == Phase::newton || XMI.LSGRES;
 }
 
 /// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
@@ -390,6 +408,8 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         const bool resumable = state != State::function_errors;
         point =
             judge_verdict(XMI, /*square_system=*/false, resumable ? Final_Slacks::left : Final_Slacks::put_in_range);
+    } else if (stopped_with_kept_residuals(XMI)) {
+        point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (state == State::presolve_infeasible || state == State::out_of_range ||
                (state == State::unbounded && nothing_is_unbounded(XMI))) {
         point = judged(holds_for_caller(XMI));

@@ -58,6 +58,9 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 ///   that satisfies every row; and "unbounded" where nothing can be (see the Final_Point value misses). Only the
 ///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
 ///   held to RTMAXV.
+/// The other stops on a limit or at the caller's request, in the search for an optimum and on the time limit in every
+/// phase, are tested against the caller's rows and bounds from the residuals kept, with no evaluation: model status 7
+/// promises a point that satisfies them, in every phase.
 void judge_final_point(Xolner_Model_Information& XMI);
 
 /// Whether a square system ended without being solved, by its structure, its presolve, slow progress or a value
