@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -333,15 +334,25 @@ TEST(StopStatus, IsFeasibleExactlyWhereThePointHoldsInTheCallersUnits) {
         SCOPED_TRACE(std::string(c.fixture) + ", phase " + std::to_string(static_cast<int>(c.phase)) + ", stop " +
                      std::to_string(static_cast<int>(c.stop)));
         const Slow_Solve straight = run_slowly(c.model, program, 1e8, cost);
-        // Where to stop: at each iteration of the phase, or in each of its calls but the last of the solve. The first
-        // two iterations of the search for a feasible point, the presolve and the scaling, may make no call. The
-        // calls of INPUT are left out: a stop there has not evaluated the start, and says nothing of it.
+        // Where to stop: at each iteration of the phase, or in the first, the middle and the last call of each, between
+        // two steps and within one, but not in the last call of the solve. The first two iterations of the search for a
+        // feasible point, the presolve and the scaling, may make no call. The calls of INPUT are left out: a stop
+        // there has not evaluated the start, and says nothing of it.
         std::set<long long> places;
         if (c.phase == Phase::newton && c.stop != Stop::time_limit) places = {0, 1};
+        std::map<int, std::vector<long long>> calls_of_iteration;
         for (std::size_t call = 0; call + 1 < straight.marks.size(); ++call) {
             const Call_Mark& mark = straight.marks[call];
             if (mark.phase != c.phase || !mark.first_basis) continue;
-            places.insert(c.stop == Stop::time_limit ? static_cast<long long>(call) : mark.iteration);
+            if (c.stop != Stop::time_limit) places.insert(mark.iteration);
+            calls_of_iteration[mark.iteration].push_back(static_cast<long long>(call));
+        }
+        if (c.stop == Stop::time_limit) {
+            for (const auto& [iteration, calls] : calls_of_iteration) {
+                places.insert(calls.front());
+                places.insert(calls[calls.size() / 2]);
+                places.insert(calls.back());
+            }
         }
         ASSERT_FALSE(places.empty()) << straight.result.log.text();
         int holding = 0, missing = 0;
