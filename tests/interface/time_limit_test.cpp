@@ -31,7 +31,8 @@ struct Slow_Clock {
 
 /// Half the rows a band, 4 x(i+1) - x(i) - x(i+2) + 0.1 x(i+1)^3 = 1, and half a chain, z(i+1) = 1 + 0.5 sin(z(i)) from
 /// a fixed z(0), which the presolve solves row by row. The objective is a sum of squares of the band's variables. The
-/// rows of the band may be multiplied by a `factor`, which scaling undoes for the solver but not for the caller.
+/// rows of the band may be multiplied by a `factor`: with 1e-7 they hold in the caller's units from the start, and only
+/// the chain misses until the presolve has solved it.
 Model banded_model(int rows, double factor = 1.0) {
     Model model;
     const int band = rows / 2;
