@@ -416,4 +416,15 @@ void judge_final_point(Xolner_Model_Information& XMI) {
     }
 }
 
+void judge_restored_point(Xolner_Model_Information& XMI) {
+    Final_Point& point = XMI.main_loop.final_point;
+    point = Final_Point::not_judged;
+    // At a stop before a feasible point was found the ending tested the point by a fresh evaluation of its rows, and
+    // left GRES as it was, which is the point's own there as well.
+    const bool stopped = stopped_before_feasible(XMI) && XMI.LJSTAT != State::function_errors;
+    if ((stopped && (XMI.LJPHAS == Phase::newton || XMI.LSGRES)) || stopped_with_kept_residuals(XMI)) {
+        point = judged(kept_residuals_hold_for_caller(XMI));
+    }
+}
+
 }  // namespace xolner

@@ -63,6 +63,11 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// promises a point that satisfies them, in every phase.
 void judge_final_point(Xolner_Model_Information& XMI);
 
+/// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged: a stop on a
+/// limit or at the caller's request, from the residuals kept with it, where they are the point's own, and with no call
+/// of FDEval. The other endings keep the statuses of their state.
+void judge_restored_point(Xolner_Model_Information& XMI);
+
 /// Whether a square system ended without being solved, by its structure, its presolve, slow progress or a value
 /// beyond RTMAXV. The point is then checked against the caller's rows and bounds as well.
 bool square_system_failed(const Xolner_Model_Information& XMI);
