@@ -59,8 +59,9 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 ///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
 ///   held to RTMAXV.
 /// The other stops on a limit or at the caller's request, in the search for an optimum and on the time limit in every
-/// phase, are tested against the caller's rows and bounds from the residuals kept, with no evaluation: model status 7
-/// promises a point that satisfies them, in every phase.
+/// phase, are tested against the caller's rows and bounds from the residuals kept, with no evaluation, where they are
+/// the point's own; where a move has made them out of date, by one more evaluation while the time is not up. Model
+/// status 7 promises a point that satisfies them, in every phase.
 void judge_final_point(Xolner_Model_Information& XMI);
 
 /// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged: a stop on a
