@@ -65,8 +65,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 void judge_final_point(Xolner_Model_Information& XMI);
 
 /// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged: a stop on a
-/// limit or at the caller's request, from the residuals kept with it, where they are the point's own, and with no call
-/// of FDEval. The other endings keep the statuses of their state.
+/// limit or at the caller's request, from the residuals kept with it, with no call of FDEval; where they are out of
+/// date, the point is not known to hold. The other endings keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether a square system ended without being solved, by its structure, its presolve, slow progress or a value
