@@ -22,6 +22,7 @@
 #include "model/hessian_structure.hpp"
 #include "model/kept_values.hpp"
 #include "model/saved_state_checks.hpp"
+#include "optimizer/final_status.hpp"
 #include "platform/record_file.hpp"
 
 namespace xolner {
@@ -521,6 +522,8 @@ void Xorest(Xolner_Model_Information& XMI) {
     if (XMI.failed()) return;
     // A caller may set up its model again from its own records in Restore, so 2DLagr is asked only after it.
     if (XMI.Use_2DLagr && !confirm_saved_pattern(XMI)) return refuse(XMI, running);
+    // The judgement of a stopped solve's point is not in the file: an OUTPUT before the next OPTIMIZE must find it.
+    if (XMI.Model_Read_In) judge_restored_point(XMI);
     XMI.LBRANCH = branch::normal;
 }
 

@@ -383,20 +383,37 @@ double caller_slack_value(const Xolner_Model_Information& XMI, int row, double w
     return project(wanted, lower_or_infinity(XMI, XMI.OMIN(row)), upper_or_infinity(XMI, XMI.OMAX(row)));
 }
 
-Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+/// Whether every structural variable lies within its bounds to RTNWTR in the caller's units.
+bool bounds_hold_for_caller(const Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         const double outside = std::max({XMI.XMIN(j) - XMI.XSOL(j), XMI.XSOL(j) - XMI.XMAX(j), 0.0});
-        if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return Caller_Test::misses;
+        if (!holds_in_caller_units(XMI, outside, j, XMI.RTNWTR)) return false;
     }
+    return true;
+}
+
+/// Whether a row whose residual, slack included, is `residual` lies within the caller's range to RTNWTR in the caller's
+/// units: the value that it asks of its slack, not the slack itself, is what the range must hold.
+bool row_holds_for_caller(const Xolner_Model_Information& XMI, int row, double residual) {
+    const int slack = XMI.LJNSTR + row;
+    const double wanted = XMI.XSOL(slack) - residual;
+    return holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack, XMI.RTNWTR);
+}
+
+/// Runs `test` with LSSCAL telling whether the point is scaled: before the first optimization it has not been yet.
+template <class Test>
+auto in_caller_units(Xolner_Model_Information& XMI, Test test) {
+    const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
+    const auto outcome = test();
+    XMI.LSSCAL = scaling;
+    return outcome;
+}
+
+Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
+    if (!bounds_hold_for_caller(XMI)) return Caller_Test::misses;
     bool holds = true;
     const bool evaluated = evaluate_every_row(
-        XMI,
-        [&](int row, double residual) {
-            const int slack = XMI.LJNSTR + row;
-            const double wanted = XMI.XSOL(slack) - residual;
-            holds = holds && holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack,
-                                                   XMI.RTNWTR);
-        },
+        XMI, [&](int row, double residual) { holds = holds && row_holds_for_caller(XMI, row, residual); },
         /*keep_residuals=*/slacks == Final_Slacks::left);
     if (!evaluated) return Caller_Test::not_evaluated;
     if (!holds) return Caller_Test::misses;
@@ -413,15 +430,21 @@ Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks sla
 }  // namespace
 
 Caller_Test test_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
-    // Before the first optimization the point has not been scaled yet.
-    const bool scaling = std::exchange(XMI.LSSCAL, XMI.LSSCAL && XMI.CSCL.defined());
-    const Caller_Test outcome = rows_hold_for_caller(XMI, slacks);
-    XMI.LSSCAL = scaling;
-    return outcome;
+    return in_caller_units(XMI, [&] { return rows_hold_for_caller(XMI, slacks); });
 }
 
 bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     return test_for_caller(XMI, slacks) == Caller_Test::holds;
+}
+
+bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI) {
+    return in_caller_units(XMI, [&] {
+        if (!bounds_hold_for_caller(XMI)) return false;
+        for (int row = 1; row <= XMI.LJNROW; ++row) {
+            if (!row_holds_for_caller(XMI, row, XMI.GRES(row))) return false;
+        }
+        return true;
+    });
 }
 
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {

@@ -60,6 +60,11 @@ bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks = Final
 enum class Caller_Test { holds, misses, not_evaluated };
 Caller_Test test_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks = Final_Slacks::put_in_range);
 
+/// The same test from the residuals that GRES keeps, with no call of FDEval: for a stop that must make no more calls,
+/// or need not. GRES must be the point's own in every row (LSGRES after the first phase, and the post-triangular rows
+/// adjusted); a residual that is not a number does not hold. Nothing changes.
+bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI);
+
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);
 

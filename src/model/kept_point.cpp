@@ -53,10 +53,12 @@ bool read_clock_before_call(Xolner_Model_Information& XMI) {
 void keep_complete_point(Xolner_Model_Information& XMI, State state) {
     keep_point(XMI, state);
     copy_of(XMI.GRES, XMI.time_limit.residuals);
+    XMI.time_limit.residuals_current = XMI.LJPHAS == Phase::newton || XMI.LSGRES;
 }
 
 void keep_unevaluated_start(Xolner_Model_Information& XMI) {
     keep_point(XMI, State::feasibility_time_limit);
+    XMI.time_limit.residuals_current = false;
     XMI.time_limit.residuals.assign(static_cast<std::size_t>(XMI.LJNROW), std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -79,6 +81,7 @@ State return_to_kept_point(Xolner_Model_Information& XMI) {
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         XMI.GRES(row) = put_back(kept.residuals[row - 1], XMI.LJNSTR + row);
     }
+    if (kept.phase != Phase::newton) XMI.LSGRES = kept.residuals_current;
     return kept.state;
 }
 

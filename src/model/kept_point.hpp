@@ -75,9 +75,10 @@ void keep_complete_point(Xolner_Model_Information& XMI, State state);
 /// Keeps the starting point before any of its rows has been evaluated: their residuals are not known.
 void keep_unevaluated_start(Xolner_Model_Information& XMI);
 
-/// Ends the unwinding after the limit has passed between two calls, and puts back the kept point and its phase. The
-/// next OPTIMIZE, also after SAVE and RESTART, starts the search for a feasible point afresh from there. Returns the
-/// state with which the solve ends.
+/// Ends the unwinding after the limit has passed between two calls, and puts back the kept point and its phase, and
+/// after the first phase whether its residuals were the point's own (LSGRES), which a checkpoint may keep when a move
+/// has made them out of date. The next OPTIMIZE, also after SAVE and RESTART, starts the search for a feasible point
+/// afresh from there. Returns the state with which the solve ends.
 State return_to_kept_point(Xolner_Model_Information& XMI);
 
 }  // namespace xolner

@@ -316,17 +316,49 @@ Final_Point judged(bool holds) {
     return holds ? Final_Point::holds : Final_Point::misses;
 }
 
-/// Whether the search for a feasible point stopped on a limit, at the caller's request or on function errors: no
-/// verdict on the point, which may satisfy the caller's rows all the same. A stop on the time limit is not judged so,
-/// in either phase: once the time is up the rows are not evaluated again to test the point, since one more call of
-/// every row may take as long as the solve has taken, so its point keeps the status of a point not known to be
-/// feasible.
+/// Whether the search for a feasible point stopped on the iteration limit, at the caller's request or on function
+/// errors: no verdict on the point, which may satisfy the caller's rows all the same. A stop on the time limit is not
+/// judged so, in either phase: once the time is up the rows are not evaluated again to test the point, since one more
+/// call of every row may take as long as the solve has taken; it is judged from the residuals kept instead.
 bool stopped_before_feasible(const Xolner_Model_Information& XMI) {
     const State state = XMI.LJSTAT;
     const bool stopped =
         state == State::feasibility_started || state == State::iteration_limit || state == State::function_errors;
     // Under the dual option the phase says that the new bounds are not met, not the rows.
     return stopped && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
+}
+
+/// Whether the ending is a stop that no evaluation after it judges, and whose point is judged from the residuals that
+/// GRES keeps, in the caller's units: a stop on the iteration limit or at the caller's request in the search for an
+/// optimum, any stop on the time limit, after which no row may be evaluated again, and the stop of the iteration limit
+/// 0 before a fresh solve has begun.
+bool stopped_with_kept_residuals(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool feasible = XMI.LJPHAS == Phase::feasible;
+    const bool on_limit_when_feasible = feasible && (state == State::iteration_limit || state == State::time_limit);
+    const bool on_time_limit = state == State::time_limit || state == State::feasibility_time_limit;
+    const bool before_start = state == State::model_read && XMI.LKITER == 0 && XMI.LBRANCH == branch::iteration_limit;
+    // Under the dual option the statuses say that the new bounds are not met, whatever the rows.
+    return !XMI.LSDWGT && (on_limit_when_feasible || on_time_limit || before_start);
+}
+
+/// Whether GRES holds the residuals of the point itself. In the search for a feasible point it does at each stop: the
+/// residuals of the start, those that the presolve put back with its starting point, those of the last accepted Newton
+/// step (a step that is undone puts its residuals back too), and in the post-triangular rows those that the stop has
+/// adjusted. After it GRES is the point's own where LSGRES says so; a move onto a bound, a failed Newton restoration or
+/// a step cut short may have left it out of date.
+bool residuals_are_current(const Xolner_Model_Information& XMI) {
+    return XMI.LJPHAS == Phase::newton || XMI.LSGRES;
+}
+
+/// The test of a stop judged from the residuals kept. Where a move has made them out of date at a stop on the iteration
+/// limit or at the caller's request, the rows are evaluated once more, and GRES is left as it was for a later OPTIMIZE.
+/// Once the time is up no row may be evaluated, and such a stop is not judged.
+Final_Point judge_stop(Xolner_Model_Information& XMI) {
+    if (residuals_are_current(XMI)) return judged(kept_residuals_hold_for_caller(XMI));
+    if (XMI.LJSTAT != State::iteration_limit) return Final_Point::not_judged;
+    const Time_Limit_Pause pause(XMI);
+    return judged(holds_for_caller(XMI, Final_Slacks::left));
 }
 
 /// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
@@ -391,9 +423,23 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         const bool resumable = state != State::function_errors;
         point =
             judge_verdict(XMI, /*square_system=*/false, resumable ? Final_Slacks::left : Final_Slacks::put_in_range);
+    } else if (stopped_with_kept_residuals(XMI)) {
+        point = judge_stop(XMI);
     } else if (state == State::presolve_infeasible || state == State::out_of_range ||
                (state == State::unbounded && nothing_is_unbounded(XMI))) {
         point = judged(holds_for_caller(XMI));
+    }
+}
+
+void judge_restored_point(Xolner_Model_Information& XMI) {
+    Final_Point& point = XMI.main_loop.final_point;
+    point = Final_Point::not_judged;
+    // At a stop before a feasible point was found the ending tested the point by a fresh evaluation of its rows, and
+    // left GRES as it was, which is the point's own there as well. Residuals out of date tell nothing, and RESTART
+    // evaluates no row: such a point is not known to hold.
+    const bool stopped = stopped_before_feasible(XMI) && XMI.LJSTAT != State::function_errors;
+    if (stopped || stopped_with_kept_residuals(XMI)) {
+        point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
     }
 }
 

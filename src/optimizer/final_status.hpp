@@ -58,7 +58,16 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 ///   that satisfies every row; and "unbounded" where nothing can be (see the Final_Point value misses). Only the
 ///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
 ///   held to RTMAXV.
+/// The other stops on a limit or at the caller's request, in the search for an optimum and on the time limit in every
+/// phase, are tested against the caller's rows and bounds from the residuals kept, with no evaluation, where they are
+/// the point's own; where a move has made them out of date, by one more evaluation while the time is not up. Model
+/// status 7 promises a point that satisfies them, in every phase.
 void judge_final_point(Xolner_Model_Information& XMI);
+
+/// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged: a stop on a
+/// limit or at the caller's request, from the residuals kept with it, with no call of FDEval; where they are out of
+/// date, the point is not known to hold. The other endings keep the statuses of their state.
+void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether a square or recursive system ended without being solved, by its structure, its presolve, slow progress or a
 /// value beyond RTMAXV. The point is then checked against the caller's rows and bounds as well. A model declared

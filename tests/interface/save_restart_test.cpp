@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <span>
 #include <system_error>
 
@@ -458,6 +459,35 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
             EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
         }
     }
+}
+
+// A solve stopped on the iteration limit in any phase and saved reports, after RESTART in a new solve and before any
+// OPTIMIZE, what it reported itself: model status 7 only where the point satisfies every row and bound in the caller's
+// units. A circle crossed by a parabola, with an objective along the circle: the first iterations of the search for an
+// optimum hold the rows only to the solver's early, loose tolerance.
+TEST(SaveRestart, AStoppedSolveIsReportedAfterRestartAsItReportedItself) {
+    Model model;
+    const Formula x = model.add_variable(-10.0, 3.0, 10.0);
+    const Formula y = model.add_variable(-10.0, -2.0, 10.0);
+    model.add_row(square(x) + square(y) == 4.0);
+    model.add_row(y - 0.1 * square(x) >= -5.0);
+    model.minimize(square(x - 3.0) + 0.5 * y * y * y);
+    std::set<int> statuses;
+    for (int iterations = 0; iterations <= 20; ++iterations) {
+        SCOPED_TRACE(testing::Message() << "after " << iterations);
+        const Scratch_File file("");
+        model.save_file = file.name;
+        model.options_file = "LFITER " + std::to_string(iterations) + "\nINPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+        const Result stopped = solve(model);
+        if (stopped.solver_status != XOI_SOLVER_ITERATION_LIMIT) continue;  // the solve had ended
+        model.options_file = "RESTART\nOUTPUT\nEXIT";
+        const Result restarted = solve(model);
+        ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
+        EXPECT_EQ(restarted.model_status, stopped.model_status) << restarted.log.text();
+        EXPECT_EQ(restarted.solver_status, stopped.solver_status);
+        statuses.insert(stopped.model_status);
+    }
+    EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
 }
 
 // The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the

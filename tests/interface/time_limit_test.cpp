@@ -5,8 +5,11 @@
 // moves it on by the cost of a call. So the limit falls at a chosen call, and nothing depends on the machine's speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +30,10 @@ struct Slow_Clock {
 };
 
 /// Half the rows a band, 4 x(i+1) - x(i) - x(i+2) + 0.1 x(i+1)^3 = 1, and half a chain, z(i+1) = 1 + 0.5 sin(z(i)) from
-/// a fixed z(0), which the presolve solves row by row. The objective is a sum of squares of the band's variables.
-Model banded_model(int rows) {
+/// a fixed z(0), which the presolve solves row by row. The objective is a sum of squares of the band's variables. The
+/// rows of the band may be multiplied by a `factor`: with 1e-7 they hold in the caller's units from the start, and only
+/// the chain misses until the presolve has solved it.
+Model banded_model(int rows, double factor = 1.0) {
     Model model;
     const int band = rows / 2;
     const std::vector<Formula> x = model.add_variables(band + 2, -10.0, 0.0, 10.0);
@@ -37,7 +42,8 @@ Model banded_model(int rows) {
     Formula objective;
     for (int j = 0; j < band + 2; ++j) objective = objective + square(x[j] - (0.3 + 0.2 * std::sin(0.01 * j)));
     for (int i = 0; i < band; ++i) {
-        model.add_row(4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1] == 1.0);
+        const Formula stencil = 4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1];
+        model.add_row(factor == 1.0 ? stencil == 1.0 : factor * stencil == factor);
     }
     for (int i = 0; i < rows - band; ++i) model.add_row(z[i + 1] - 0.5 * sin(z[i]) == 1.0);
     model.minimize(objective);
@@ -62,8 +68,8 @@ struct Slow_Solve {
 };
 
 /// Runs `program` with calls of FDEval that cost `cost` seconds each, and a limit of `limit` seconds until the program
-/// changes it.
-Slow_Solve run_slowly(Model model, const std::string& program, double limit, double cost) {
+/// changes it. Progress asks for a stop once it is shown iteration `stop_at` or a later one.
+Slow_Solve run_slowly(Model model, const std::string& program, double limit, double cost, int stop_at = INT_MAX) {
     const long long cost_ticks = std::llround(cost * ticks_per_second);
     model.set(XOIDEF_RESLIM, limit);
     model.options_file = program;
@@ -80,7 +86,7 @@ Slow_Solve run_slowly(Model model, const std::string& program, double limit, dou
     };
     model.on_progress = [&](const Progress_Call& call) {
         solve.shown = call.x;
-        return 0;
+        return call.integers.at(0) >= stop_at ? 1 : 0;
     };
     Model_Caller caller(model);
     Solve_Driver driver(caller.control);
@@ -218,8 +224,8 @@ TEST(TimeLimit, InPhaseOneEndsAtThePointOfTheLastStep) {
 // units: 1e-7 (1e4 (y - x^2)^2 + (1 - x)^2) <= 0 holds only at (1, 1), at the end of a curved valley, which phase 1
 // follows within that tolerance. Wherever the limit falls there, between two steps or within one, the solve ends at
 // the call in which the time ran out, with no further pass over the rows to judge the point, which the time limit
-// would not cut short. Not tested: the first two iterations that call themselves phase 1, which lose
-// the feasibility that the solver's tolerance first granted and go back to phase 0.
+// would not cut short: the residuals kept judge it. Not tested: the first two iterations that call themselves phase 1,
+// which lose the feasibility that the solver's tolerance first granted and go back to phase 0.
 TEST(TimeLimit, InPhaseOneEndsWithoutAnotherPassOverTheRows) {
     Model model;
     const Formula x = model.add_variable(-2.0, -1.2, 2.0);
@@ -243,13 +249,146 @@ TEST(TimeLimit, InPhaseOneEndsWithoutAnotherPassOverTheRows) {
         ASSERT_EQ(stopped.result.reports.size(), 1u) << stopped.result.log.text();
         const Report& report = stopped.result.reports.front();
         ASSERT_LE(std::max(model.rows[0].function(report.variables.value), 0.0), tolerance);
-        // The call in which the time ran out is the last: one more pass over the rows would add a call of each.
+        // The call in which the time ran out is the last: one more pass over the rows would add a call of each. The
+        // residuals kept tell that the point holds.
         EXPECT_EQ(stopped.calls, static_cast<long long>(call + 1)) << stopped.result.log.text();
-        EXPECT_EQ(report.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << stopped.result.log.text();
+        EXPECT_EQ(report.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << stopped.result.log.text();
         EXPECT_EQ(report.solver_status, XOI_SOLVER_TIME_LIMIT);
         ++stops;
     }
     EXPECT_GT(stops, 0);
+}
+
+/// The largest miss of a row or bound of the model at the point reported, in the caller's units.
+double largest_miss(const Model& model, const Report& report) {
+    const std::vector<double>& x = report.variables.value;
+    double miss = 0.0;
+    for (std::size_t j = 0; j < model.variables.size(); ++j) {
+        miss = std::max({miss, model.variables[j].lower - x[j], x[j] - model.variables[j].upper});
+    }
+    for (const Row& row : model.rows) {
+        const double value = row.function(x);
+        if (row.type == XOI_ROW_EQUAL) miss = std::max(miss, std::abs(value - row.rhs));
+        if (row.type == XOI_ROW_LESS) miss = std::max(miss, value - row.rhs);
+        if (row.type == XOI_ROW_GREATER) miss = std::max(miss, row.rhs - value);
+    }
+    return miss;
+}
+
+/// c (1e4 (y - x^2)^2 + (1 - x)^2) <= 0, which holds only at (1, 1) at the end of a curved valley, beside a row that
+/// holds with its slack in the basis; with c = 1e-7 phase 1 follows the valley within RTNWTR in the caller's units.
+Model valley_model(double coefficient, double x0, double y0) {
+    Model model;
+    const Formula x = model.add_variable(-2.0, x0, 2.0);
+    const Formula y = model.add_variable(-2.0, y0, 2.0);
+    model.add_row(coefficient * (1e4 * square(y - square(x)) + square(1.0 - x)) <= 0.0);
+    model.add_row(x * y + y >= -10.0);
+    model.minimize(x + y);
+    return model;
+}
+
+/// A circle and a parabola that cross, with an objective that pulls along the circle: the Newton steps of the first
+/// iterations of the search for an optimum hold the rows only to the solver's early, loose tolerance.
+Model crossing_model() {
+    Model model;
+    const Formula x = model.add_variable(-10.0, 3.0, 10.0);
+    const Formula y = model.add_variable(-10.0, -2.0, 10.0);
+    model.add_row(square(x) + square(y) == 4.0);
+    model.add_row(y - 0.1 * square(x) >= -5.0);
+    model.minimize(square(x - 3.0) + 0.5 * y * y * y);
+    return model;
+}
+
+enum class Stop { iteration_limit, time_limit, caller };
+
+// A stop on a limit or at the caller's request, in each phase: the model status is 7 exactly where the point reported
+// satisfies every row and bound to RTNWTR in the caller's units, else 6, and the solver status says which stop it
+// was. A stop on the time limit makes no call of FDEval after the one in which the time ran out, so its point is
+// judged from the residuals kept. The stops are tried at every iteration, or every call, of the phase; each row of the
+// table must meet points that hold and points that miss, as its fixture gives them.
+TEST(StopStatus, IsFeasibleExactlyWhereThePointHoldsInTheCallersUnits) {
+    constexpr double tolerance = 6.37e-7;  // RTNWTR
+    constexpr double cost = 0.01;
+    const std::string program = "INPUT\nOPTIMIZE\nOUTPUT\nEXIT\n";
+    const struct {
+        const char* fixture;
+        Model model;
+        Phase phase;
+        Stop stop;
+        bool holds, misses;  // both kinds of point are met
+        int completing_calls =
+            0;  // at most, after the limit: the post-triangular rows, which stops before phase 2 complete
+    } cases[] = {
+        {"valley near (1, 1)", valley_model(1e-3, 0.99, 0.98), Phase::newton, Stop::iteration_limit, true, false},
+        {"valley", valley_model(1e-7, -1.2, 1.0), Phase::newton, Stop::iteration_limit, false, true},
+        {"band", banded_model(10, 1e-7), Phase::newton, Stop::time_limit, true, true, 1},
+        {"valley near (1, 1)", valley_model(1e-3, 0.99, 0.98), Phase::newton, Stop::caller, true, false},
+        {"valley", valley_model(1e-7, -1.2, 1.0), Phase::newton, Stop::caller, false, true},
+        {"valley", valley_model(1e-3, -1.2, 1.0), Phase::infeasible, Stop::iteration_limit, true, true},
+        {"valley", valley_model(1e-3, -1.2, 1.0), Phase::infeasible, Stop::time_limit, true, true},
+        {"valley", valley_model(1e-3, -1.2, 1.0), Phase::infeasible, Stop::caller, true, true},
+        {"crossing", crossing_model(), Phase::feasible, Stop::iteration_limit, true, true},
+        {"crossing", crossing_model(), Phase::feasible, Stop::time_limit, true, true},
+        {"crossing", crossing_model(), Phase::feasible, Stop::caller, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ", phase " + std::to_string(static_cast<int>(c.phase)) + ", stop " +
+                     std::to_string(static_cast<int>(c.stop)));
+        const Slow_Solve straight = run_slowly(c.model, program, 1e8, cost);
+        // Where to stop: at each iteration of the phase, or in the first, the middle and the last call of each, between
+        // two steps and within one, but not in the last call of the solve. The first two iterations of the search for a
+        // feasible point, the presolve and the scaling, may make no call. The calls of INPUT are left out: a stop
+        // there has not evaluated the start, and says nothing of it.
+        std::set<long long> places;
+        if (c.phase == Phase::newton && c.stop != Stop::time_limit) places = {0, 1};
+        std::map<int, std::vector<long long>> calls_of_iteration;
+        for (std::size_t call = 0; call + 1 < straight.marks.size(); ++call) {
+            const Call_Mark& mark = straight.marks[call];
+            if (mark.phase != c.phase || !mark.first_basis) continue;
+            if (c.stop != Stop::time_limit) places.insert(mark.iteration);
+            calls_of_iteration[mark.iteration].push_back(static_cast<long long>(call));
+        }
+        if (c.stop == Stop::time_limit) {
+            for (const auto& [iteration, calls] : calls_of_iteration) {
+                places.insert(calls.front());
+                places.insert(calls[calls.size() / 2]);
+                places.insert(calls.back());
+            }
+        }
+        ASSERT_FALSE(places.empty()) << straight.result.log.text();
+        int holding = 0, missing = 0;
+        for (const long long place : places) {
+            SCOPED_TRACE("at " + std::to_string(place));
+            Slow_Solve stopped;
+            int solver_status = XOI_SOLVER_ITERATION_LIMIT;
+            switch (c.stop) {
+                case Stop::iteration_limit:
+                    stopped = run_slowly(c.model, "LFITER " + std::to_string(place) + "\n" + program, 1e8, cost);
+                    break;
+                case Stop::time_limit:
+                    stopped = run_slowly(c.model, program, (static_cast<double>(place) + 0.5) * cost, cost);
+                    solver_status = XOI_SOLVER_TIME_LIMIT;
+                    // One more pass over the rows would add a call of each.
+                    EXPECT_LE(stopped.calls, place + 1 + c.completing_calls);
+                    break;
+                case Stop::caller:
+                    stopped = run_slowly(c.model, program, 1e8, cost, static_cast<int>(place));
+                    solver_status = XOI_SOLVER_USER_INTERRUPT;
+                    break;
+            }
+            ASSERT_EQ(stopped.result.reports.size(), 1u) << stopped.result.log.text();
+            const Report& report = stopped.result.reports.front();
+            if (report.solver_status != solver_status) continue;  // the solve ended by its own rules first
+            const double miss = largest_miss(c.model, report);
+            const bool holds = miss <= tolerance;
+            (holds ? holding : missing) += 1;
+            EXPECT_EQ(report.model_status, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE)
+                << "miss " << miss << "\n"
+                << stopped.result.log.text();
+        }
+        EXPECT_EQ(holding > 0, c.holds);
+        EXPECT_EQ(missing > 0, c.misses);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct Time_Limit_Memory {
     int iteration = -1;                           // LKITER there
     std::vector<double> point;                    // XSOL
     std::vector<double> residuals;                // GRES; NaN for rows that were never evaluated
+    bool residuals_current = false;               // after the first phase: LSGRES there
     std::vector<double> factors;                  // the scale factors of the columns, by which both were divided
 };
 
