@@ -353,9 +353,11 @@ bool residuals_are_current(const Xolner_Model_Information& XMI) {
 
 /// The test of a stop judged from the residuals kept. Where a move has made them out of date at a stop on the iteration
 /// limit or at the caller's request, the rows are evaluated once more, and GRES is left as it was for a later OPTIMIZE.
-/// Once the time is up no row may be evaluated, and such a stop is not judged.
+/// Once the time is up no row may be evaluated: such a point in the search for an optimum is not known to hold, as
+/// after RESTART, and the other stops on the time limit keep the statuses of their state.
 Final_Point judge_stop(Xolner_Model_Information& XMI) {
     if (residuals_are_current(XMI)) return judged(kept_residuals_hold_for_caller(XMI));
+    if (XMI.LJSTAT == State::time_limit && XMI.LJPHAS == Phase::feasible) return Final_Point::misses;
     if (XMI.LJSTAT != State::iteration_limit) return Final_Point::not_judged;
     const Time_Limit_Pause pause(XMI);
     return judged(holds_for_caller(XMI, Final_Slacks::left));

@@ -381,6 +381,12 @@ TEST(StopStatus, IsFeasibleExactlyWhereThePointHoldsInTheCallersUnits) {
             if (report.solver_status != solver_status) continue;  // the solve ended by its own rules first
             const double miss = largest_miss(c.model, report);
             const bool holds = miss <= tolerance;
+            // A stop on the time limit in the search for an optimum (which a limit set in the last call of phase 1 may
+            // already meet), just after a move that left the residuals out of date, cannot tell that its point holds:
+            // it may say 6 where the point holds, never 7 where it misses.
+            const bool unknown =
+                c.stop == Stop::time_limit && holds && report.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE;
+            if (unknown) continue;
             (holds ? holding : missing) += 1;
             EXPECT_EQ(report.model_status, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE)
                 << "miss " << miss << "\n"
