@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model_measures.hpp"
@@ -17,11 +18,11 @@
 namespace xolner::test {
 namespace {
 
-/// The sum of the violations of the rows at the point reported, in the caller's units.
-double total_violation(const Model& model, const Report& result) {
+/// The sum of the violations of the rows at a point, in the caller's units.
+double total_violation(const Model& model, const std::vector<double>& point) {
     double sum = 0.0;
     for (const Row& row : model.rows) {
-        const double value = row.function(result.variables.value);
+        const double value = row.function(point);
         if (row.type == XOI_ROW_EQUAL) sum += std::abs(value - row.rhs);
         if (row.type == XOI_ROW_LESS) sum += std::max(value - row.rhs, 0.0);
         if (row.type == XOI_ROW_GREATER) sum += std::max(row.rhs - value, 0.0);
@@ -44,7 +45,7 @@ TEST(Infeasibility, IsCalledOnlyWhereViolatingAnotherRowWouldNotPay) {
         model.minimize(square(x - y) + z);
         const Result result = solve(model);
         EXPECT_EQ(result.model_status, XOI_MODEL_INFEASIBLE);
-        EXPECT_NEAR(total_violation(model, result), 0.19, 1e-6) << result.log.text();
+        EXPECT_NEAR(total_violation(model, result.variables.value), 0.19, 1e-6) << result.log.text();
     }
 }
 
@@ -90,6 +91,35 @@ TEST(Infeasibility, IsNotCalledForAChainModelStartedWithTheTriangularCrash) {
     }
 }
 
+// When the tightening of the first phase gives up, the search for a feasible point starts again. The slacks of the
+// relaxed rows take up the Newton corrections there unseen by the tests of a step, and the point that the tightening
+// reached had their violations grown, by 3% in the caller's units with 200 intervals. The search must start again
+// where the tightening began, or nearer to feasibility.
+TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven) {
+    for (const int intervals : {200}) {
+        Model model = rocket_ascent(intervals);
+        model.options = {{"LSTCRS", true}};
+        std::vector<std::pair<int, double>> violations;  // by progress report: the phase, and the sum of violations
+        model.on_progress = [&](const Progress_Call& call) {
+            violations.emplace_back(call.integers[1], total_violation(model, call.x));
+            return 0;
+        };
+        const Result result = solve(model);
+        int restarts = 0;
+        for (std::size_t k = 1; k < violations.size(); ++k) {
+            if (violations[k - 1].first != static_cast<int>(Phase::infeasible) ||
+                violations[k].first != static_cast<int>(Phase::newton)) {
+                continue;
+            }
+            ++restarts;
+            EXPECT_LE(violations[k].second, violations[k - 1].second) << intervals << " intervals, report " << k;
+        }
+        EXPECT_GT(restarts, 0) << intervals << " intervals";
+        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << intervals << " intervals";
+        EXPECT_NEAR(result.objective, 1.0128, 1e-4) << intervals << " intervals";
+    }
+}
+
 // A tolerance on the reduced gradient that is loosened to end the optimization sooner must not end the search for a
 // feasible point there: each of these models has a feasible optimum.
 TEST(Infeasibility, ALooseOptimalityToleranceLeavesNoFeasibleModelInfeasible) {
@@ -127,7 +157,7 @@ TEST(Infeasibility, IsNeverCalledWhereTheRowsHoldInTheCallersUnits) {
         SCOPED_TRACE(result.log.text());
         EXPECT_EQ(result.model_status, expected.model_status) << expected.coefficient;
         EXPECT_EQ(result.solver_status, expected.solver_status) << expected.coefficient;
-        const bool holds = total_violation(model, result) <= 6.37e-7;
+        const bool holds = total_violation(model, result.variables.value) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) << expected.coefficient;
         // A row that holds is not marked infeasible.
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds) << expected.coefficient;
@@ -176,7 +206,7 @@ TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) 
         ASSERT_NE(result.log.text().find("Infeasible solution. Convergence too slow."), std::string::npos);
         EXPECT_EQ(result.model_status, expected.model_status);
         EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
-        const bool holds = total_violation(model, result) <= 6.37e-7;
+        const bool holds = total_violation(model, result.variables.value) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
     }
@@ -221,7 +251,7 @@ TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCaller
         EXPECT_EQ(first.model_status, expected.model_status);
         EXPECT_EQ(first.solver_status, XOI_SOLVER_ITERATION_LIMIT);
         EXPECT_EQ(first.iterations, expected.limit);
-        const bool holds = total_violation(model, first) <= 6.37e-7;
+        const bool holds = total_violation(model, first.variables.value) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(first.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
         const Report& resumed = stopped.reports.back();
