@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "model/model_measures.hpp"
@@ -93,26 +92,33 @@ TEST(Infeasibility, IsNotCalledForAChainModelStartedWithTheTriangularCrash) {
 
 // When the tightening of the first phase gives up, the search for a feasible point starts again. The slacks of the
 // relaxed rows take up the Newton corrections there unseen by the tests of a step, and the point that the tightening
-// reached had their violations grown, by 3% in the caller's units with 200 intervals. The search must start again
-// where the tightening began, or nearer to feasibility.
+// reached had their violations grown: by 3% in the caller's units with 200 intervals, and with 50, where the search
+// for a feasible point hands 65 relaxed rows to the first phase, from 0.25 to 544 in scaled units, from where the
+// solve met a derivative beyond RTMAXJ. The search must start again where the tightening began, or nearer to
+// feasibility.
 TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven) {
-    for (const int intervals : {200}) {
+    for (const int intervals : {50, 200}) {
         Model model = rocket_ascent(intervals);
         model.options = {{"LSTCRS", true}};
-        std::vector<std::pair<int, double>> violations;  // by progress report: the phase, and the sum of violations
+        struct Report_Seen {
+            bool relaxed;  // in the first phase, or with rows relaxed
+            double violation;
+        };
+        std::vector<Report_Seen> reports;
         model.on_progress = [&](const Progress_Call& call) {
-            violations.emplace_back(call.integers[1], total_violation(model, call.x));
+            const bool relaxed = call.integers[1] != static_cast<int>(Phase::newton) || call.integers[2] > 0;
+            reports.push_back({relaxed, total_violation(model, call.x)});
             return 0;
         };
         const Result result = solve(model);
+        // A search for a feasible point starts again where a report without relaxed rows follows one with them. The
+        // violations in the caller's units may differ by rounding there, from a point evaluated anew.
         int restarts = 0;
-        for (std::size_t k = 1; k < violations.size(); ++k) {
-            if (violations[k - 1].first != static_cast<int>(Phase::infeasible) ||
-                violations[k].first != static_cast<int>(Phase::newton)) {
-                continue;
-            }
+        for (std::size_t k = 1; k < reports.size(); ++k) {
+            if (!reports[k - 1].relaxed || reports[k].relaxed) continue;
             ++restarts;
-            EXPECT_LE(violations[k].second, violations[k - 1].second) << intervals << " intervals, report " << k;
+            EXPECT_LE(reports[k].violation, reports[k - 1].violation * (1.0 + 1e-9))
+                << intervals << " intervals, report " << k;
         }
         EXPECT_GT(restarts, 0) << intervals << " intervals";
         EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << intervals << " intervals";
