@@ -180,6 +180,9 @@ std::optional<Tightener::Stage> Tightener::hand_on_better_point() {
     for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.XSOL(j) = entry_point_[static_cast<std::size_t>(j - 1)];
     XMI.LKNSUP = 0;
     XMI.RVTHMX = 0.0;
+    // The derivatives, the factors and the reduced gradient are those of a point that the iterations have left: the
+    // next factorization evaluates the derivatives here.
+    XMI.LSINVN = XMI.LSREDG = false;
     if (const auto end = evaluate(/*full=*/true)) return end;
     assess_point();
     return std::nullopt;

@@ -95,8 +95,15 @@ TEST(Infeasibility, IsNotCalledForAChainModelStartedWithTheTriangularCrash) {
 // reached had their violations grown: by 3% in the caller's units with 200 intervals, and with 50, where the search
 // for a feasible point hands 65 relaxed rows to the first phase, from 0.25 to 544 in scaled units, from where the
 // solve met a derivative beyond RTMAXJ. The search must start again where the tightening began, or nearer to
-// feasibility.
+// feasibility, and take its first step from there with the derivatives of that point, not with those of the point that
+// the tightening left.
 TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven) {
+    const auto same_point = [](const std::vector<double>& a, const double* b) {
+        for (std::size_t j = 0; j < a.size(); ++j) {
+            if (std::abs(a[j] - b[j]) > 1e-12 * (1.0 + std::abs(a[j]))) return false;
+        }
+        return true;
+    };
     for (const int intervals : {50, 200}) {
         Model model = rocket_ascent(intervals);
         model.options = {{"LSTCRS", true}};
@@ -105,12 +112,27 @@ TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven)
             double violation;
         };
         std::vector<Report_Seen> reports;
+        std::vector<double> derivatives_at;  // the point of the last evaluation of derivatives
+        std::vector<double> restart;         // where the search started again, until a trial point leaves it
+        int steps_with_other_derivatives = 0;
         model.on_progress = [&](const Progress_Call& call) {
             const bool relaxed = call.integers[1] != static_cast<int>(Phase::newton) || call.integers[2] > 0;
+            if (!relaxed && !reports.empty() && reports.back().relaxed) restart = call.x;
             reports.push_back({relaxed, total_violation(model, call.x)});
             return 0;
         };
+        model.after_fdeval = [&](Evaluation_Call& call) {
+            if ((call.mode & XOI_EVALUATE_DERIVATIVES) != 0) {
+                derivatives_at.assign(call.x, call.x + call.n);
+            } else if (!restart.empty() && !same_point(restart, call.x)) {
+                if (derivatives_at.empty() || !same_point(restart, derivatives_at.data())) {
+                    ++steps_with_other_derivatives;
+                }
+                restart.clear();
+            }
+        };
         const Result result = solve(model);
+        EXPECT_EQ(steps_with_other_derivatives, 0) << intervals << " intervals";
         // A search for a feasible point starts again where a report without relaxed rows follows one with them. The
         // violations in the caller's units may differ by rounding there, from a point evaluated anew.
         int restarts = 0;
