@@ -115,6 +115,8 @@ TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven)
         std::vector<double> derivatives_at;  // the point of the last evaluation of derivatives
         std::vector<double> restart;         // where the search started again, until a trial point leaves it
         int steps_with_other_derivatives = 0;
+        int point = 0;               // counts the points of the calls
+        int derivatives_point = -1;  // the one of the last evaluation of derivatives
         model.on_progress = [&](const Progress_Call& call) {
             const bool relaxed = call.integers[1] != static_cast<int>(Phase::newton) || call.integers[2] > 0;
             if (!relaxed && !reports.empty() && reports.back().relaxed) restart = call.x;
@@ -122,8 +124,10 @@ TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven)
             return 0;
         };
         model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.new_point != 0) ++point;
             if ((call.mode & XOI_EVALUATE_DERIVATIVES) != 0) {
-                derivatives_at.assign(call.x, call.x + call.n);
+                if (derivatives_point != point) derivatives_at.assign(call.x, call.x + call.n);
+                derivatives_point = point;
             } else if (!restart.empty() && !same_point(restart, call.x)) {
                 if (derivatives_at.empty() || !same_point(restart, derivatives_at.data())) {
                     ++steps_with_other_derivatives;
