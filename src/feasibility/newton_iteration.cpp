@@ -55,7 +55,7 @@ private:
     void halve_step();
     void return_to_last_point();
     void judge_trial_point();
-    void choose_leaving_variable();
+    int choose_leaving_variable();
     int largest_mover_in_worst_row();
     int largest_mover_in_relaxed_rows() const;
     void undo_step_if_worse();
@@ -209,8 +209,12 @@ bool Newton_Iteration::take_step() {
     }
 
     // With an old Jacobian a poor step says nothing about the basis.
-    if (XMI.LSINVN) choose_leaving_variable();
+    const int blocking = XMI.LSMXST ? XMI.LJCLCR : 0;
+    const int leaving = XMI.LSINVN ? choose_leaving_variable() : 0;
     undo_step_if_worse();
+    // A variable that blocked the step on its bound, and is found to blame for it, stays critical when the step is
+    // undone: the basis-change search is to exchange it, or every later direction meets the same block.
+    if (leaving != 0 && leaving == blocking) XMI.LJCLCR = leaving;
     return true;
 }
 
@@ -313,10 +317,12 @@ void Newton_Iteration::judge_trial_point() {
     to_document(XMI, Spacing::line, "LSFAST=", XMI.LSFAST, " LSINVN=", XMI.LSINVN, " LSFSSM=", XMI.LSFSSM);
 }
 
-/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one.
-void Newton_Iteration::choose_leaving_variable() {
+/// A poor step with a fresh Jacobian: the variable that is most to blame becomes the critical one. Returns it, or 0
+/// where none was found to blame and the critical variable stays the one it was.
+int Newton_Iteration::choose_leaving_variable() {
+    int column = 0;
     if (XMI.LJCLCR == 0 || !uses_breakpoint_search()) {
-        const int column = XMI.LSFSSM ? largest_mover_in_relaxed_rows() : largest_mover_in_worst_row();
+        column = XMI.LSFSSM ? largest_mover_in_relaxed_rows() : largest_mover_in_worst_row();
         if (column != 0) {
             XMI.LJCLCR = column;
             XMI.LJINCR = 0;
@@ -325,6 +331,7 @@ void Newton_Iteration::choose_leaving_variable() {
     if (XMI.LOFFS > 0) to_document(XMI, Spacing::line, "Variable", I(7, XMI.LJCLCR), " leaves the basis.");
     start_bad_pivot_mode(XMI);
     XMI.RVGLBP = Glold * XMI.RTGLRD;
+    return column;
 }
 
 int Newton_Iteration::largest_mover_in_worst_row() {

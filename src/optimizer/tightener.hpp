@@ -17,6 +17,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "feasibility/breakpoint_step_search.hpp"
 #include "messages/line_store.hpp"
@@ -94,6 +95,8 @@ private:
     Stage fail_slowly() { return fail(" Failure - convergence too slow. RTNEW set to"); }
     Stage fail_because(const char* reason);
     Stage fail(const char* trace_text);
+    void remember_entry_point();
+    std::optional<Stage> hand_on_better_point();
 
     // tightening_steps.cpp: the direction, the trial point, the tests of the step, the remedies of a rejected step with
     // the factors it was taken with, and its cuts.
@@ -131,6 +134,16 @@ private:
     const Stopwatch stopwatch_;
     const bool long_steps_;  // steps pass breakpoints, and are judged by the sum of the residuals, not by the largest
     bool gave_up_ = false;
+    bool out_of_time_ = false;  // no row is evaluated again
+
+    // In phase 1 the slacks of the relaxed rows are free to take up the Newton corrections, so the tests of a step do
+    // not see their violations, which are what the phase minimizes. A tightening that gives up there hands on the
+    // point where it began, evaluated, unless the point it has reached is the less infeasible. That is measured as the
+    // search for a feasible point will meet it once the relaxed rows have their bounds again: the sum of the residuals
+    // and of the violations that the relaxed rows' slacks hold.
+    std::vector<double> entry_point_;
+    double entry_infeasibility_ = 0.0;
+    bool cuts_given_up_ = false;  // the point is again the one before the step
 
     bool FORCE = false;   // make one iteration even if the point passes the tests
     bool Moved = false;   // the point has moved enough, or was not asked to

@@ -123,6 +123,7 @@ Tightener::Stage Tightener::test_point() {
         return *end;
     }
     assess_point();
+    if (XMI.LJPHAS == Phase::infeasible && entry_point_.empty()) remember_entry_point();
     Moved0 = Moved;
     if (Moved && !FORCE && !Objbad && !Infbad) return Stage::converged;
     FORCE = XMI.LSNWIN = false;
@@ -148,6 +149,7 @@ Tightener::Stage Tightener::fail(const char* trace_text) {
         ++XMI.LKITER;
         ++XMI.LKITFS;
         gave_up_ = true;
+        if (const auto end = hand_on_better_point()) return *end;
         return Stage::finished;
     }
     if (XMI.LOTIGH > 0 || XMI.LOXLNR > 0) to_document(XMI, Spacing::line, "Feasible but slow convergence.");
@@ -157,6 +159,33 @@ Tightener::Stage Tightener::fail(const char* trace_text) {
     }
     XMI.RTNEW *= 2.0;
     return Stage::converged;
+}
+
+void Tightener::remember_entry_point() {
+    entry_point_.resize(static_cast<std::size_t>(XMI.LJNCOL));
+    for (int j = 1; j <= XMI.LJNCOL; ++j) entry_point_[static_cast<std::size_t>(j - 1)] = XMI.XSOL(j);
+    entry_infeasibility_ = Xosinf(XMI) + XMI.RVGLCM;
+}
+
+/// Having given up in phase 1, goes back to the point of entry if the point reached is the more infeasible. Returns the
+/// stage to end with if the evaluation there fails.
+std::optional<Tightener::Stage> Tightener::hand_on_better_point() {
+    if (entry_point_.empty() || out_of_time_ || XMI.LJPHAS != Phase::infeasible) return std::nullopt;
+    // After the last cut of a step the point is again the one before the step, whose residuals are those of Glsold.
+    const double reached = Xosinf(XMI) + (cuts_given_up_ ? Glsold : XMI.RVGLCM);
+    if (XMI.failed()) return Stage::aborted;
+    if (reached <= entry_infeasibility_) return std::nullopt;
+
+    trace(1, "Returning to the point of entry. Infeasibility=", reached, " at entry=", entry_infeasibility_);
+    for (int j = 1; j <= XMI.LJNCOL; ++j) XMI.XSOL(j) = entry_point_[static_cast<std::size_t>(j - 1)];
+    XMI.LKNSUP = 0;
+    XMI.RVTHMX = 0.0;
+    // The derivatives, the factors and the reduced gradient are those of a point that the iterations have left: the
+    // next factorization evaluates the derivatives here.
+    XMI.LSINVN = XMI.LSREDG = false;
+    if (const auto end = evaluate(/*full=*/true)) return end;
+    assess_point();
+    return std::nullopt;
 }
 
 /// Recomputes the objective, and the tolerances that go with its size.

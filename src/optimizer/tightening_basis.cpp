@@ -241,7 +241,10 @@ Tightener::Stage Tightener::change_basis() {
     if (!Updok && ++Nlog > unlogged_inversions) {
         log_iteration(XMI);
         Nlog = 0;
-        if (Xotlim(XMI)) return fail_slowly();  // the caller then meets the time limit
+        if (Xotlim(XMI)) {  // the caller then meets the time limit
+            out_of_time_ = true;
+            return fail_slowly();
+        }
     }
     if (proposal) review_proposed_exchange();
     return Stage::test_point;

@@ -232,6 +232,7 @@ Tightener::Stage Tightener::cut_step(Trial trial) {
     Xorcop(XMI, XMI.X1, XMI.XSOL);
     if (Ncut >= max_cuts_of_step) {
         XMI.LSGRES = false;
+        cuts_given_up_ = true;
         return fail_slowly();
     }
     if (Ncut > 0 && trial == Trial::evaluated && previous_cut_was_better()) {

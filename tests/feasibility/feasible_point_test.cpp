@@ -246,6 +246,33 @@ TEST(FeasiblePoint, AChainOfEqualResidualsIsCutWhereItsDirectionOverflows) {
     EXPECT_LT(phase.XMI.LKITFS, 30);
 }
 
+// The same chain of 550 rows, one cut short enough that the direction overflows once: the exchange puts a slack in
+// place of x(543), which leaves a peak in the direction at the end of the chain, and the next step stops where x(550)
+// reaches its bound. The step raises the residuals and is undone, and the test of the step names x(550) as the
+// variable to blame. Unless it stays the variable to exchange, the basis-change search has none and relaxes one more
+// row instead, away from the end of the chain, and every later direction meets the same block: 543 iterations and
+// 541 relaxed rows with equal right-hand sides, 297 and 294 with right-hand sides 1e-9 apart.
+TEST(FeasiblePoint, AVariableThatBlocksAnUndoneStepAndIsToBlameIsExchanged) {
+    constexpr int n = 550;
+    for (const double spread : {0.0, 1e-9}) {
+        SCOPED_TRACE(spread);
+        Model model;
+        const auto x = model.add_variables(n, -10.0, 0.0, 10.0);
+        Formula objective;
+        for (int j = 0; j < n; ++j) objective += square(x[j] - (0.3 + 0.2 * std::sin(0.01 * j)));
+        for (int i = 0; i + 2 < n; ++i) {
+            model.add_row(4.0 * x[i + 1] - x[i] - x[i + 2] + 0.1 * x[i + 1] * x[i + 1] * x[i + 1] ==
+                          1.0 + spread * std::sin(0.37 * i));
+        }
+        model.minimize(objective);
+        Phase_Zero phase(model);
+        phase.run();
+        expect_sound_handover(phase);
+        EXPECT_LT(phase.XMI.LKITFS, 30);
+        EXPECT_LE(phase.XMI.LKNINF, 2);
+    }
+}
+
 // A step changes neither the Jacobian of a linear model nor its factors: the next phase may start from them.
 TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
     Model model;

@@ -17,11 +17,11 @@
 namespace xolner::test {
 namespace {
 
-/// The sum of the violations of the rows at the point reported, in the caller's units.
-double total_violation(const Model& model, const Report& result) {
+/// The sum of the violations of the rows at a point, in the caller's units.
+double total_violation(const Model& model, const std::vector<double>& point) {
     double sum = 0.0;
     for (const Row& row : model.rows) {
-        const double value = row.function(result.variables.value);
+        const double value = row.function(point);
         if (row.type == XOI_ROW_EQUAL) sum += std::abs(value - row.rhs);
         if (row.type == XOI_ROW_LESS) sum += std::max(value - row.rhs, 0.0);
         if (row.type == XOI_ROW_GREATER) sum += std::max(row.rhs - value, 0.0);
@@ -44,7 +44,7 @@ TEST(Infeasibility, IsCalledOnlyWhereViolatingAnotherRowWouldNotPay) {
         model.minimize(square(x - y) + z);
         const Result result = solve(model);
         EXPECT_EQ(result.model_status, XOI_MODEL_INFEASIBLE);
-        EXPECT_NEAR(total_violation(model, result), 0.19, 1e-6) << result.log.text();
+        EXPECT_NEAR(total_violation(model, result.variables.value), 0.19, 1e-6) << result.log.text();
     }
 }
 
@@ -90,6 +90,68 @@ TEST(Infeasibility, IsNotCalledForAChainModelStartedWithTheTriangularCrash) {
     }
 }
 
+// When the tightening of the first phase gives up, the search for a feasible point starts again. The slacks of the
+// relaxed rows take up the Newton corrections there unseen by the tests of a step, and the point that the tightening
+// reached had their violations grown: by 3% in the caller's units with 200 intervals, and with 50, where the search
+// for a feasible point hands 65 relaxed rows to the first phase, from 0.25 to 544 in scaled units, from where the
+// solve met a derivative beyond RTMAXJ. The search must start again where the tightening began, or nearer to
+// feasibility, and take its first step from there with the derivatives of that point, not with those of the point that
+// the tightening left.
+TEST(Infeasibility, AFailedTighteningHandsOnNoMoreInfeasiblePointThanItWasGiven) {
+    const auto same_point = [](const std::vector<double>& a, const double* b) {
+        for (std::size_t j = 0; j < a.size(); ++j) {
+            if (std::abs(a[j] - b[j]) > 1e-12 * (1.0 + std::abs(a[j]))) return false;
+        }
+        return true;
+    };
+    for (const int intervals : {50, 200}) {
+        Model model = rocket_ascent(intervals);
+        model.options = {{"LSTCRS", true}};
+        struct Report_Seen {
+            bool relaxed;  // in the first phase, or with rows relaxed
+            double violation;
+        };
+        std::vector<Report_Seen> reports;
+        std::vector<double> derivatives_at;  // the point of the last evaluation of derivatives
+        std::vector<double> restart;         // where the search started again, until a trial point leaves it
+        int steps_with_other_derivatives = 0;
+        int point = 0;               // counts the points of the calls
+        int derivatives_point = -1;  // the one of the last evaluation of derivatives
+        model.on_progress = [&](const Progress_Call& call) {
+            const bool relaxed = call.integers[1] != static_cast<int>(Phase::newton) || call.integers[2] > 0;
+            if (!relaxed && !reports.empty() && reports.back().relaxed) restart = call.x;
+            reports.push_back({relaxed, total_violation(model, call.x)});
+            return 0;
+        };
+        model.after_fdeval = [&](Evaluation_Call& call) {
+            if (call.new_point != 0) ++point;
+            if ((call.mode & XOI_EVALUATE_DERIVATIVES) != 0) {
+                if (derivatives_point != point) derivatives_at.assign(call.x, call.x + call.n);
+                derivatives_point = point;
+            } else if (!restart.empty() && !same_point(restart, call.x)) {
+                if (derivatives_at.empty() || !same_point(restart, derivatives_at.data())) {
+                    ++steps_with_other_derivatives;
+                }
+                restart.clear();
+            }
+        };
+        const Result result = solve(model);
+        EXPECT_EQ(steps_with_other_derivatives, 0) << intervals << " intervals";
+        // A search for a feasible point starts again where a report without relaxed rows follows one with them. The
+        // violations in the caller's units may differ by rounding there, from a point evaluated anew.
+        int restarts = 0;
+        for (std::size_t k = 1; k < reports.size(); ++k) {
+            if (!reports[k - 1].relaxed || reports[k].relaxed) continue;
+            ++restarts;
+            EXPECT_LE(reports[k].violation, reports[k - 1].violation * (1.0 + 1e-9))
+                << intervals << " intervals, report " << k;
+        }
+        EXPECT_GT(restarts, 0) << intervals << " intervals";
+        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << intervals << " intervals";
+        EXPECT_NEAR(result.objective, 1.0128, 1e-4) << intervals << " intervals";
+    }
+}
+
 // A tolerance on the reduced gradient that is loosened to end the optimization sooner must not end the search for a
 // feasible point there: each of these models has a feasible optimum.
 TEST(Infeasibility, ALooseOptimalityToleranceLeavesNoFeasibleModelInfeasible) {
@@ -127,7 +189,7 @@ TEST(Infeasibility, IsNeverCalledWhereTheRowsHoldInTheCallersUnits) {
         SCOPED_TRACE(result.log.text());
         EXPECT_EQ(result.model_status, expected.model_status) << expected.coefficient;
         EXPECT_EQ(result.solver_status, expected.solver_status) << expected.coefficient;
-        const bool holds = total_violation(model, result) <= 6.37e-7;
+        const bool holds = total_violation(model, result.variables.value) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE) << expected.coefficient;
         // A row that holds is not marked infeasible.
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds) << expected.coefficient;
@@ -176,7 +238,7 @@ TEST(Infeasibility, IsNotSaidOfAStoppedSearchWhereTheRowsHoldInTheCallersUnits) 
         ASSERT_NE(result.log.text().find("Infeasible solution. Convergence too slow."), std::string::npos);
         EXPECT_EQ(result.model_status, expected.model_status);
         EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
-        const bool holds = total_violation(model, result) <= 6.37e-7;
+        const bool holds = total_violation(model, result.variables.value) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(result.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
     }
@@ -221,7 +283,7 @@ TEST(Infeasibility, IsNotSaidOfASearchStoppedOnALimitWhereTheRowsHoldInTheCaller
         EXPECT_EQ(first.model_status, expected.model_status);
         EXPECT_EQ(first.solver_status, XOI_SOLVER_ITERATION_LIMIT);
         EXPECT_EQ(first.iterations, expected.limit);
-        const bool holds = total_violation(model, first) <= 6.37e-7;
+        const bool holds = total_violation(model, first.variables.value) <= 6.37e-7;
         EXPECT_EQ(holds, expected.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE);
         EXPECT_EQ(first.rows.status.at(0) == XOI_STATUS_INFEASIBLE, !holds);
         const Report& resumed = stopped.reports.back();
