@@ -269,8 +269,11 @@ TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
 TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
     Model model;
     const auto x = model.add_variables(2, -infinity, 3.0);
+    // The presolve fixes z, whose range is too narrow to matter, at its lower bound, and reorders the rows: the one
+    // that it solves first comes last.
+    const Formula z = model.add_variable(1.0, 1.0 + 1e-12, 1.0 + 1e-12);
+    model.add_row(square(x[0]) + square(x[1]) + z == 4.0);
     model.add_row(square(x[0]) == 2.0);
-    model.add_row(square(x[0]) + square(x[1]) == 3.0);
     int evaluations = 0;
     int limit_after = 0;
     Xolner_Model_Information* record = nullptr;
@@ -288,6 +291,19 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
         const View<double> point = phase.XMI.XSOL;
         return std::vector<double>(point.begin(), point.end());
     };
+    // What the presolve changes and puts back: the point, its bounds and residuals, the statuses and the row order.
+    const auto presolve_state = [](const Phase_Zero& phase) {
+        const auto& XMI = phase.XMI;
+        std::vector<double> reals;
+        for (const View<const double> vector : {XMI.XSOL.view(), XMI.XMIN.view(), XMI.XMAX.view(), XMI.GRES.view()}) {
+            reals.insert(reals.end(), vector.begin(), vector.end());
+        }
+        std::vector<int> integers;
+        for (const View<const int> vector : {XMI.BASC.view(), XMI.IFSL.view(), XMI.RNTO.view(), XMI.ROTN.view()}) {
+            integers.insert(integers.end(), vector.begin(), vector.end());
+        }
+        return std::pair{reals, integers};
+    };
 
     Phase_Zero straight(model);
     const int all = run(straight);
@@ -297,6 +313,7 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
         SCOPED_TRACE(stop);
         Phase_Zero phase(model);
         const std::vector<double> start = values(phase);
+        const auto state_at_start = presolve_state(phase);
         phase.XMI.RVTIME = stop == 0 ? -1.0 : 1e6;
         limit_after = stop;
         run(phase);
@@ -307,6 +324,7 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
             EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
             if (before_factorization) {
                 EXPECT_EQ(values(phase), start);
+                EXPECT_EQ(presolve_state(phase), state_at_start);
             }
             stops_in_presolve += phase.XMI.Feasibility_Stage_Reached == Feasibility_Stage::presolve_interrupted;
             phase.XMI.RVTIME = 1e6;
