@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "feasibility/phase_zero.hpp"
@@ -263,6 +264,21 @@ TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
     EXPECT_TRUE(XMI.LSINVN) << phase.log().text();
 }
 
+/// What the presolve changes and puts back when the time limit stops it: the point, its bounds and residuals, the
+/// statuses, the relaxed rows, the row order and the sum of the artificials.
+std::tuple<std::vector<double>, std::vector<int>, double> presolve_state(const Phase_Zero& phase) {
+    const auto& XMI = phase.XMI;
+    std::vector<double> reals;
+    for (const View<const double> vector : {XMI.XSOL.view(), XMI.XMIN.view(), XMI.XMAX.view(), XMI.GRES.view()}) {
+        reals.insert(reals.end(), vector.begin(), vector.end());
+    }
+    std::vector<int> integers;
+    for (const View<const int> vector : {XMI.BASC.view(), XMI.IFSL.view(), XMI.RNTO.view(), XMI.ROTN.view()}) {
+        integers.insert(integers.end(), vector.begin(), vector.end());
+    }
+    return {reals, integers, XMI.RVARTS};
+}
+
 // The limit is tested before the presolve, before each of its evaluations and before the scaling. A phase that it
 // stops goes on as if it had not stopped, and a presolve that it stops starts again from the point where it began. The
 // limit passes after each evaluation in turn.
@@ -290,19 +306,6 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
     const auto values = [](const Phase_Zero& phase) {
         const View<double> point = phase.XMI.XSOL;
         return std::vector<double>(point.begin(), point.end());
-    };
-    // What the presolve changes and puts back: the point, its bounds and residuals, the statuses and the row order.
-    const auto presolve_state = [](const Phase_Zero& phase) {
-        const auto& XMI = phase.XMI;
-        std::vector<double> reals;
-        for (const View<const double> vector : {XMI.XSOL.view(), XMI.XMIN.view(), XMI.XMAX.view(), XMI.GRES.view()}) {
-            reals.insert(reals.end(), vector.begin(), vector.end());
-        }
-        std::vector<int> integers;
-        for (const View<const int> vector : {XMI.BASC.view(), XMI.IFSL.view(), XMI.RNTO.view(), XMI.ROTN.view()}) {
-            integers.insert(integers.end(), vector.begin(), vector.end());
-        }
-        return std::pair{reals, integers};
     };
 
     Phase_Zero straight(model);
@@ -335,6 +338,35 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
             EXPECT_EQ(phase.point(), straight.point());
             EXPECT_EQ(phase.XMI.LKITER, straight.XMI.LKITER);
         }
+    }
+    EXPECT_GT(stops_in_presolve, 0);
+}
+
+// A recursive model goes on past a row that its variable cannot satisfy, and relaxes the row with an artificial: its
+// slack's bounds and mark, which a presolve that the time limit stops must put back as well.
+TEST(FeasiblePoint, APresolveStoppedAfterAnArtificialPutsBackItsRow) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 1.0, 2.0), y = model.add_variable(-infinity, 1.0);
+    model.add_row(square(x) == 16.0);  // x stops at its bound
+    model.add_row(y - square(x) == 0.0);
+    model.set(XOIDEF_SQUARE, 2);
+    int evaluations = 0, limit_after = 0, stops_in_presolve = 0;
+    Xolner_Model_Information* record = nullptr;
+    model.after_fdeval = [&](Evaluation_Call&) {
+        if (record && ++evaluations == limit_after) record->RVTIME = -1.0;
+    };
+    for (limit_after = 1; limit_after <= 20; ++limit_after) {
+        SCOPED_TRACE(limit_after);
+        Phase_Zero phase(model);
+        const auto at_start = presolve_state(phase);
+        evaluations = 0;
+        record = &phase.XMI;
+        phase.XMI.RVTIME = 1e6;
+        phase.run();
+        record = nullptr;
+        if (phase.XMI.Feasibility_Stage_Reached != Feasibility_Stage::presolve_interrupted) continue;
+        ++stops_in_presolve;
+        EXPECT_EQ(presolve_state(phase), at_start);
     }
     EXPECT_GT(stops_in_presolve, 0);
 }
