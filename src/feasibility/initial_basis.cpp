@@ -1,9 +1,7 @@
 #include "feasibility/initial_basis.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "core/vector_printers.hpp"
@@ -31,59 +29,46 @@ constexpr int row_without_basic_column = 34;
 constexpr int square_counts_differ = 205;
 
 /// What the presolve changes of the point and the model, and is put back when the time limit stops it, so that it can
-/// start again from where it began. The copies are temporary vectors of the work array, UPDT for the reals and CSTK for
-/// the integers, each holding its pieces one after the other; they are gone before the presolve returns, so no save
-/// file meets them. Without room for them the presolve does not start: LSSPAC is false.
+/// start again from where it began.
 class Presolve_Start {
 public:
     explicit Presolve_Start(Xolner_Model_Information& record)
-        : XMI(record), copies_(record), artificial_residuals_(record.RVARTS) {
-        copies_.define(XMI.UPDT, total_length(reals()));
-        copies_.define(XMI.CSTK, total_length(integers()));
-        if (!XMI.LSSPAC) return;
-        int next = 1;
-        for (const Real_Vector* vector : reals()) next = copy(*vector, XMI.UPDT, next);
-        next = 1;
-        for (const Integer_Vector* vector : integers()) next = copy(*vector, XMI.CSTK, next);
-    }
+        : XMI(record),
+          values_(copy(XMI.XSOL)),
+          lower_(copy(XMI.XMIN)),
+          upper_(copy(XMI.XMAX)),
+          residuals_(copy(XMI.GRES)),
+          status_(copy(XMI.BASC)),
+          relaxed_(copy(XMI.IFSL)),
+          order_(copy(XMI.RNTO)),
+          artificial_residuals_(XMI.RVARTS) {}
 
-    /// Only after the presolve has run, and so only with the copies in place.
     void restore() const {
-        int next = 1;
-        for (Real_Vector* vector : reals()) next = put(XMI.UPDT, next, *vector);
-        next = 1;
-        for (Integer_Vector* vector : integers()) next = put(XMI.CSTK, next, *vector);
+        put(values_, XMI.XSOL);
+        put(lower_, XMI.XMIN);
+        put(upper_, XMI.XMAX);
+        put(residuals_, XMI.GRES);
+        put(status_, XMI.BASC);
+        put(relaxed_, XMI.IFSL);
+        put(order_, XMI.RNTO);
         for (int position = 1; position <= XMI.LJNROW; ++position) XMI.ROTN(XMI.RNTO(position)) = position;
         XMI.RVARTS = artificial_residuals_;
     }
 
 private:
-    // The vectors that are copied, in the order of their pieces.
-    std::array<Real_Vector*, 4> reals() const { return {&XMI.XSOL, &XMI.XMIN, &XMI.XMAX, &XMI.GRES}; }
-    std::array<Integer_Vector*, 3> integers() const { return {&XMI.BASC, &XMI.IFSL, &XMI.RNTO}; }
-    template <class List>
-    static std::int64_t total_length(const List& vectors) {
-        std::int64_t length = 0;
-        for (const auto* vector : vectors) length += vector->length();
-        return length;
-    }
-
-    /// Copies `vector` into `copies` from element `next` on, and returns the element after it.
     template <class T>
-    static int copy(const Vector<T>& vector, Vector<T>& copies, int next) {
-        const View<T> from = vector.view();
-        std::copy(from.begin(), from.end(), copies.view(next).begin());
-        return next + vector.length();
+    static std::vector<T> copy(const Vector<T>& vector) {
+        const View<T> view = vector.view();
+        return {view.begin(), view.end()};
     }
     template <class T>
-    static int put(const Vector<T>& copies, int next, Vector<T>& vector) {
-        const View<T> from = copies.view(next);
-        std::copy(from.begin(), from.begin() + vector.length(), vector.view().begin());
-        return next + vector.length();
+    static void put(const std::vector<T>& values, Vector<T>& vector) {
+        std::copy(values.begin(), values.end(), vector.view().begin());
     }
 
     Xolner_Model_Information& XMI;
-    Temporary_Vectors copies_;
+    std::vector<double> values_, lower_, upper_, residuals_;
+    std::vector<int> status_, relaxed_, order_;
     double artificial_residuals_;
 };
 
