@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "feasibility/phase_zero.hpp"
@@ -290,14 +291,32 @@ TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
     EXPECT_TRUE(XMI.LSINVN) << phase.log().text();
 }
 
+/// What the presolve changes and puts back when the time limit stops it: the point, its bounds and residuals, the
+/// statuses, the relaxed rows, the row order and the sum of the artificials.
+std::tuple<std::vector<double>, std::vector<int>, double> presolve_state(const Phase_Zero& phase) {
+    const auto& XMI = phase.XMI;
+    std::vector<double> reals;
+    for (const View<const double> vector : {XMI.XSOL.view(), XMI.XMIN.view(), XMI.XMAX.view(), XMI.GRES.view()}) {
+        reals.insert(reals.end(), vector.begin(), vector.end());
+    }
+    std::vector<int> integers;
+    for (const View<const int> vector : {XMI.BASC.view(), XMI.IFSL.view(), XMI.RNTO.view(), XMI.ROTN.view()}) {
+        integers.insert(integers.end(), vector.begin(), vector.end());
+    }
+    return {reals, integers, XMI.RVARTS};
+}
+
 // The limit is tested before the presolve, before each of its evaluations and before the scaling. A phase that it
 // stops goes on as if it had not stopped, and a presolve that it stops starts again from the point where it began. The
 // limit passes after each evaluation in turn.
 TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
     Model model;
     const auto x = model.add_variables(2, -infinity, 3.0);
+    // The presolve fixes z, whose range is too narrow to matter, at its lower bound, and reorders the rows: the one
+    // that it solves first comes last.
+    const Formula z = model.add_variable(1.0, 1.0 + 1e-12, 1.0 + 1e-12);
+    model.add_row(square(x[0]) + square(x[1]) + z == 4.0);
     model.add_row(square(x[0]) == 2.0);
-    model.add_row(square(x[0]) + square(x[1]) == 3.0);
     int evaluations = 0;
     int limit_after = 0;
     Xolner_Model_Information* record = nullptr;
@@ -324,6 +343,7 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
         SCOPED_TRACE(stop);
         Phase_Zero phase(model);
         const std::vector<double> start = values(phase);
+        const auto state_at_start = presolve_state(phase);
         phase.XMI.RVTIME = stop == 0 ? -1.0 : 1e6;
         limit_after = stop;
         run(phase);
@@ -334,6 +354,7 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
             EXPECT_EQ(phase.XMI.LBRANCH, branch::time_limit);
             if (before_factorization) {
                 EXPECT_EQ(values(phase), start);
+                EXPECT_EQ(presolve_state(phase), state_at_start);
             }
             stops_in_presolve += phase.XMI.Feasibility_Stage_Reached == Feasibility_Stage::presolve_interrupted;
             phase.XMI.RVTIME = 1e6;
@@ -344,6 +365,35 @@ TEST(FeasiblePoint, TimeLimitLeavesAPhaseThatCanBeResumed) {
             EXPECT_EQ(phase.point(), straight.point());
             EXPECT_EQ(phase.XMI.LKITER, straight.XMI.LKITER);
         }
+    }
+    EXPECT_GT(stops_in_presolve, 0);
+}
+
+// A recursive model goes on past a row that its variable cannot satisfy, and relaxes the row with an artificial: its
+// slack's bounds and mark, which a presolve that the time limit stops must put back as well.
+TEST(FeasiblePoint, APresolveStoppedAfterAnArtificialPutsBackItsRow) {
+    Model model;
+    const Formula x = model.add_variable(-infinity, 1.0, 2.0), y = model.add_variable(-infinity, 1.0);
+    model.add_row(square(x) == 16.0);  // x stops at its bound
+    model.add_row(y - square(x) == 0.0);
+    model.set(XOIDEF_SQUARE, 2);
+    int evaluations = 0, limit_after = 0, stops_in_presolve = 0;
+    Xolner_Model_Information* record = nullptr;
+    model.after_fdeval = [&](Evaluation_Call&) {
+        if (record && ++evaluations == limit_after) record->RVTIME = -1.0;
+    };
+    for (limit_after = 1; limit_after <= 20; ++limit_after) {
+        SCOPED_TRACE(limit_after);
+        Phase_Zero phase(model);
+        const auto at_start = presolve_state(phase);
+        evaluations = 0;
+        record = &phase.XMI;
+        phase.XMI.RVTIME = 1e6;
+        phase.run();
+        record = nullptr;
+        if (phase.XMI.Feasibility_Stage_Reached != Feasibility_Stage::presolve_interrupted) continue;
+        ++stops_in_presolve;
+        EXPECT_EQ(presolve_state(phase), at_start);
     }
     EXPECT_GT(stops_in_presolve, 0);
 }

@@ -131,6 +131,25 @@ TEST_P(Robustness, AnyWorkArrayGivesTheAnswerOrAsksForMore) {
     }
 }
 
+// Many variables in one row, and few superbasics kept: a work array of the estimated size, which a caller who gives
+// none is given, has little room to spare while the presolve runs, and none for copies of the point and the bounds.
+TEST(WorkArray, OfTheEstimatedSizeHoldsThePresolveOfAWideModel) {
+    Model model;
+    const std::vector<Formula> x = model.add_variables(4000, 0.0, 0.5, 1.0);
+    Formula sum, objective;
+    for (int j = 0; j < 4000; ++j) {
+        sum += x[j];
+        objective += 1e-3 * j * x[j] + 1e-6 * square(x[j]);
+    }
+    model.add_row(sum == 1000.0);
+    model.minimize(objective);
+    model.set(XOIDEF_MAXSUP, 5);
+    const Result result = solve(model);
+    EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+    EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
+    EXPECT_NEAR(result.objective, 499.501, 1e-6);  // the first 1000 variables at 1, the others at 0
+}
+
 /// It is the release build that this tests: the checked one fills every new vector itself.
 TEST_P(Robustness, NeitherTheWorkArrayNorAnEarlierSolveAffectsTheResult) {
     std::vector<double> work_array(50'000, 0.0);

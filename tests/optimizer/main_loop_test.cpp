@@ -534,6 +534,27 @@ TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
     }
 }
 
+// Unscaled, the step tests stop the slack of a row at the true infinity, where the row's value is as large as a value
+// can be, while its variable is far inside its bounds. The free variable, which its row holds at 0, makes the model one
+// in which some variable could grow without limit, but none has: no variable is unbounded, and the solve stopped at a
+// feasible point.
+TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
+    for (const bool linear_objective : {false, true}) {
+        SCOPED_TRACE(linear_objective ? "linear objective" : "nonlinear objective");
+        Model model;
+        model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+        const Formula x = model.add_variable(0.0, 1.0, 99999.0), z = model.add_variable(0.0, 0.0, 1.0);
+        model.add_row(1e26 * x >= 1.0);
+        model.add_row(model.add_variable() == 0.0);
+        model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        EXPECT_NEAR(result[x], 1e4, 1e-6);
+        EXPECT_EQ(result.rows.value[0], 1e30);
+    }
+}
+
 TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     Model model;
     const Formula x = model.add_variable(-infinity, 300.0);
