@@ -463,15 +463,9 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
 
 // A solve stopped on the iteration limit in any phase and saved reports, after RESTART in a new solve and before any
 // OPTIMIZE, what it reported itself: model status 7 only where the point satisfies every row and bound in the caller's
-// units. A circle crossed by a parabola, with an objective along the circle: the first iterations of the search for an
-// optimum hold the rows only to the solver's early, loose tolerance.
+// units, on the crossing model.
 TEST(SaveRestart, AStoppedSolveIsReportedAfterRestartAsItReportedItself) {
-    Model model;
-    const Formula x = model.add_variable(-10.0, 3.0, 10.0);
-    const Formula y = model.add_variable(-10.0, -2.0, 10.0);
-    model.add_row(square(x) + square(y) == 4.0);
-    model.add_row(y - 0.1 * square(x) >= -5.0);
-    model.minimize(square(x - 3.0) + 0.5 * y * y * y);
+    Model model = crossing_model();
     std::set<int> statuses;
     for (int iterations = 0; iterations <= 20; ++iterations) {
         SCOPED_TRACE(testing::Message() << "after " << iterations);

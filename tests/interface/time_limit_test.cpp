@@ -287,18 +287,6 @@ Model valley_model(double coefficient, double x0, double y0) {
     return model;
 }
 
-/// A circle and a parabola that cross, with an objective that pulls along the circle: the Newton steps of the first
-/// iterations of the search for an optimum hold the rows only to the solver's early, loose tolerance.
-Model crossing_model() {
-    Model model;
-    const Formula x = model.add_variable(-10.0, 3.0, 10.0);
-    const Formula y = model.add_variable(-10.0, -2.0, 10.0);
-    model.add_row(square(x) + square(y) == 4.0);
-    model.add_row(y - 0.1 * square(x) >= -5.0);
-    model.minimize(square(x - 3.0) + 0.5 * y * y * y);
-    return model;
-}
-
 enum class Stop { iteration_limit, time_limit, caller };
 
 // A stop on a limit or at the caller's request, in each phase: the model status is 7 exactly where the point reported

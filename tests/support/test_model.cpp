@@ -56,4 +56,14 @@ Result solve(const Model& model) {
     return std::move(caller.result);
 }
 
+Model crossing_model() {
+    Model model;
+    const Formula x = model.add_variable(-10.0, 3.0, 10.0);
+    const Formula y = model.add_variable(-10.0, -2.0, 10.0);
+    model.add_row(square(x) + square(y) == 4.0);
+    model.add_row(y - 0.1 * square(x) >= -5.0);
+    model.minimize(square(x - 3.0) + 0.5 * y * y * y);
+    return model;
+}
+
 }  // namespace xolner::test

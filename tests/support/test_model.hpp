@@ -235,4 +235,8 @@ struct Result : Report {
 /// Solves the model through the exported interface.
 Result solve(const Model& model);
 
+/// A circle and a parabola that cross, with an objective that pulls along the circle: the Newton steps of the first
+/// iterations of the search for an optimum hold the rows only to the solver's early, loose tolerance.
+Model crossing_model();
+
 }  // namespace xolner::test
