@@ -18,8 +18,8 @@ public:
         vector.storage_ = XMI.work_array + static_cast<std::size_t>(first_word - 1) * word_size;
     }
 
-    // A vector that is defined, changes its length, goes or takes over another's place holds other elements, so each of
-    // these raises its version. A move keeps the elements, and so the version.
+    // A vector that is defined, changes its length or takes over another's place holds other elements, so each of these
+    // raises its version. A move keeps the elements, and so the version.
 
     static void set_length(Any_Vector& vector, int length) {
         vector.Vector_Length = length;
@@ -30,7 +30,6 @@ public:
         vector.Vector_Base = Any_Vector::undefined_base;
         vector.Vector_Length = -1;
         vector.storage_ = nullptr;
-        ++vector.version_;
         XMI.Stack_Position[vector.number()] = 0;
     }
 

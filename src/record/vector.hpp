@@ -63,7 +63,7 @@ public:
         return static_cast<std::byte*>(storage_);
     }
     /// Goes up at every change of the elements through a write entry, and whenever the vector is defined, changes its
-    /// length, is exchanged with another or goes. It never goes down, so an equal version means unchanged elements.
+    /// length or is exchanged with another. It never goes down, so an equal version means unchanged elements.
     std::uint64_t version() const { return version_; }
 
 protected:

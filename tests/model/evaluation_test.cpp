@@ -303,6 +303,9 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
              };
              Xonst4(XMI, 1, m);
          }},
+        // As the derivatives of a row that fail part of the way leave it, and as they are then put back from RJAC.
+        {"JACE alone is written", [&] { XMI.JACE.write()(XMI.LJNR(XMI.STLR(3) + XMI.LNLR(3))) = 5.0; }},
+        {"JACE is restored", [&] { restore_jacobian(XMI); }},
         {"the objective's tolerance changes", [&] { XMI.RTOBJT = 1e-5; }},
         // CLMX is written by others, as by the factorization when it keeps its column maxima there.
         {"CLMX is used as scratch", [&] { XMI.CLMX.fill(-1.0); }},
