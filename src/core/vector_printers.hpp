@@ -56,8 +56,8 @@ inline void Xopprl(Xolner_Model_Information& XMI, const Readable_Vector<double>&
 inline void Xoppjl(Xolner_Model_Information& XMI, const Readable_Vector<int>& vector, int base, int count) {
     Xoppjl(XMI, vector.number(), vector, base, count);
 }
-inline void Xopvrip(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector, View<const int> indices, int start,
-                    int count) {
+inline void Xopvrip(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector, View<const int> indices,
+                    int start, int count) {
     Xopvrip(XMI, vector.number(), vector, indices, start, count);
 }
 

@@ -151,7 +151,9 @@ void Xorsav(Xolner_Model_Information& XMI, Record_Writer& file, int number) {
     if (!has_legal_type(XMI, vector, " ** Systems Error **  Illegal vector type in Xorsav for vector ")) return;
 
     write_record(file, Vector_Header{padded<4>(vector.name()), vector.length()});
-    for (int done = 0; done < vector.length(); done += elements_per_record) file.write(element_record(vector.bytes(), vector, done));
+    for (int done = 0; done < vector.length(); done += elements_per_record) {
+        file.write(element_record(vector.bytes(), vector, done));
+    }
     if (XMI.LOXORP >= 1) {
         to_document(XMI, Spacing::line, "Vector ", vector.name(), " with length", I(8, vector.length()),
                     " is saved on unit", I(4, XMI.Save_Unit));

@@ -3,9 +3,10 @@
 // columns to recompute, so each value is recomputed exactly as before, or kept when its inputs are bit for bit those of
 // the last computation.
 //
-// The multipliers are compared with a copy, element by element. A writer of JACE, or of the layout of the Jacobian,
-// says so by note_jacobian_change. The kept tolerances are held apart from CLMX, which the factorization also uses as
-// scratch, and copied to it, so that nothing else that writes CLMX has to say so.
+// The multipliers are compared with a copy, element by element, and the Jacobian by its version (jacobian_version):
+// JACE and the vectors of its layouts can be written only through an entry that raises it, so no writer can leave a
+// kept value stale. The kept tolerances are held apart from CLMX, which the factorization also uses as scratch, and
+// copied to it, so that nothing else that writes CLMX has to say so.
 #pragma once
 
 #include <algorithm>

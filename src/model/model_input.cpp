@@ -94,8 +94,8 @@ bool Model_Input::read_matrix() {
     if (XMI.failed()) return false;
     const int result =
         call_read_matrix(XMI, XMI.XMIN.data(), XMI.XSOL.data(), XMI.XMAX.data(), XMI.BASC.data(), XMI.ROWT.data(),
-                         XMI.RHSV.data(), &XMI.BASC(XMI.LJNSTR + 1), XMI.STCL.write().data(), XMI.RNUM.write().data(), XMI.JACE.write().data(),
-                         XMI.JACT.data(), XMI.LJOSTR, XMI.LJOROW, caller_entries(XMI));
+                         XMI.RHSV.data(), &XMI.BASC(XMI.LJNSTR + 1), XMI.STCL.write().data(), XMI.RNUM.write().data(),
+                         XMI.JACE.write().data(), XMI.JACT.data(), XMI.LJOSTR, XMI.LJOROW, caller_entries(XMI));
     if (result != 0) Xonmsg(XMI, Message::read_matrix_failed, Delivery::screen_flushed, {.P3 = result});
     if (XMI.failed()) return false;
     return (!XMI.Use_2DLagr || hessian_.read_count()) && vectors_fit(Message::no_memory_for_matrix);

@@ -210,7 +210,8 @@ public:
 
     /// Sets elements 1 to `count`.
     void fill(T value, int count) const {
-        if (checked_build && count > 0 && count > this->Vector_Length) stop_on_bad_index(this, count, this->Vector_Length);
+        const int length = this->Vector_Length;
+        if (checked_build && count > 0 && count > length) stop_on_bad_index(this, count, length);
         T* const elements = data();
         for (int k = 0; k < count; ++k) elements[k] = value;
     }

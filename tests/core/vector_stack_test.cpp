@@ -247,7 +247,9 @@ TEST(VectorStack, RoomLeftIsWhatAGroupCanTake) {
 // The vectors that kept values are computed from change only through write(), which raises their version, so a
 // writer that does not raise it does not compile.
 template <class Handle>
-concept writable_by_index = requires(Handle& vector) { vector(1) = vector(1); };
+concept writable_by_index = requires(Handle& vector) {
+    vector(1) = vector(1);
+};
 template <class Handle>
 concept read_only = !writable_by_index<Handle> && !std::is_convertible_v<Handle&, View<double>> &&
                     !std::is_convertible_v<Handle&, View<int>> &&
@@ -255,7 +257,8 @@ concept read_only = !writable_by_index<Handle> && !std::is_convertible_v<Handle&
 using Record = Xolner_Model_Information;
 static_assert(!read_only<Real_Vector> && !read_only<Integer_Vector>);
 static_assert(read_only<decltype(Record::JACE)> && read_only<decltype(Record::STCL)> &&
-              read_only<decltype(Record::RNUM)> && read_only<decltype(Record::STLR)> && read_only<decltype(Record::RCNU)>);
+              read_only<decltype(Record::RNUM)> && read_only<decltype(Record::STLR)> &&
+              read_only<decltype(Record::RCNU)>);
 
 TEST(VectorStack, CheckedBuildStopsAtABadIndexOrAStaleView) {
     if (!checked_build) GTEST_SKIP() << "the release build tests no index";

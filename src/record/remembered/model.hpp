@@ -13,8 +13,8 @@ namespace xolner {
 struct Kept_Column_Tolerances {
     bool current = false;
     std::uint64_t jacobian_version = 0;  // the version of the Jacobian they were computed from
-    bool from_rows = false;         // which of the two rules of Xoclmx
-    double tolerance = 0.0;         // the rule's constants: the change allowed, and the two floors
+    bool from_rows = false;              // which of the two rules of Xoclmx
+    double tolerance = 0.0;              // the rule's constants: the change allowed, and the two floors
     double least_weight = 0.0;
     double least_effect = 0.0;
     std::vector<double> multipliers;  // UM, and the weights max(|UM(i)|, least_weight) that it gave
