@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <type_traits>
@@ -272,6 +274,33 @@ TEST(VectorStack, CheckedBuildStopsAtABadIndexOrAStaleView) {
     Xorrem(XMI, XMI.X1);
     Xorupd(XMI);
     EXPECT_DEATH(view(1) = 0.0, "XSOL was used after the vector had moved");
+}
+
+// The watched vectors are written through write() and read by index: both are tested, and their new elements are
+// poisoned, as those of every other vector.
+TEST(VectorStack, CheckedBuildPoisonsNewElementsAndTestsTheWatchedOnes) {
+    if (!checked_build) GTEST_SKIP() << "the release build neither poisons nor tests an index";
+    Test_Record record;
+    auto& XMI = record.XMI;
+    Xordef(XMI, XMI.XSOL, 1);
+    record.define(XMI.JACE, {1.0, 2.0});
+    Xordef(XMI, XMI.STCL, 2);
+    Xordef(XMI, XMI.LABL, 1);
+    EXPECT_EQ(XMI.STCL(1), std::numeric_limits<int>::min());
+    EXPECT_EQ(XMI.STCL(2), std::numeric_limits<int>::min());
+    EXPECT_EQ(XMI.LABL(1), (Text_Item{'?', '?', '?', '?', '?', '?', '?', '?'}));
+
+    Xorcha(XMI, XMI.JACE, 2);
+    Xorupd(XMI);
+    EXPECT_EQ(XMI.JACE(2), 2.0);
+    EXPECT_TRUE(std::isnan(XMI.JACE(3)) && std::isnan(XMI.JACE(4)));
+
+    EXPECT_DEATH((void)XMI.JACE(5), "index 5 is outside vector JACE of length 4");
+    EXPECT_DEATH(XMI.STCL.write()(3) = 0, "index 3 is outside vector STCL of length 2");
+    const View<double> written = XMI.JACE.write();
+    Xorrem(XMI, XMI.XSOL);
+    Xorupd(XMI);
+    EXPECT_DEATH(written(1) = 0.0, "JACE was used after the vector had moved");
 }
 
 }  // namespace
