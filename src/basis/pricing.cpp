@@ -113,14 +113,14 @@ void renew_kept_prices(Xolner_Model_Information& XMI) {
     Kept_Prices& kept = XMI.basis.kept_prices;
     const Columns columns(XMI);
     const View<const double> u = XMI.UM;
-    const bool usable = kept.current && kept.jacobian_version == XMI.model.jacobian_version &&
+    const bool usable = kept.current && kept.jacobian_version == jacobian_version(XMI) &&
                         kept.multipliers.size() == static_cast<std::size_t>(u.length()) &&
                         kept.prices.size() == static_cast<std::size_t>(XMI.LJNSTR) + 1;
     if (!usable) {
         kept.multipliers.assign(u.begin(), u.end());
         kept.prices.resize(static_cast<std::size_t>(XMI.LJNSTR) + 1);
         for (int j = 1; j <= XMI.LJNSTR; ++j) kept.prices[j] = columns.reduced_cost(0.0, u, j);
-        kept.jacobian_version = XMI.model.jacobian_version;
+        kept.jacobian_version = jacobian_version(XMI);
         kept.current = true;
         return;
     }

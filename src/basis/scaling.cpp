@@ -330,10 +330,10 @@ void convert_reduced_hessian(Xolner_Model_Information& XMI, const Real_Vector& r
 }
 
 void convert_jacobian(Xolner_Model_Information& XMI, const Real_Vector& ratio) {
-    note_jacobian_change(XMI);
+    const View<double> elements = XMI.JACE.write();
     for (int column = 1; column <= XMI.LJNSTR; ++column) {
         for (const int k : column_elements(XMI, column)) {
-            XMI.JACE(k) = XMI.JACE(k) * ratio(column) / ratio(XMI.LJNSTR + XMI.RNUM(k));
+            elements(k) = elements(k) * ratio(column) / ratio(XMI.LJNSTR + XMI.RNUM(k));
         }
     }
     for (int p = 1; p < XMI.STLR(XMI.LJNROW + 1); ++p) XMI.RJAC(p) = XMI.JACE(XMI.LJNR(p));

@@ -68,7 +68,7 @@ protected:
     bool required(const Any_Vector& vector, Count length) { return required(vector) && has_length(vector, length); }
 
     /// Whether elements first to last of an integer vector lie within [lowest, highest].
-    bool elements_within(const Integer_Vector& vector, Count lowest, Count highest, int first = 1,
+    bool elements_within(const Readable_Vector<int>& vector, Count lowest, Count highest, int first = 1,
                          int last = std::numeric_limits<int>::max()) {
         if (!flaw.empty()) return false;
         if (!vector.defined()) return true;
@@ -85,7 +85,7 @@ protected:
     }
 
     /// Whether a vector of count + 1 starts runs from `first` to `end` without going back.
-    bool starts(const Integer_Vector& vector, int count, Count first, Count end) {
+    bool starts(const Readable_Vector<int>& vector, int count, Count first, Count end) {
         if (!required(vector, Count{count} + 1)) return false;
         if (vector(1) != first || vector(count + 1) != end) {
             return fail("The starts in " + name_of(vector) + " do not run from " + std::to_string(first) + " to " +

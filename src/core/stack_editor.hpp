@@ -18,13 +18,25 @@ public:
         vector.storage_ = XMI.work_array + static_cast<std::size_t>(first_word - 1) * word_size;
     }
 
-    static void set_length(Any_Vector& vector, int length) { vector.Vector_Length = length; }
+    // A vector that is defined, changes its length or takes over another's place holds other elements, so each of these
+    // raises its version. A move keeps the elements, and so the version.
+
+    static void set_length(Any_Vector& vector, int length) {
+        vector.Vector_Length = length;
+        ++vector.version_;
+    }
 
     static void undefine(Xolner_Model_Information& XMI, Any_Vector& vector) {
         vector.Vector_Base = Any_Vector::undefined_base;
         vector.Vector_Length = -1;
         vector.storage_ = nullptr;
         XMI.Stack_Position[vector.number()] = 0;
+    }
+
+    /// Places the vector where another's elements lie, which it takes over.
+    static void take_over(Xolner_Model_Information& XMI, Any_Vector& vector, int first_word) {
+        place(XMI, vector, first_word);
+        ++vector.version_;
     }
 };
 

@@ -35,29 +35,29 @@ void Xopvrip(Xolner_Model_Information& XMI, int number, View<const double> eleme
 
 // The usual case: a vector under its own name.
 
-inline void Xopvrl(Xolner_Model_Information& XMI, const Real_Vector& vector) {
+inline void Xopvrl(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector) {
     Xopvrl(XMI, vector.number(), vector);
 }
-inline void Xopvjl(Xolner_Model_Information& XMI, const Integer_Vector& vector) {
+inline void Xopvjl(Xolner_Model_Information& XMI, const Readable_Vector<int>& vector) {
     Xopvjl(XMI, vector.number(), vector);
 }
-inline void Xopvkl(Xolner_Model_Information& XMI, const Text_Vector& vector) {
+inline void Xopvkl(Xolner_Model_Information& XMI, const Readable_Vector<Text_Item>& vector) {
     Xopvkl(XMI, vector.number(), vector);
 }
-inline void Xopsrl(Xolner_Model_Information& XMI, const Real_Vector& vector, int count) {
+inline void Xopsrl(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector, int count) {
     Xopsrl(XMI, vector.number(), vector, count);
 }
-inline void Xopsjl(Xolner_Model_Information& XMI, const Integer_Vector& vector, int count) {
+inline void Xopsjl(Xolner_Model_Information& XMI, const Readable_Vector<int>& vector, int count) {
     Xopsjl(XMI, vector.number(), vector, count);
 }
-inline void Xopprl(Xolner_Model_Information& XMI, const Real_Vector& vector, int base, int count) {
+inline void Xopprl(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector, int base, int count) {
     Xopprl(XMI, vector.number(), vector, base, count);
 }
-inline void Xoppjl(Xolner_Model_Information& XMI, const Integer_Vector& vector, int base, int count) {
+inline void Xoppjl(Xolner_Model_Information& XMI, const Readable_Vector<int>& vector, int base, int count) {
     Xoppjl(XMI, vector.number(), vector, base, count);
 }
-inline void Xopvrip(Xolner_Model_Information& XMI, const Real_Vector& vector, View<const int> indices, int start,
-                    int count) {
+inline void Xopvrip(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector, View<const int> indices,
+                    int start, int count) {
     Xopvrip(XMI, vector.number(), vector, indices, start, count);
 }
 

@@ -91,14 +91,14 @@ void Xorcop(Xolner_Model_Information& XMI, int from, int to) {
     const Any_Vector& source = XMI.vector(from);
     if (source.length() == 0) return;
     const auto words = static_cast<std::size_t>(words_for(source, source.length()));
-    std::memmove(XMI.vector(to).bytes(), source.bytes(), words * word_size);
+    std::memmove(XMI.vector(to).bytes_to_write(), source.bytes(), words * word_size);
 }
 
 void Xorswp(Xolner_Model_Information& XMI, int first, int second) {
     if (!may_swap(XMI, first, second)) return;
     const int first_place = first_word(XMI.vector(first));
-    Stack_Editor::place(XMI, XMI.vector(first), first_word(XMI.vector(second)));
-    Stack_Editor::place(XMI, XMI.vector(second), first_place);
+    Stack_Editor::take_over(XMI, XMI.vector(first), first_word(XMI.vector(second)));
+    Stack_Editor::take_over(XMI, XMI.vector(second), first_place);
     std::swap(XMI.Stack_Position[first], XMI.Stack_Position[second]);
     XMI.stack[XMI.Stack_Position[first]].Stack_Vector = first;
     XMI.stack[XMI.Stack_Position[second]].Stack_Vector = second;
@@ -118,9 +118,9 @@ int Xorlft(Xolner_Model_Information& XMI, Type_Counts vectors, Type_Counts set_a
 
 void print_contents(Xolner_Model_Information& XMI, const Any_Vector& vector) {
     switch (vector.type()) {
-        case Item_Type::Real: return Xopvrl(XMI, static_cast<const Real_Vector&>(vector));
-        case Item_Type::Integer: return Xopvjl(XMI, static_cast<const Integer_Vector&>(vector));
-        case Item_Type::Text: return Xopvkl(XMI, static_cast<const Text_Vector&>(vector));
+        case Item_Type::Real: return Xopvrl(XMI, static_cast<const Readable_Vector<double>&>(vector));
+        case Item_Type::Integer: return Xopvjl(XMI, static_cast<const Readable_Vector<int>&>(vector));
+        case Item_Type::Text: return Xopvkl(XMI, static_cast<const Readable_Vector<Text_Item>&>(vector));
     }
     refuse(XMI, bad_type, " ** Systems Error **  Illegal vector type for vector", vector.name());
 }

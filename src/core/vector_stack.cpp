@@ -26,17 +26,19 @@ Any_Vector& vector_at(Xolner_Model_Information& XMI, int position) {
     return XMI.vector(XMI.stack[position].Stack_Vector);
 }
 
+template <class T>
+void fill_from(Any_Vector& vector, int first, T value) {
+    T* const elements = reinterpret_cast<T*>(vector.bytes_to_write());
+    std::fill(elements + (first - 1), elements + vector.length(), value);
+}
+
 /// In the checked build, makes the elements from `first` on useless, so that reading one before it is set shows.
 void poison(Any_Vector& vector, int first) {
-    if (!checked_build) return;
-    for (int k = first; k <= vector.length(); ++k) {
-        switch (vector.type()) {
-            case Item_Type::Real:
-                static_cast<Real_Vector&>(vector)(k) = std::numeric_limits<double>::quiet_NaN();
-                break;
-            case Item_Type::Integer: static_cast<Integer_Vector&>(vector)(k) = std::numeric_limits<int>::min(); break;
-            case Item_Type::Text: static_cast<Text_Vector&>(vector)(k).fill('?'); break;
-        }
+    if (!checked_build || first > vector.length()) return;
+    switch (vector.type()) {
+        case Item_Type::Real: fill_from(vector, first, std::numeric_limits<double>::quiet_NaN()); break;
+        case Item_Type::Integer: fill_from(vector, first, std::numeric_limits<int>::min()); break;
+        case Item_Type::Text: fill_from(vector, first, Text_Item{'?', '?', '?', '?', '?', '?', '?', '?'}); break;
     }
 }
 

@@ -89,10 +89,11 @@ std::size_t element_size(const Any_Vector& vector) {
     return 0;
 }
 
-/// The elements of the record that follows the first `done` elements.
-std::span<std::byte> element_record(const Any_Vector& vector, int done) {
+/// The elements of the record that follows the first `done` elements, in `bytes`, the vector's storage.
+template <class Byte>
+std::span<Byte> element_record(Byte* bytes, const Any_Vector& vector, int done) {
     const auto count = static_cast<std::size_t>(std::min(elements_per_record, vector.length() - done));
-    return {vector.bytes() + static_cast<std::size_t>(done) * element_size(vector), count * element_size(vector)};
+    return {bytes + static_cast<std::size_t>(done) * element_size(vector), count * element_size(vector)};
 }
 
 /// Whether a vector's elements can be transferred. Raises a system error if not.
@@ -151,7 +152,9 @@ void Xorsav(Xolner_Model_Information& XMI, Record_Writer& file, int number) {
     if (!has_legal_type(XMI, vector, " ** Systems Error **  Illegal vector type in Xorsav for vector ")) return;
 
     write_record(file, Vector_Header{padded<4>(vector.name()), vector.length()});
-    for (int done = 0; done < vector.length(); done += elements_per_record) file.write(element_record(vector, done));
+    for (int done = 0; done < vector.length(); done += elements_per_record) {
+        file.write(element_record(vector.bytes(), vector, done));
+    }
     if (XMI.LOXORP >= 1) {
         to_document(XMI, Spacing::line, "Vector ", vector.name(), " with length", I(8, vector.length()),
                     " is saved on unit", I(4, XMI.Save_Unit));
@@ -287,10 +290,11 @@ void reset_timing(Xolner_Model_Information& XMI) {
 }
 
 /// Returns false after a system error.
-bool read_elements(Xolner_Model_Information& XMI, Record_Reader& file, const Any_Vector& vector) {
+bool read_elements(Xolner_Model_Information& XMI, Record_Reader& file, Any_Vector& vector) {
     if (!has_legal_type(XMI, vector, " ** Systems Error **  Illegal vector type in Xorres for vector ")) return false;
+    std::byte* const elements = vector.bytes_to_write();
     for (int done = 0; done < vector.length(); done += elements_per_record) {
-        const Read_Result result = file.read_exactly(element_record(vector, done));
+        const Read_Result result = file.read_exactly(element_record(elements, vector, done));
         if (result == Read_Result::end_of_file) {
             to_document(XMI, Spacing::line, "End-of-file while reading ", vector.name(), " element=", I(7, done + 1));
             Xosyse(XMI, file_too_short);
@@ -355,7 +359,7 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     }
 
     Xordef(XMI, number, header.length);
-    const Any_Vector& vector = XMI.vector(number);
+    Any_Vector& vector = XMI.vector(number);
     if (XMI.failed() || !XMI.LSSPAC || !read_elements(XMI, file, vector)) return false;
     if (XMI.LOXORP >= 1) {
         to_document(XMI, Spacing::line, "Vector ", name, " with length", I(7, vector.length()),
@@ -439,7 +443,6 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
         case Tables_Verdict::refused: return false;
     }
     reset_timing(XMI);
-    note_jacobian_change(XMI);
     forget_kept_values(XMI);
     if ((!XMI.Linear_Model || XMI.FV_For_All) && !XMI.slots.FDEval) {
         Xonmsg(XMI, Message::fdeval_missing, Delivery::screen_flushed);

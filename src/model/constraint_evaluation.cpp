@@ -162,7 +162,6 @@ int evaluate_values_inside_domain(Xolner_Model_Information& XMI, int from, int t
 }
 
 void evaluate_derivatives(Xolner_Model_Information& XMI, FDEval_Calls& calls, int from, int to) {
-    note_jacobian_change(XMI);
     for (int k = from; k <= to && !calls.stopped(); ++k) {
         const int row = XMI.RNTO(k);
         if (XMI.FUNC(row) == 0) continue;
@@ -182,7 +181,7 @@ void evaluate_derivatives(Xolner_Model_Information& XMI, FDEval_Calls& calls, in
                 if (XMI.failed()) return;
                 calls.error_count = 1;
             }
-            XMI.JACE(position) = XMI.JACR(column);
+            XMI.JACE.write()(position) = XMI.JACR(column);
         }
     }
 }

@@ -158,16 +158,15 @@ private:
         XMI.XSOL(column) = value;
         XMI.XMAX(column) = upper;
         XMI.BASC(column) = column_status;
-        XMI.STCL(column) = filled_from_;
+        XMI.STCL.write()(column) = filled_from_;
     }
 
     /// Puts an entry in front of those laid down so far, and returns its position.
     int put_entry(int row, int column, double value, int nonlinear = 0) {
         const int position = --filled_from_;
-        note_jacobian_change(XMI);
-        XMI.RNUM(position) = row;
+        XMI.RNUM.write()(position) = row;
         XMI.CNUM(position) = column;
-        XMI.JACE(position) = value;
+        XMI.JACE.write()(position) = value;
         if (XMI.JACT.defined()) XMI.JACT(position) = nonlinear;
         return position;
     }
@@ -203,7 +202,7 @@ private:
 
     void add_d_column() {
         const int column = XMI.LJNSTR;
-        XMI.STCL(column + 1) = filled_from_;
+        XMI.STCL.write()(column + 1) = filled_from_;
         XMI.Dual_D_Position = put_entry(XMI.LJNROW, column, XMI.RVWEIG * XMI.RVWSGN);
         for (int update = updates_; update >= 1; --update) put_entry(s_d_row(update), column, -violation(update));
         define_column(column, 0.0, 1.0, 2.0, not_basic);
@@ -254,7 +253,7 @@ private:
             for (int e = last; e >= first; --e) {
                 put_entry(XMI.RNUM(e), column, XMI.JACE(e), XMI.JACT.defined() ? XMI.JACT(e) : 0);
             }
-            XMI.STCL(column) = filled_from_;
+            XMI.STCL.write()(column) = filled_from_;
             last = first - 1;
         }
     }

@@ -20,7 +20,7 @@ void report_jacobian_entry(Xolner_Model_Information& XMI, int row, int position,
     }
 }
 
-void convert_from_caller_base(const Xolner_Model_Information& XMI, Integer_Vector& indices, int count) {
+void convert_from_caller_base(const Xolner_Model_Information& XMI, View<int> indices, int count) {
     if (!XMI.Base_Zero) return;
     for (int k = 1; k <= count; ++k) ++indices(k);
 }

@@ -40,6 +40,6 @@ inline bool caller_index_in_range(const Xolner_Model_Information& XMI, int index
 }
 
 /// Makes the first `count` indices, which have passed their checks, count from 1.
-void convert_from_caller_base(const Xolner_Model_Information& XMI, Integer_Vector& indices, int count);
+void convert_from_caller_base(const Xolner_Model_Information& XMI, View<int> indices, int count);
 
 }  // namespace xolner

@@ -65,7 +65,7 @@ void store_row(Xolner_Model_Information& XMI, int row, bool scaled) {
         if (scaled) {
             update_mean_square(XMI.JSQR(position), derivative);
             derivative = derivative * XMI.CSCL(XMI.RCNU(p)) / XMI.CSCL(XMI.LJNSTR + row);
-            XMI.JACE(position) = derivative;
+            XMI.JACE.write()(position) = derivative;
         }
         XMI.RJAC(p) = derivative;
     }
@@ -95,7 +95,6 @@ void trace_jacobian_statistics(Xolner_Model_Information& XMI) {
 }  // namespace
 
 void Xonst4(Xolner_Model_Information& XMI, int from, int to) {
-    note_jacobian_change(XMI);
     const Stopwatch stopwatch(XMI, XMI.LOXON4 > 0);
     if (XMI.LOXON4 > 0) {
         to_document(XMI, Spacing::blank_before, " Xonst4 called. From=", I(6, from), " and To=", I(6, to));
@@ -127,8 +126,9 @@ void Xonst4(Xolner_Model_Information& XMI, int from, int to) {
 }
 
 void restore_jacobian(Xolner_Model_Information& XMI) {
+    const View<double> elements = XMI.JACE.write();
     for (int row = 1; row <= XMI.LJNROW; ++row) {
-        for (int p = XMI.STLR(row) + XMI.LNLR(row); p < XMI.STLR(row + 1); ++p) XMI.JACE(XMI.LJNR(p)) = XMI.RJAC(p);
+        for (int p = XMI.STLR(row) + XMI.LNLR(row); p < XMI.STLR(row + 1); ++p) elements(XMI.LJNR(p)) = XMI.RJAC(p);
     }
 }
 

@@ -3,9 +3,10 @@
 // columns to recompute, so each value is recomputed exactly as before, or kept when its inputs are bit for bit those of
 // the last computation.
 //
-// The multipliers are compared with a copy, element by element. A writer of JACE, or of the layout of the Jacobian,
-// says so by note_jacobian_change. The kept tolerances are held apart from CLMX, which the factorization also uses as
-// scratch, and copied to it, so that nothing else that writes CLMX has to say so.
+// The multipliers are compared with a copy, element by element, and the Jacobian by its version (jacobian_version):
+// JACE and the vectors of its layouts can be written only through an entry that raises it, so no writer can leave a
+// kept value stale. The kept tolerances are held apart from CLMX, which the factorization also uses as scratch, and
+// copied to it, so that nothing else that writes CLMX has to say so.
 #pragma once
 
 #include <algorithm>
@@ -22,9 +23,11 @@ namespace xolner {
 /// also frees what they took.
 void forget_kept_values(Xolner_Model_Information& XMI);
 
-/// JACE, or the layout of the Jacobian, has changed.
-inline void note_jacobian_change(Xolner_Model_Information& XMI) {
-    ++XMI.model.jacobian_version;
+/// The version of all that the kept values read of the Jacobian: its elements and layout by columns (JACE, STCL,
+/// RNUM), and its layout by rows (STLR, RCNU), which tells which columns meet a row. Each of these is a Watched_Vector,
+/// so the sum goes up whenever one of them changes, and an equal sum means that none has.
+inline std::uint64_t jacobian_version(const Xolner_Model_Information& XMI) {
+    return XMI.JACE.version() + XMI.STCL.version() + XMI.RNUM.version() + XMI.STLR.version() + XMI.RCNU.version();
 }
 
 /// Whether the row-wise copy of the Jacobian is there to tell which columns meet a row.

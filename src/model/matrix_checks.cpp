@@ -104,7 +104,7 @@ bool check_row_numbers(Xolner_Model_Information& XMI) {
             errors.report(Message::row_number_illegal, to_caller_base(XMI, k), row);
         }
     }
-    if (errors.none()) convert_from_caller_base(XMI, XMI.RNUM, caller_entries(XMI));
+    if (errors.none()) convert_from_caller_base(XMI, XMI.RNUM.write(), caller_entries(XMI));
     return errors.none();
 }
 
@@ -154,7 +154,7 @@ bool check_column_starts(Xolner_Model_Information& XMI) {
         }
     }
     if (!empty.none()) Xonmsg(XMI, Message::empty_column_count, Delivery::document_flushed, {.P3 = empty.count()});
-    if (errors.none()) convert_from_caller_base(XMI, XMI.STCL, XMI.LJOSTR + 1);
+    if (errors.none()) convert_from_caller_base(XMI, XMI.STCL.write(), XMI.LJOSTR + 1);
     return errors.none();
 }
 

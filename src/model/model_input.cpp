@@ -81,9 +81,9 @@ void Model_Input::preset_arrays() {
     XMI.XMIN.fill(XMI.Lower_Bound_Unset, XMI.LJNSTR);
     XMI.XMAX.fill(XMI.Upper_Bound_Unset, XMI.LJNSTR);
     XMI.ROWT.fill(undefined_code);
-    XMI.STCL.fill(undefined_index(XMI));
-    XMI.RNUM.fill(undefined_index(XMI));
-    XMI.JACE.fill(XMI.Jacobian_Unset);
+    std::ranges::fill(XMI.STCL.write(), undefined_index(XMI));
+    std::ranges::fill(XMI.RNUM.write(), undefined_index(XMI));
+    std::ranges::fill(XMI.JACE.write(), XMI.Jacobian_Unset);
     XMI.JACT.fill(undefined_code);
     XMI.model.examined_bounds.clear();
 }
@@ -94,8 +94,8 @@ bool Model_Input::read_matrix() {
     if (XMI.failed()) return false;
     const int result =
         call_read_matrix(XMI, XMI.XMIN.data(), XMI.XSOL.data(), XMI.XMAX.data(), XMI.BASC.data(), XMI.ROWT.data(),
-                         XMI.RHSV.data(), &XMI.BASC(XMI.LJNSTR + 1), XMI.STCL.data(), XMI.RNUM.data(), XMI.JACE.data(),
-                         XMI.JACT.data(), XMI.LJOSTR, XMI.LJOROW, caller_entries(XMI));
+                         XMI.RHSV.data(), &XMI.BASC(XMI.LJNSTR + 1), XMI.STCL.write().data(), XMI.RNUM.write().data(),
+                         XMI.JACE.write().data(), XMI.JACT.data(), XMI.LJOSTR, XMI.LJOROW, caller_entries(XMI));
     if (result != 0) Xonmsg(XMI, Message::read_matrix_failed, Delivery::screen_flushed, {.P3 = result});
     if (XMI.failed()) return false;
     return (!XMI.Use_2DLagr || hessian_.read_count()) && vectors_fit(Message::no_memory_for_matrix);
@@ -138,17 +138,19 @@ void Model_Input::convert_statuses() {
 }
 
 void Model_Input::add_slack_entries() {
-    note_jacobian_change(XMI);
     const int structural_entries = XMI.LKJACE - XMI.LJNROW;
+    const View<double> values = XMI.JACE.write();
+    const View<int> rows = XMI.RNUM.write();
+    const View<int> starts = XMI.STCL.write();
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int position = structural_entries + row;
-        XMI.JACE(position) = 1.0;
-        XMI.RNUM(position) = row;
+        values(position) = 1.0;
+        rows(position) = row;
         XMI.CNUM(position) = XMI.LJNSTR + row;
         if (XMI.JACT.defined()) XMI.JACT(position) = 0;
-        XMI.STCL(XMI.LJNSTR + row) = position;
+        starts(XMI.LJNSTR + row) = position;
     }
-    XMI.STCL(XMI.LJNCOL + 1) = XMI.LKJACE + 1;
+    starts(XMI.LJNCOL + 1) = XMI.LKJACE + 1;
 }
 
 bool Model_Input::set_up_optimization() {

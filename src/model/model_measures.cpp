@@ -62,7 +62,7 @@ bool is_kept(Xolner_Model_Information& XMI, bool from_rows, double tolerance, do
                         same_bits(kept.tolerance, tolerance) && same_bits(kept.least_weight, least_weight) &&
                         same_bits(kept.least_effect, least_effect) && can_keep_values(XMI) &&
                         kept.values.size() == static_cast<std::size_t>(XMI.LJNCOL) + 1 &&
-                        kept.jacobian_version == XMI.model.jacobian_version;
+                        kept.jacobian_version == jacobian_version(XMI);
     if (usable) std::copy(kept.values.begin() + 1, kept.values.end(), XMI.CLMX.view().begin());
     return usable;
 }
@@ -73,7 +73,7 @@ void keep(Xolner_Model_Information& XMI, bool from_rows, double tolerance, doubl
     kept.current = XMI.LSINSL && can_keep_values(XMI);
     if (!kept.current) return;
     kept.from_rows = from_rows;
-    kept.jacobian_version = XMI.model.jacobian_version;
+    kept.jacobian_version = jacobian_version(XMI);
     kept.tolerance = tolerance;
     kept.least_weight = least_weight;
     kept.least_effect = least_effect;

@@ -120,18 +120,20 @@ void copy_jacobian_by_rows(Xolner_Model_Information& XMI) {
     }
 
     // STLR(row + 1) serves as the next free place of the row, and so ends as the start of the row after it.
+    const View<int> starts = XMI.STLR.write();
+    const View<int> columns = XMI.RCNU.write();
     int start = 1;
-    XMI.STLR(1) = start;
+    starts(1) = start;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
-        XMI.STLR(row + 1) = start;
+        starts(row + 1) = start;
         start += XMI.LNLR(row) + XMI.FUNC(row);
     }
     for (const bool nonlinear : {false, true}) {
         for (int e = 1; e <= entries; ++e) {
             if (is_nonlinear_element(XMI, e) != nonlinear) continue;
-            const int place = XMI.STLR(XMI.RNUM(e) + 1)++;
+            const int place = starts(XMI.RNUM(e) + 1)++;
             XMI.LJNR(place) = e;
-            XMI.RCNU(place) = XMI.CNUM(e);
+            columns(place) = XMI.CNUM(e);
             XMI.RJAC(place) = XMI.JACE(e);
         }
     }

@@ -5,6 +5,7 @@
 // come first and the FUNC(i) nonlinear ones after them, each group by ascending column.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/vector_stack.hpp"
@@ -29,6 +30,12 @@ void define_zeroed(Xolner_Model_Information& XMI, Vector<T>& vector, std::int64_
     if (XMI.failed()) return;
     Xordef(XMI, vector, length);
     if (!XMI.failed()) vector.fill(T{});
+}
+template <class T>
+void define_zeroed(Xolner_Model_Information& XMI, Watched_Vector<T>& vector, std::int64_t length) {
+    if (XMI.failed()) return;
+    Xordef(XMI, vector, length);
+    if (!XMI.failed()) std::ranges::fill(vector.write(), T{});
 }
 
 }  // namespace xolner

@@ -77,8 +77,7 @@ void raise_dual_weight(Xolner_Model_Information& XMI) {
 /// Stores an unscaled coefficient of the objective row, and returns it as stored.
 double set_objective_coefficient(Xolner_Model_Information& XMI, int position, double coefficient) {
     if (XMI.LSSCAL) coefficient *= XMI.CSCL(XMI.CNUM(position)) / XMI.CSCL(XMI.LJNSTR + XMI.LJOBJR);
-    XMI.JACE(position) = coefficient;
-    note_jacobian_change(XMI);
+    XMI.JACE.write()(position) = coefficient;
     return coefficient;
 }
 

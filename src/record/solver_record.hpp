@@ -81,6 +81,7 @@ struct Xolner_Model_Information {
 #define XOLNER_CODE(index, name, Type) Type name{};
 #define XOLNER_LOGICAL(index, name) bool name = false;
 #define XOLNER_VECTOR(number, name, kind) kind##_Vector name{number};
+#define XOLNER_WATCHED_VECTOR(number, name, kind) Watched_##kind##_Vector name{number};
 #include "record/integers.def"
 #include "record/logicals.def"
 #include "record/reals.def"
@@ -90,6 +91,7 @@ struct Xolner_Model_Information {
 #undef XOLNER_CODE
 #undef XOLNER_LOGICAL
 #undef XOLNER_VECTOR
+#undef XOLNER_WATCHED_VECTOR
 
     // The caller.
     Callback_Slots slots;

@@ -5,10 +5,17 @@
 // in an inner loop, and valid only until the next call that can move vectors.
 //
 // Elements count from 1. The checked build (XOLNER_CHECKED) tests every index and catches a View that has gone stale.
+//
+// Two kinds of handle own elements. A Vector may be written through freely. A Watched_Vector holds what kept values are
+// computed from (the Jacobian and its layout): it offers its elements for reading only, and its one way to change them,
+// `write()`, raises the vector's version, which a kept value compares with the version it was computed at. A writer
+// that does not say so therefore does not compile. Both derive from Readable_Vector, which is what a routine that only
+// reads a vector takes.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
@@ -48,13 +55,23 @@ public:
     /// Element k is item base() + k of the work array, counted in items of the vector's type.
     int base() const { return Vector_Base; }
     /// The storage of the elements, or null while the vector is undefined.
-    std::byte* bytes() const { return static_cast<std::byte*>(storage_); }
+    const std::byte* bytes() const { return static_cast<const std::byte*>(storage_); }
+    /// The same storage, for code that writes any vector's elements whatever its kind (the memory manager, RESTART).
+    /// Raises the version.
+    std::byte* bytes_to_write() {
+        ++version_;
+        return static_cast<std::byte*>(storage_);
+    }
+    /// Goes up at every change of the elements through a write entry, and whenever the vector is defined, changes its
+    /// length or is exchanged with another. It never goes down, so an equal version means unchanged elements.
+    std::uint64_t version() const { return version_; }
 
 protected:
     Any_Vector(int number, Item_Type type) : Vector_Number(number), type_(type) {}
 
     void* storage_ = nullptr;
     int Vector_Length = -1;
+    std::uint64_t version_ = 0;
 
 private:
     friend class Stack_Editor;
@@ -120,28 +137,69 @@ private:
 #endif
 };
 
+/// The elements of a vector, for reading: what every kind of handle offers.
 template <class T>
-class Vector : public Any_Vector {
+class Readable_Vector : public Any_Vector {
 public:
-    explicit Vector(int number) : Any_Vector(number, item_type) {}
-
-    T& operator()(int k) const {
+    const T& operator()(int k) const {
 #ifdef XOLNER_CHECKED
         if (k < 1 || k > Vector_Length) stop_on_bad_index(this, k, Vector_Length);
 #endif
-        return data()[k - std::ptrdiff_t{1}];
+        return elements()[k - std::ptrdiff_t{1}];
+    }
+
+    /// The address of element 1.
+    const T* data() const {
+        return elements();
+    }
+
+    /// The elements from `first` on, with element `first` as number 1. An undefined vector gives an empty View.
+    View<const T> view(int first = 1) const {
+        return elements_from(first);
+    }
+    operator View<const T>() const {
+        return view();
+    }
+
+protected:
+    explicit Readable_Vector(int number) : Any_Vector(number, item_type) {}
+
+    T* elements() const {
+        return static_cast<T*>(storage_);
+    }
+    View<T> elements_from(int first) const {
+        const int count = defined() ? Vector_Length : 0;
+        if (checked_build && (first < 1 || first > count + 1)) stop_on_bad_index(this, first, Vector_Length);
+        return {elements() + (first - 1), count - (first - 1), this};
+    }
+
+private:
+    static constexpr Item_Type item_type = std::is_same_v<T, double> ? Item_Type::Real
+                                           : std::is_same_v<T, int>  ? Item_Type::Integer
+                                                                     : Item_Type::Text;
+};
+
+/// A vector that may be written through freely.
+template <class T>
+class Vector : public Readable_Vector<T> {
+public:
+    explicit Vector(int number) : Readable_Vector<T>(number) {}
+
+    T& operator()(int k) const {
+#ifdef XOLNER_CHECKED
+        if (k < 1 || k > this->Vector_Length) stop_on_bad_index(this, k, this->Vector_Length);
+#endif
+        return this->elements()[k - std::ptrdiff_t{1}];
     }
 
     /// The address of element 1, to hand to a callback.
     T* data() const {
-        return static_cast<T*>(storage_);
+        return this->elements();
     }
 
     /// The elements from `first` on, with element `first` as number 1. An undefined vector gives an empty View.
     View<T> view(int first = 1) const {
-        const int count = defined() ? Vector_Length : 0;
-        if (checked_build && (first < 1 || first > count + 1)) stop_on_bad_index(this, first, Vector_Length);
-        return {data() + (first - 1), count - (first - 1), this};
+        return this->elements_from(first);
     }
     operator View<T>() const {
         return view();
@@ -152,22 +210,35 @@ public:
 
     /// Sets elements 1 to `count`.
     void fill(T value, int count) const {
-        if (checked_build && count > 0 && count > Vector_Length) stop_on_bad_index(this, count, Vector_Length);
+        const int length = this->Vector_Length;
+        if (checked_build && count > 0 && count > length) stop_on_bad_index(this, count, length);
         T* const elements = data();
         for (int k = 0; k < count; ++k) elements[k] = value;
     }
     void fill(T value) const {
-        fill(value, Vector_Length);
+        fill(value, this->Vector_Length);
     }
+};
 
-private:
-    static constexpr Item_Type item_type = std::is_same_v<T, double> ? Item_Type::Real
-                                           : std::is_same_v<T, int>  ? Item_Type::Integer
-                                                                     : Item_Type::Text;
+/// A vector that kept values are computed from. It is read like any other; `write()` is the only way to change it.
+template <class T>
+class Watched_Vector : public Readable_Vector<T> {
+public:
+    explicit Watched_Vector(int number) : Readable_Vector<T>(number) {}
+
+    /// Raises the version and hands out the elements from `first` on, with element `first` as number 1, to be changed.
+    /// A kept value computed while the View is still being written through would be taken for current: write, then
+    /// read.
+    View<T> write(int first = 1) {
+        ++this->version_;
+        return this->elements_from(first);
+    }
 };
 
 using Real_Vector = Vector<double>;
 using Integer_Vector = Vector<int>;
 using Text_Vector = Vector<Text_Item>;
+using Watched_Real_Vector = Watched_Vector<double>;
+using Watched_Integer_Vector = Watched_Vector<int>;
 
 }  // namespace xolner

@@ -137,7 +137,7 @@ void Basis_Fixture::set_superbasics(const std::vector<int>& variables) {
 void Basis_Fixture::set_element(int row, int variable, double value) {
     for (int t = XMI.STLR(row); t < XMI.STLR(row + 1); ++t) {
         if (XMI.RCNU(t) != variable) continue;
-        XMI.RJAC(t) = XMI.JACE(XMI.LJNR(t)) = value;
+        XMI.RJAC(t) = XMI.JACE.write()(XMI.LJNR(t)) = value;
         return;
     }
     FAIL() << "Element (" << row << ", " << variable << ") is not stored.";

@@ -194,7 +194,7 @@ TEST(Inversion, ATinyPivotTakenWithoutATestKeepsItsValue) {
             if (slack) {
                 XMI.BASC(basis.n + row) = status::basic;
                 XMI.BASC(row) = status::nonbasic;
-                XMI.JACE(XMI.STCL(basis.n + row)) = 1e-30;
+                XMI.JACE.write()(XMI.STCL(basis.n + row)) = 1e-30;
             } else {
                 basis.set_element(row, variable, 1e-30);
             }

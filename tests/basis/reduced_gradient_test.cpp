@@ -126,6 +126,30 @@ TEST(ReducedGradient, GradientAndNormsFollowARunOfExchanges) {
     }
 }
 
+// While the SLP procedure runs, the prices of the structural columns are kept and renewed only where a multiplier has
+// changed, or where the Jacobian has been written since.
+TEST(ReducedGradient, KeptPricesFollowAChangeOfTheJacobian) {
+    Walk walk({12, 24}, 4);
+    auto& XMI = walk.XMI;
+    XMI.LSINSL = true;
+    walk.refactorize();
+    walk.expect_right_gradient();
+
+    // An element of a nonbasic column in a row with a multiplier: the basis, and so the multipliers, stay as they
+    // were, but the column's price changes.
+    int element = 0;
+    for (int k = 1; k <= XMI.LKNNFX && element == 0; ++k) {
+        if (is_slack(XMI, XMI.RGFR(k))) continue;
+        for (const int e : column_elements(XMI, XMI.RGFR(k))) {
+            if (element == 0 && XMI.UM(XMI.RNUM(e)) != 0.0) element = e;
+        }
+    }
+    ASSERT_NE(element, 0);
+    walk.set_element(XMI.RNUM(element), XMI.CNUM(element), 2.0 * XMI.JACE(element) + 1.0);
+    walk.refactorize();
+    walk.expect_right_gradient();
+}
+
 TEST(ReducedGradient, AWrongNormOfTheEnteringColumnHasAllRecomputed) {
     Walk walk({12, 24}, 4);
     auto& XMI = walk.XMI;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
+#include <type_traits>
+#include <utility>
 
 #include "core/vector_services.hpp"
 #include "support/test_record.hpp"
@@ -42,6 +47,7 @@ public:
             ASSERT_EQ(contents(vector), expected_.at(vector.number()));
             next_word += XMI.stack[position].words;
         }
+        expect_new_versions_for_new_elements();
         high_water_ = std::max(high_water_, next_word - 1);
         ASSERT_EQ(XMI.First_Free, next_word);
         ASSERT_EQ(XMI.Work_In_Use, next_word - 1);
@@ -54,6 +60,22 @@ public:
 
 private:
     int pick(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
+
+    /// Kept values trust a vector whose version has not moved, so whatever the memory manager does to a vector's
+    /// elements (a definition, a change of length, a copy into it, an exchange) raises its version. The writes of this
+    /// test come only after such an operation.
+    void expect_new_versions_for_new_elements() {
+        std::map<int, std::pair<std::uint64_t, std::vector<int>>> seen;
+        for (const auto& [number, values] : expected_) {
+            const std::uint64_t version = XMI.vector(number).version();
+            const auto last = seen_.find(number);
+            if (last != seen_.end() && last->second.first == version) {
+                ASSERT_EQ(values, last->second.second) << Vector_Name(number) << " changed, its version did not";
+            }
+            seen[number] = {version, values};
+        }
+        seen_ = std::move(seen);
+    }
 
     static std::vector<int> contents(const Any_Vector& vector) {
         if (vector.type() == Item_Type::Integer) return elements_of(static_cast<const Integer_Vector&>(vector));
@@ -124,6 +146,7 @@ private:
     Xolner_Model_Information& XMI = record_.XMI;
     std::mt19937 random_;
     std::map<int, std::vector<int>> expected_;
+    std::map<int, std::pair<std::uint64_t, std::vector<int>>> seen_;  // by vector, at the last check
     int high_water_ = 0;
 };
 
@@ -223,6 +246,22 @@ TEST(VectorStack, RoomLeftIsWhatAGroupCanTake) {
     EXPECT_LT(Xorlft(record.XMI, {.reals = 1}, {.integers = 2100}), 0);
 }
 
+// The vectors that kept values are computed from change only through write(), which raises their version, so a
+// writer that does not raise it does not compile.
+template <class Handle>
+concept writable_by_index = requires(Handle& vector) {
+    vector(1) = vector(1);
+};
+template <class Handle>
+concept read_only = !writable_by_index<Handle> && !std::is_convertible_v<Handle&, View<double>> &&
+                    !std::is_convertible_v<Handle&, View<int>> &&
+                    std::is_const_v<std::remove_pointer_t<decltype(std::declval<Handle&>().data())>>;
+using Record = Xolner_Model_Information;
+static_assert(!read_only<Real_Vector> && !read_only<Integer_Vector>);
+static_assert(read_only<decltype(Record::JACE)> && read_only<decltype(Record::STCL)> &&
+              read_only<decltype(Record::RNUM)> && read_only<decltype(Record::STLR)> &&
+              read_only<decltype(Record::RCNU)>);
+
 TEST(VectorStack, CheckedBuildStopsAtABadIndexOrAStaleView) {
     if (!checked_build) GTEST_SKIP() << "the release build tests no index";
     Test_Record record;
@@ -235,6 +274,33 @@ TEST(VectorStack, CheckedBuildStopsAtABadIndexOrAStaleView) {
     Xorrem(XMI, XMI.X1);
     Xorupd(XMI);
     EXPECT_DEATH(view(1) = 0.0, "XSOL was used after the vector had moved");
+}
+
+// The watched vectors are written through write() and read by index: both are tested, and their new elements are
+// poisoned, as those of every other vector.
+TEST(VectorStack, CheckedBuildPoisonsNewElementsAndTestsTheWatchedOnes) {
+    if (!checked_build) GTEST_SKIP() << "the release build neither poisons nor tests an index";
+    Test_Record record;
+    auto& XMI = record.XMI;
+    Xordef(XMI, XMI.XSOL, 1);
+    record.define(XMI.JACE, {1.0, 2.0});
+    Xordef(XMI, XMI.STCL, 2);
+    Xordef(XMI, XMI.LABL, 1);
+    EXPECT_EQ(XMI.STCL(1), std::numeric_limits<int>::min());
+    EXPECT_EQ(XMI.STCL(2), std::numeric_limits<int>::min());
+    EXPECT_EQ(XMI.LABL(1), (Text_Item{'?', '?', '?', '?', '?', '?', '?', '?'}));
+
+    Xorcha(XMI, XMI.JACE, 2);
+    Xorupd(XMI);
+    EXPECT_EQ(XMI.JACE(2), 2.0);
+    EXPECT_TRUE(std::isnan(XMI.JACE(3)) && std::isnan(XMI.JACE(4)));
+
+    EXPECT_DEATH((void)XMI.JACE(5), "index 5 is outside vector JACE of length 4");
+    EXPECT_DEATH(XMI.STCL.write()(3) = 0, "index 3 is outside vector STCL of length 2");
+    const View<double> written = XMI.JACE.write();
+    Xorrem(XMI, XMI.XSOL);
+    Xorupd(XMI);
+    EXPECT_DEATH(written(1) = 0.0, "JACE was used after the vector had moved");
 }
 
 }  // namespace

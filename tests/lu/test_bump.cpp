@@ -111,13 +111,16 @@ void Test_Bump::define_vectors(Bump_Memory memory) {
 }
 
 void Test_Bump::store_jacobian() {
-    int position = XMI.STCL(1) = 1;
+    const View<int> starts = XMI.STCL.write();
+    const View<int> rows = XMI.RNUM.write();
+    const View<double> values = XMI.JACE.write();
+    int position = starts(1) = 1;
     for (int column = 1; column <= matrix_.order; ++column) {
         for (const auto& [row, value] : matrix_.columns[column]) {
-            XMI.RNUM(position) = row;
-            XMI.JACE(position++) = value;
+            rows(position) = row;
+            values(position++) = value;
         }
-        XMI.STCL(column + 1) = position;
+        starts(column + 1) = position;
     }
 }
 

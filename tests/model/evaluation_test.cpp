@@ -46,7 +46,7 @@ protected:
         }
         for (int p = 1; p <= XMI.RJAC.length(); ++p) {
             const int e = XMI.LJNR(p);
-            XMI.RJAC(p) = XMI.JACE(e) *= XMI.CSCL(XMI.CNUM(e)) / XMI.CSCL(n + XMI.RNUM(e));
+            XMI.RJAC(p) = XMI.JACE.write()(e) *= XMI.CSCL(XMI.CNUM(e)) / XMI.CSCL(n + XMI.RNUM(e));
         }
         for (int k = 1; k <= m; ++k) XMI.RNTO(k) = m + 1 - k;
     }
@@ -242,8 +242,9 @@ TEST_F(Evaluation, MeasuresLeaveOutThePresolvedRows) {
     EXPECT_DOUBLE_EQ(residuals.largest, std::exp(1.0) - 1.0);
 
     XMI.LSSCAL = false;
-    XMI.JACE(1) = XMI.JACE(5) = XMI.JACE(8) = 1e12;  // in the presolved row, the fixed column and the presolved column
-    XMI.JACE(2) = -1e6;
+    const View<double> jacobian = XMI.JACE.write();
+    jacobian(1) = jacobian(5) = jacobian(8) = 1e12;  // in the presolved row, the fixed column and the presolved column
+    jacobian(2) = -1e6;
     Xonwtl(XMI);
     EXPECT_EQ(XMI.RTNWAF, 100.0);
     EXPECT_EQ(XMI.RTNWMJ, 100.0 * XMI.RTNWMI);
@@ -302,6 +303,9 @@ TEST_F(Evaluation, KeptColumnTolerancesEqualFreshOnes) {
              };
              Xonst4(XMI, 1, m);
          }},
+        // As the derivatives of a row that fail part of the way leave it, and as they are then put back from RJAC.
+        {"JACE alone is written", [&] { XMI.JACE.write()(XMI.LJNR(XMI.STLR(3) + XMI.LNLR(3))) = 5.0; }},
+        {"JACE is restored", [&] { restore_jacobian(XMI); }},
         {"the objective's tolerance changes", [&] { XMI.RTOBJT = 1e-5; }},
         // CLMX is written by others, as by the factorization when it keeps its column maxima there.
         {"CLMX is used as scratch", [&] { XMI.CLMX.fill(-1.0); }},

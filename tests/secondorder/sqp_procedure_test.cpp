@@ -213,14 +213,14 @@ TEST(Sqp, DiagonalOfTheReducedHessianFollowsWhatChangesBetweenStarts) {
          [](Subspace& subspace) {
              auto& XMI = subspace.XMI;
              for (int e = 1; e <= XMI.JACE.length(); ++e) {
-                 if (XMI.RNUM(e) == XMI.LJOBJR) XMI.JACE(e) *= 1.5;
+                 if (XMI.RNUM(e) == XMI.LJOBJR) XMI.JACE.write()(e) *= 1.5;
              }
          }},
         {"constraint of a superbasic",
          [](Subspace& subspace) {
              auto& XMI = subspace.XMI;
              for (const int e : column_elements(XMI, XMI.RGFR(1))) {
-                 if (XMI.RNUM(e) != XMI.LJOBJR) XMI.JACE(e) *= 1.5;
+                 if (XMI.RNUM(e) != XMI.LJOBJR) XMI.JACE.write()(e) *= 1.5;
              }
          }},
         // A basic variable leaves for a superbasic that enters the same rows (in a drawn program, the columns whose

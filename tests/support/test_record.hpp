@@ -49,6 +49,12 @@ public:
         Xordef(XMI, vector, static_cast<int>(elements.size()));
         for (int k = 1; k <= vector.length(); ++k) vector(k) = elements[k - 1];
     }
+    template <class T>
+    void define(Watched_Vector<T>& vector, const std::vector<std::type_identity_t<T>>& elements) {
+        Xordef(XMI, vector, static_cast<int>(elements.size()));
+        const View<T> written = vector.write();
+        for (int k = 1; k <= written.length(); ++k) written(k) = elements[k - 1];
+    }
 
     Xolner_Model_Information XMI;
     std::vector<Error_Report> error_reports;
@@ -66,8 +72,8 @@ private:
 
 /// A copy of a vector's elements, to compare.
 template <class T>
-std::vector<T> elements_of(const Vector<T>& vector) {
-    const View<T> view = vector.view();
+std::vector<T> elements_of(const Readable_Vector<T>& vector) {
+    const View<const T> view = vector.view();
     return {view.begin(), view.end()};
 }
 

@@ -1,6 +1,7 @@
 // What the basis layer keeps between calls.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace xolner {
@@ -10,7 +11,7 @@ namespace xolner {
 /// are priced again. Each price is formed exactly as the column-wise pricing forms it.
 struct Kept_Prices {
     bool current = false;
-    unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were formed
+    std::uint64_t jacobian_version = 0;  // the version of the Jacobian they were formed from
     std::vector<double> multipliers;
     std::vector<double> prices;  // by structural column, from index 1
 };

@@ -1,6 +1,7 @@
 // What the model layer keeps between calls.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace xolner {
@@ -11,9 +12,9 @@ namespace xolner {
 /// there, and the line search scales it).
 struct Kept_Column_Tolerances {
     bool current = false;
-    unsigned jacobian_version = 0;  // Model_Memory::jacobian_version when they were computed
-    bool from_rows = false;         // which of the two rules of Xoclmx
-    double tolerance = 0.0;         // the rule's constants: the change allowed, and the two floors
+    std::uint64_t jacobian_version = 0;  // the version of the Jacobian they were computed from
+    bool from_rows = false;              // which of the two rules of Xoclmx
+    double tolerance = 0.0;              // the rule's constants: the change allowed, and the two floors
     double least_weight = 0.0;
     double least_effect = 0.0;
     std::vector<double> multipliers;  // UM, and the weights max(|UM(i)|, least_weight) that it gave
@@ -27,8 +28,6 @@ struct Model_Memory {
     std::vector<double> discarded_derivatives;
     // Derivatives have been evaluated since the basis was factorized, so the factors are those of an older Jacobian.
     bool jacobian_is_newer = false;
-    // Goes up whenever the values or the layout of JACE may have changed.
-    unsigned jacobian_version = 0;
     Kept_Column_Tolerances kept_tolerances;
     // The structural columns that meet the rows being looked at, once each, and a mark for each column that is listed.
     std::vector<int> listed_columns;
