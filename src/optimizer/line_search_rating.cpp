@@ -151,11 +151,13 @@ void Xolsev(Xolner_Model_Information& XMI) {
     count_class(XMI, classify(XMI));
     if (XMI.LJPHAS == Phase::infeasible) compare_with_best(XMI, XMI.RVINFM, " and RVINFM=");
     if (XMI.LJPHAS == Phase::feasible) compare_with_best(XMI, XMI.RVOBJM, " and RVOBJM=");
-    if (!XMI.LSMXST) {
-        count_insignificant_change(XMI);
-    } else if (XMI.RVTHOP > 0.0) {
-        XMI.LSRVNL = step_was_nonlinear(XMI);
-    }
+    // A step that ends at a bound changes the active set, so a small change of the objective is no sign of slow
+    // convergence there. A full step of the SLP or SQP subproblem in phase 1 counts as such a step for the choice of
+    // mode and basis, but no variable reached a bound in it: were it left out here, a phase 1 that creeps by full steps
+    // would never end.
+    if (!XMI.LSMXST || XMI.main_loop.full_step_as_bound) count_insignificant_change(XMI);
+    if (XMI.LSMXST && XMI.RVTHOP > 0.0) XMI.LSRVNL = step_was_nonlinear(XMI);
+    XMI.main_loop.full_step_as_bound = false;
 
     XMI.LBINVR = Reason::refactorize;
     if (XMI.LSONWL) {

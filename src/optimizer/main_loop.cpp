@@ -537,6 +537,7 @@ bool Optimizer::dual_weight_is_due() {
 
 void Optimizer::begin_step() {
     XMI.RVOBJA = XMI.RVOBJO;
+    XMI.main_loop.full_step_as_bound = false;
     sweeps_before_step_ = XMI.Range_Evaluations;
 }
 

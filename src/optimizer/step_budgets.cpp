@@ -90,7 +90,9 @@ int discount_refactorizations(const Xolner_Model_Information& XMI, int budget) {
 
 /// In phase 1 a full step ends where the subproblem met a bound.
 void count_full_step_as_maximal(Xolner_Model_Information& XMI) {
-    XMI.LSMXST = XMI.LSMXST || (XMI.LJPHAS == Phase::infeasible && XMI.RVTHOP >= 0.99);
+    const bool full_step = XMI.LJPHAS == Phase::infeasible && XMI.RVTHOP >= 0.99;
+    XMI.main_loop.full_step_as_bound = full_step && !XMI.LSMXST;
+    XMI.LSMXST = XMI.LSMXST || full_step;
 }
 
 void trace_dropped_superbasics(Xolner_Model_Information& XMI) {

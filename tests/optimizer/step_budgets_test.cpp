@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "optimizer/line_search_rating.hpp"
+
 namespace xolner {
 namespace {
 
@@ -44,6 +46,38 @@ TEST(StepBudgets, FollowTheSuccessOfThePrediction) {
             EXPECT_EQ(sqp ? XMI.LKBSQP : XMI.LKBSLP, step.poor_steps);
             EXPECT_EQ(XMI.RVLMDO, step.change_limit);
         }
+    }
+}
+
+// A full SLP step of phase 1 counts as one that ended at a bound, but it reached none: when the sum of infeasibilities
+// hardly changes, it counts towards the slow ending as an interior step does, or phase 1 creeps on by such steps for
+// ever. A step that did take a variable to its bound is left out of that count.
+TEST(StepBudgets, FullStepsOfPhaseOneThatGainNothingEndTheRun) {
+    for (const bool bound_reached : {false, true}) {
+        Xolner_Model_Information XMI;
+        XMI.LJPHAS = Phase::infeasible;
+        XMI.LMSMOD = Mode::slp;
+        XMI.LKNSUP = XMI.LKQPSP = 1;
+        XMI.LFSLPI = XMI.LKSLPI = 6;
+        XMI.RVLMDO = 1e-12;
+        XMI.RVEXDO = -1e-13;
+        XMI.RTDFLV = 1e-10;
+        XMI.RVINFM = 0.33;
+        XMI.LFNICR = 12;
+        XMI.LFONEW = XMI.LFONEB = 3;
+        for (int step = 1; step <= XMI.LFNICR; ++step) {
+            XMI.RVTHOP = 2.5;
+            XMI.LSONWL = true;
+            XMI.LSMXST = bound_reached;
+            XMI.RVOBJA = XMI.RVOBJO = 0.33 - 1e-13 * step;
+            XMI.RVOBJO -= 1e-13;
+            XMI.RVDFLV = XMI.RVOBJA - XMI.RVOBJO;
+            update_slp_budget(XMI);
+            EXPECT_TRUE(XMI.LSMXST);
+            Xolsev(XMI);
+        }
+        SCOPED_TRACE(testing::Message() << "bound reached " << bound_reached);
+        EXPECT_EQ(XMI.LKNICR, bound_reached ? 0 : XMI.LFNICR);
     }
 }
 

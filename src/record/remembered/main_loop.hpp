@@ -37,6 +37,10 @@ struct Main_Loop_Memory {
     std::vector<int> rows_relaxed_at_bound;
     // The objective RVOBJO when phase 2 last started, so that its change since then is known; NaN before that.
     double objective_at_phase_2_start = std::numeric_limits<double>::quiet_NaN();
+    // The last step of phase 1 counts as one that ended at a bound only because it was a full step of the SLP or SQP
+    // subproblem: no variable reached a bound in the line search itself. Its change of the objective still measures
+    // progress, as that of any interior step does.
+    bool full_step_as_bound = false;
 };
 
 }  // namespace xolner
