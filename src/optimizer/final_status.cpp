@@ -408,8 +408,10 @@ void judge_final_point(Xolner_Model_Information& XMI) {
     point = Final_Point::not_judged;
     const State state = XMI.LJSTAT;
     if (state == State::function_errors && XMI.LJPHAS == Phase::feasible) {
-        // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows.
-        point = judged(verify_point(XMI));
+        // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows. A
+        // derivative beyond RTMAXJ stops the line search half way through its Newton steps, where a row that binds may
+        // still hold as an inequality with room to spare: the rows are judged as the caller gave them.
+        point = judged(holds_for_caller(XMI));
     } else if (square_system_failed(XMI)) {
         // The Newton steps aim at RTNWMJ in the scaled rows, and the presolve at its own row tolerances; a system that
         // fails a test of its structure may still be satisfied where it stopped.

@@ -497,6 +497,26 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
     }
 }
 
+// z falls without end along z = y, and 2y passes RTMAXJ in the middle of a line search whose Newton steps have left
+// z - y far above 0: the binding inequality holds all the same, and so does the point; the same row as an equation
+// does not, and the point is not called feasible.
+TEST(MainLoop, ADerivativeBeyondTheLimitMidwayThroughALineSearchJudgesTheRowsAsGiven) {
+    for (const bool equation : {false, true}) {
+        SCOPED_TRACE(equation ? "z - y = 0" : "z - y >= 0");
+        Model model;
+        const Formula y = model.add_variable(-infinity, 0.5), z = model.add_variable(-infinity, 0.5);
+        model.add_row(equation ? z - y == 0.0 : z - y >= 0.0);
+        model.add_row(square(y) + square(z) >= 0.0);
+        model.minimize(z);
+        const Result result = solve(model);
+        ASSERT_TRUE(result.log.contains("A derivative is too large")) << result.log.text();
+        EXPECT_EQ(result.model_status, equation ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : XOI_MODEL_INTERMEDIATE_FEASIBLE);
+        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        EXPECT_GT(result[z - y], 1.0);  // the test is of a row that binds, and does not meet its bound
+        EXPECT_EQ(is_feasible(model, result), !equation);
+    }
+}
+
 // x stops on its bound, which lies within a rounding unit of the limit: "unbounded" for the step tests, but no variable
 // can be while each has two bounds. A fixed variable has, also at the limit or at +-1e30, which the input keeps for it.
 TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
