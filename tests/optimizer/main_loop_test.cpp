@@ -626,25 +626,36 @@ void optimize_until(Xolner_Model_Information& XMI, std::function<bool(const Xoln
     XMI.RVTIME = limit;
 }
 
-/// Whether the record is at the test of the limits before a new superbasic set, after a basis change in `phase`.
-std::function<bool(const Xolner_Model_Information&)> before_new_superbasics(Phase phase) {
-    return [phase, changed = false](const Xolner_Model_Information& XMI) mutable {
+/// Whether the record is at the test of the limits before a new superbasic set, after a basis change in `phase`; with
+/// an `iteration`, only in that one.
+std::function<bool(const Xolner_Model_Information&)> before_new_superbasics(Phase phase,
+                                                                            std::optional<int> iteration = {}) {
+    return [phase, iteration, changed = false](const Xolner_Model_Information& XMI) mutable {
         if (XMI.LJPHAS != phase) return false;
         changed = changed || XMI.LKSTOP == Resume_Point::after_gradient;
-        return changed && XMI.LKSTOP == Resume_Point::superbasic_selection;
+        return changed && XMI.LKSTOP == Resume_Point::superbasic_selection && (!iteration || XMI.LKITER == *iteration);
     };
 }
 
 // Before phase 1 calls a point infeasible, the model is scaled at the point. A line search that refactorized at a trial
-// point and had to repair the basis there leaves LSONDI and LSNEWB set and LSMXST clear; with those flags the
-// factorization for the new scales would keep the old ones, and the verdict would stand. The optimization is stopped
-// just before that verdict, and goes on from there as such a search would have left it.
+// point and had to repair the basis there leaves LSONDI and LSNEWB set and LSMXST clear; were those flags still set at
+// the rescale, its factorization would keep the old scales, and the verdict would stand. The basis change after the
+// search clears them, so the test sets them itself: the optimization is stopped just before the verdict, in the
+// iteration in which a run that is not stopped rescales (in an earlier one a factorization would clear them again), and
+// goes on from there with those flags.
 TEST(MainLoop, ThePointIsScaledBeforeItIsCalledInfeasibleWhateverTheLastSearchLeft) {
+    int rescaled_at = 0;
+    {
+        Loaded_Model unstopped(rows_scaled_by_their_right_hand_sides());
+        Xolner(unstopped.XMI);
+        rescaled_at = unstopped.XMI.main_loop.rescaled_at;
+        ASSERT_GT(rescaled_at, 0) << "phase 1 never rescales\n" << unstopped.log().text();
+    }
     for (const bool after_repair : {false, true}) {
         SCOPED_TRACE(after_repair ? "after a repair in the search" : "as the optimization left it");
         Loaded_Model loaded(rows_scaled_by_their_right_hand_sides());
         auto& XMI = loaded.XMI;
-        optimize_until(XMI, before_new_superbasics(Phase::infeasible));
+        optimize_until(XMI, before_new_superbasics(Phase::infeasible, rescaled_at));
         ASSERT_EQ(XMI.LJSTAT, State::time_limit) << loaded.log().text();
         ASSERT_EQ(XMI.LKSTOP, Resume_Point::superbasic_selection);
         if (after_repair) {

@@ -55,6 +55,8 @@ TEST(StepBudgets, FollowTheSuccessOfThePrediction) {
 TEST(StepBudgets, FullStepsOfPhaseOneThatGainNothingEndTheRun) {
     for (const Mode mode : {Mode::slp, Mode::sqp}) {
         for (const bool bound_reached : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (mode == Mode::slp ? "SLP" : "SQP") << ", bound reached " << bound_reached);
             Xolner_Model_Information XMI;
             XMI.LJPHAS = Phase::infeasible;
             XMI.LMSMOD = mode;
@@ -81,8 +83,6 @@ TEST(StepBudgets, FullStepsOfPhaseOneThatGainNothingEndTheRun) {
                 EXPECT_TRUE(XMI.LSMXST);
                 Xolsev(XMI);
             }
-            SCOPED_TRACE(testing::Message()
-                         << (mode == Mode::slp ? "SLP" : "SQP") << ", bound reached " << bound_reached);
             EXPECT_EQ(XMI.LKNICR, bound_reached ? 0 : XMI.LFNICR);
         }
     }
