@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -684,6 +685,12 @@ std::map<std::string, double> record_words(const Xolner_Model_Information& XMI) 
     return words;
 }
 
+/// The shortest text that reads back as `value`.
+std::string exact_text(double value) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
 /// The words that differ, but for the times that the calls of FDEval took; a word that is NaN in both does not.
 std::string changed_words(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
     std::string changed;
@@ -691,7 +698,7 @@ std::string changed_words(const std::map<std::string, double>& before, const std
         if (name.starts_with("FDEval_") && name.ends_with("_Time")) continue;
         const double now = after.at(name);
         if (!(now == value) && !(std::isnan(now) && std::isnan(value))) {
-            changed += name + " " + std::to_string(value) + " -> " + std::to_string(now) + "\n";
+            changed += name + " " + exact_text(value) + " -> " + exact_text(now) + "\n";
         }
     }
     return changed;
