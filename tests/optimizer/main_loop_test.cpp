@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
+#include "messages/wall_clock.hpp"
+#include "optimizer/main_loop.hpp"
 #include "support/classic_problems.hpp"
+#include "support/loaded_model.hpp"
 #include "support/scratch_file.hpp"
 #include "support/solution_checks.hpp"
 #include "support/varied_problems.hpp"
@@ -565,8 +573,9 @@ TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     EXPECT_NEAR(result[square(x) + square(y)], 1.0, 1e-3) << result.log.text();
 }
 
-// Phase 1 of a scaled model judges infeasibility in scales of the point where it stands.
-TEST(MainLoop, RowsScaledByTheirRightHandSidesAreNotCalledInfeasible) {
+/// Two rows scaled by right-hand sides that their terms reach only far from the start: phase 1 stops at a point that
+/// the scales of the start call infeasible.
+Model rows_scaled_by_their_right_hand_sides() {
     Model model;
     constexpr int count = 40;
     Formula first, second, objective;
@@ -580,9 +589,149 @@ TEST(MainLoop, RowsScaledByTheirRightHandSidesAreNotCalledInfeasible) {
     model.add_row(first == 1835.2);
     model.add_row(second == 909.8);
     model.minimize(objective);
+    return model;
+}
+
+// Phase 1 of a scaled model judges infeasibility in scales of the point where it stands.
+TEST(MainLoop, RowsScaledByTheirRightHandSidesAreNotCalledInfeasible) {
+    const Model model = rows_scaled_by_their_right_hand_sides();
     const Result result = solve(model);
     EXPECT_NE(result.model_status, XOI_MODEL_INFEASIBLE) << result.log.text();
     EXPECT_TRUE(is_feasible(model, result)) << result.log.text();
+}
+
+/// A clock that stands still until the record is at a test of the limits where `stop` holds; from then on the time
+/// limit has passed.
+struct Stopping_Clock {
+    static inline const Xolner_Model_Information* record = nullptr;
+    static inline std::function<bool(const Xolner_Model_Information&)> stop;
+    static inline bool passed = false;
+    static Clock_Reading read() {
+        passed = passed || stop(*record);
+        return {passed ? 1'000'000 : 0, 1000, INT_MAX};
+    }
+};
+
+/// Optimizes until the test of the limits where `stop` holds. A later OPTIMIZE resumes there.
+void optimize_until(Xolner_Model_Information& XMI, std::function<bool(const Xolner_Model_Information&)> stop) {
+    Stopping_Clock::record = &XMI;
+    Stopping_Clock::stop = std::move(stop);
+    Stopping_Clock::passed = false;
+    const double limit = XMI.RVTIME;
+    XMI.RVTIME = 100.0;
+    XMI.read_clock = Stopping_Clock::read;
+    Xoclst(XMI);
+    Xolner(XMI);
+    XMI.read_clock = read_system_clock;
+    Xoclst(XMI);
+    XMI.RVTIME = limit;
+}
+
+/// Whether the record is at the test of the limits before a new superbasic set, after a basis change in `phase`; with
+/// an `iteration`, only in that one.
+std::function<bool(const Xolner_Model_Information&)> before_new_superbasics(Phase phase,
+                                                                            std::optional<int> iteration = {}) {
+    return [phase, iteration, changed = false](const Xolner_Model_Information& XMI) mutable {
+        if (XMI.LJPHAS != phase) return false;
+        changed = changed || XMI.LKSTOP == Resume_Point::after_gradient;
+        return changed && XMI.LKSTOP == Resume_Point::superbasic_selection && (!iteration || XMI.LKITER == *iteration);
+    };
+}
+
+// Before phase 1 calls a point infeasible, the model is scaled at the point. A line search that refactorized at a trial
+// point and had to repair the basis there leaves LSONDI and LSNEWB set and LSMXST clear; were those flags still set at
+// the rescale, its factorization would keep the old scales, and the verdict would stand. The basis change after the
+// search clears them, so the test sets them itself: the optimization is stopped just before the verdict, in the
+// iteration in which a run that is not stopped rescales (in an earlier one a factorization would clear them again), and
+// goes on from there with those flags.
+TEST(MainLoop, ThePointIsScaledBeforeItIsCalledInfeasibleWhateverTheLastSearchLeft) {
+    int rescaled_at = 0;
+    {
+        Loaded_Model unstopped(rows_scaled_by_their_right_hand_sides());
+        Xolner(unstopped.XMI);
+        rescaled_at = unstopped.XMI.main_loop.rescaled_at;
+        ASSERT_GT(rescaled_at, 0) << "phase 1 never rescales\n" << unstopped.log().text();
+    }
+    for (const bool after_repair : {false, true}) {
+        SCOPED_TRACE(after_repair ? "after a repair in the search" : "as the optimization left it");
+        Loaded_Model loaded(rows_scaled_by_their_right_hand_sides());
+        auto& XMI = loaded.XMI;
+        optimize_until(XMI, before_new_superbasics(Phase::infeasible, rescaled_at));
+        ASSERT_EQ(XMI.LJSTAT, State::time_limit) << loaded.log().text();
+        ASSERT_EQ(XMI.LKSTOP, Resume_Point::superbasic_selection);
+        if (after_repair) {
+            XMI.LSONDI = XMI.LSNEWB = true;
+            XMI.LSMXST = false;
+        }
+        Xolner(XMI);
+        EXPECT_EQ(XMI.LJPHAS, Phase::feasible) << loaded.log().text();
+    }
+}
+
+/// The words of the record's typed tables, by name. Codes are written as their numbers.
+std::map<std::string, double> record_words(const Xolner_Model_Information& XMI) {
+    std::map<std::string, double> words;
+#define XOLNER_REAL(index, name) words[#name] = XMI.name;
+#define XOLNER_INTEGER(index, name) words[#name] = XMI.name;
+#define XOLNER_CODE(index, name, Type) words[#name] = static_cast<int>(XMI.name);
+#define XOLNER_LOGICAL(index, name) words[#name] = XMI.name;
+#include "record/integers.def"
+#include "record/logicals.def"
+#include "record/reals.def"
+#undef XOLNER_REAL
+#undef XOLNER_INTEGER
+#undef XOLNER_CODE
+#undef XOLNER_LOGICAL
+    return words;
+}
+
+/// The shortest text that reads back as `value`.
+std::string exact_text(double value) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+/// The words that differ, but for the times that the calls of FDEval took; a word that is NaN in both does not.
+std::string changed_words(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
+    std::string changed;
+    for (const auto& [name, value] : before) {
+        if (name.starts_with("FDEval_") && name.ends_with("_Time")) continue;
+        const double now = after.at(name);
+        if (!(now == value) && !(std::isnan(now) && std::isnan(value))) {
+            changed += name + " " + exact_text(value) + " -> " + exact_text(now) + "\n";
+        }
+    }
+    return changed;
+}
+
+// The choice of a new superbasic set evaluates the rows before it puts a variable on a bound. When the callback fails
+// there, the optimization ends at once: nothing more is written to the record, which still says, for instance, that
+// the change of phase has asked for a new superbasic set. The optimization is stopped just before that choice, with a
+// free variable next to its bound.
+TEST(MainLoop, ACallbackErrorInTheChoiceOfSuperbasicsEndsTheOptimizationAtOnce) {
+    Loaded_Model loaded(rows_scaled_by_their_right_hand_sides());
+    auto& XMI = loaded.XMI;
+    optimize_until(XMI, before_new_superbasics(Phase::feasible));
+    ASSERT_EQ(XMI.LJSTAT, State::time_limit) << loaded.log().text();
+    ASSERT_EQ(XMI.LKSTOP, Resume_Point::superbasic_selection);
+    ASSERT_TRUE(XMI.LSRSTR);
+    const int variable = XMI.RGFR(XMI.LKNSUP + 1);
+    ASSERT_TRUE(variable <= XMI.LJNSTR && XMI.XMIN(variable) == 0.0 && XMI.CLMX(variable) > 0.0);
+    XMI.XSOL(variable) = 1e-3 * XMI.CLMX(variable);
+
+    constexpr int error = 77;
+    loaded.model.fail(Callback::fdeval, error, loaded.result().calls.at(Callback::fdeval) + 1);
+    std::optional<std::map<std::string, double>> at_error;
+    loaded.model.after_fdeval = [&](Evaluation_Call& call) {
+        if (at_error) return;
+        at_error = record_words(XMI);
+        EXPECT_EQ(call.x[variable - 1], 0.0) << "not the evaluation on the bound";
+    };
+    Xolner(XMI);
+    ASSERT_EQ(XMI.Callback_Error, error);
+    ASSERT_TRUE(at_error.has_value());
+    EXPECT_EQ(loaded.result().calls.at(Callback::fdeval), loaded.model.failures.at(Callback::fdeval).first_call);
+    EXPECT_EQ(changed_words(*at_error, record_words(XMI)), "");
 }
 
 TEST(MainLoop, LargeDerivativesDoNotLoosenTheFinalToleranceOfAnUnscaledModel) {

@@ -49,35 +49,42 @@ TEST(StepBudgets, FollowTheSuccessOfThePrediction) {
     }
 }
 
-// A full SLP step of phase 1 counts as one that ended at a bound, but it reached none: when the sum of infeasibilities
-// hardly changes, it counts towards the slow ending as an interior step does, or phase 1 creeps on by such steps for
-// ever. A step that did take a variable to its bound is left out of that count.
+// A full SLP or SQP step of phase 1 counts as one that ended at a bound, but it reached none: when the sum of
+// infeasibilities hardly changes, it counts towards the slow ending as an interior step does, or phase 1 creeps on by
+// such steps for ever. A step that did take a variable to its bound is left out of that count.
 TEST(StepBudgets, FullStepsOfPhaseOneThatGainNothingEndTheRun) {
-    for (const bool bound_reached : {false, true}) {
-        Xolner_Model_Information XMI;
-        XMI.LJPHAS = Phase::infeasible;
-        XMI.LMSMOD = Mode::slp;
-        XMI.LKNSUP = XMI.LKQPSP = 1;
-        XMI.LFSLPI = XMI.LKSLPI = 6;
-        XMI.RVLMDO = 1e-12;
-        XMI.RVEXDO = -1e-13;
-        XMI.RTDFLV = 1e-10;
-        XMI.RVINFM = 0.33;
-        XMI.LFNICR = 12;
-        XMI.LFONEW = XMI.LFONEB = 3;
-        for (int step = 1; step <= XMI.LFNICR; ++step) {
-            XMI.RVTHOP = 2.5;
-            XMI.LSONWL = true;
-            XMI.LSMXST = bound_reached;
-            XMI.RVOBJA = XMI.RVOBJO = 0.33 - 1e-13 * step;
-            XMI.RVOBJO -= 1e-13;
-            XMI.RVDFLV = XMI.RVOBJA - XMI.RVOBJO;
-            update_slp_budget(XMI);
-            EXPECT_TRUE(XMI.LSMXST);
-            Xolsev(XMI);
+    for (const Mode mode : {Mode::slp, Mode::sqp}) {
+        for (const bool bound_reached : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (mode == Mode::slp ? "SLP" : "SQP") << ", bound reached " << bound_reached);
+            Xolner_Model_Information XMI;
+            XMI.LJPHAS = Phase::infeasible;
+            XMI.LMSMOD = mode;
+            XMI.LKNSUP = XMI.LKQPSP = 1;
+            XMI.LFSLPI = XMI.LKSLPI = XMI.LFSQPI = XMI.LKSQPI = 6;
+            XMI.RVLMDO = 1e-12;
+            XMI.RVEXDO = -1e-13;
+            XMI.RTDFLV = 1e-10;
+            XMI.RVINFM = 0.33;
+            XMI.LFNICR = 12;
+            XMI.LFONEW = XMI.LFONEB = 3;
+            for (int step = 1; step <= XMI.LFNICR; ++step) {
+                XMI.RVTHOP = 2.5;
+                XMI.LSONWL = true;
+                XMI.LSMXST = bound_reached;
+                XMI.RVOBJA = XMI.RVOBJO = 0.33 - 1e-13 * step;
+                XMI.RVOBJO -= 1e-13;
+                XMI.RVDFLV = XMI.RVOBJA - XMI.RVOBJO;
+                if (mode == Mode::slp) {
+                    update_slp_budget(XMI);
+                } else {
+                    update_sqp_budget(XMI);
+                }
+                EXPECT_TRUE(XMI.LSMXST);
+                Xolsev(XMI);
+            }
+            EXPECT_EQ(XMI.LKNICR, bound_reached ? 0 : XMI.LFNICR);
         }
-        SCOPED_TRACE(testing::Message() << "bound reached " << bound_reached);
-        EXPECT_EQ(XMI.LKNICR, bound_reached ? 0 : XMI.LFNICR);
     }
 }
 
