@@ -32,17 +32,30 @@ void count_class(Xolner_Model_Information& XMI, Search_Class rating) {
     }
 }
 
-/// An objective that stays above its best value is a sign of noise from the residuals: tighten every tenth time.
 /// Whether the line search moved nothing, only to take a fixed basic variable out of the basis, for good: the value
 /// cannot change in such a search, and there can be only as many of them as there are fixed basic variables.
 bool only_removed_fixed_basic(const Xolner_Model_Information& XMI) {
     return XMI.LSMXST && XMI.RVTHOP <= 0.0 && XMI.LJCLCR != 0 && is_basic(XMI, XMI.LJCLCR) && is_fixed(XMI, XMI.LJCLCR);
 }
 
+/// An objective that stays above its best value is a sign of noise from the residuals: tighten every tenth time.
+/// The best value is that of a point whose rows missed by up to its residual. Once the Newton tolerance has fallen
+/// below that residual, a point that holds to the tolerance is not comparable with that one: the tightening may have
+/// cost it more than any step gains. The best value is then taken anew from such a point. The count of line searches
+/// without progress goes on, so that a solve that makes none still ends; the next progress resets it.
 void compare_with_best(Xolner_Model_Information& XMI, double& best, const char* best_label) {
+    double& best_residual = XMI.main_loop.best_residual;
     if (XMI.RVOBJO < best) {
         best = XMI.RVOBJO;
+        best_residual = XMI.RVGMAX;
         XMI.LKSTL2 = 0;
+    } else if (best_residual > XMI.RTNEW && XMI.RVGMAX <= XMI.RTNEW) {
+        if (XMI.LOXLNR > 0) {
+            to_document(XMI, Spacing::line, "Best value", best, " taken at residual", best_residual,
+                        " above RTNEW; taken anew as", XMI.RVOBJO);
+        }
+        best = XMI.RVOBJO;
+        best_residual = XMI.RVGMAX;
     } else if (!XMI.LSDEGI && !only_removed_fixed_basic(XMI) && XMI.RVOBJO > best) {
         if (++XMI.LKSTL2 % 10 != 0) return;
         XMI.RTNEW = std::max(0.1 * XMI.RTNEW, XMI.RTNWMJ);

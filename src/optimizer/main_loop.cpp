@@ -189,6 +189,7 @@ Optimizer::Stage Optimizer::start_optimizing() {
         measure_phase_1_objective();
         if (XMI.failed()) return Stage::finished;
         XMI.RVDOBM = XMI.RVINFM = XMI.RVOBJO;
+        XMI.main_loop.best_residual = XMI.RVGMAX;
         Xoirgr(XMI);
         if (const Detour exit = relax_fewer_rows()) return *exit;
     } else {

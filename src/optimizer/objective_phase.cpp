@@ -26,6 +26,7 @@ double adopt_objective(Xolner_Model_Information& XMI, double objective) {
     update_objective_size(XMI);
     XMI.RVDOBM = XMI.RVOBJB * XMI.RTOBJF;
     XMI.RVOBJM = XMI.RVOBJO;
+    XMI.main_loop.best_residual = XMI.RVGMAX;
     XMI.RTNWMB = XMI.RTNWMC * XMI.RTNWAF;
 
     if (XMI.LMSMOD == Mode::slp) {

@@ -201,6 +201,7 @@ Optimizer::Detour Optimizer::relax_rows_that_pay() {
     XMI.main_loop.relaxed_more_at = XMI.RVOBJO;
     // The sum to be minimized has changed, and with it what counts as progress.
     XMI.RVINFM = XMI.RVOBJO;
+    XMI.main_loop.best_residual = XMI.RVGMAX;
     XMI.LKSTL2 = 0;
     XMI.LKNICR = 0;
     trace("Rows relaxed before the point is called infeasible. Number of elements in ifsl=", XMI.LKNINF);

@@ -41,6 +41,9 @@ struct Main_Loop_Memory {
     // subproblem: no variable reached a bound in the line search itself. Its change of the objective still measures
     // progress, as that of any interior step does.
     bool full_step_as_bound = false;
+    // The largest residual RVGMAX of the point at which the phase's best value (RVINFM or RVOBJM) was taken. That value
+    // measures the progress of later points only while the Newton tolerance still allows this residual.
+    double best_residual = 0.0;
 };
 
 }  // namespace xolner
