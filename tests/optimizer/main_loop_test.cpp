@@ -535,23 +535,46 @@ TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
 }
 
 // Unscaled, the step tests stop the slack of a row at the true infinity, where the row's value is as large as a value
-// can be, while its variable is far inside its bounds. The free variable, which its row holds at 0, makes the model one
-// in which some variable could grow without limit, but none has: no variable is unbounded, and the solve stopped at a
-// feasible point.
+// can be, while its variable is still inside its bounds. A basic slack stops there exactly. A superbasic one may still
+// pay to grow, its reduced gradient small only because it is huge, but x would meet its bound on the way: the row
+// cannot run away. The free variable, which its row holds at 0, makes the model one in which some variable could grow
+// without limit, but none has: no variable is unbounded, and the solve stopped at a feasible point.
 TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
-    for (const bool linear_objective : {false, true}) {
-        SCOPED_TRACE(linear_objective ? "linear objective" : "nonlinear objective");
-        Model model;
-        model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
-        const Formula x = model.add_variable(0.0, 1.0, 99999.0), z = model.add_variable(0.0, 0.0, 1.0);
-        model.add_row(1e26 * x >= 1.0);
-        model.add_row(model.add_variable() == 0.0);
-        model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
-        const Result result = solve(model);
-        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
-        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
-        EXPECT_NEAR(result[x], 1e4, 1e-6);
-        EXPECT_EQ(result.rows.value[0], 1e30);
+    struct Case {
+        const char* name;
+        Row (*row)(const Formula&);
+        double upper;
+        bool basic_slack;  // stopped by the step tests exactly at the true infinity
+    };
+    const Case cases[] = {
+        {"1e26 x >= 1", [](const Formula& x) { return 1e26 * x >= 1.0; }, 99999.0, true},
+        {"2 x^6 >= 1", [](const Formula& x) { return 2.0 * pow(x, 6.0) >= 1.0; }, 99999.0, false},
+        {"1e3 x^6 >= 1", [](const Formula& x) { return 1e3 * pow(x, 6.0) >= 1.0; }, 99999.0, false},
+        {"3e25 x >= 1", [](const Formula& x) { return 3e25 * x >= 1.0; }, 99999.0, false},
+        {"exp(x) >= 1, x <= 80", [](const Formula& x) { return exp(x) >= 1.0; }, 80.0, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool linear_objective : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (linear_objective ? ", linear objective" : ""));
+            Model model;
+            model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+            const Formula x = model.add_variable(0.0, 1.0, c.upper), z = model.add_variable(0.0, 0.0, 1.0);
+            model.add_row(c.row(x));
+            model.add_row(model.add_variable() == 0.0);
+            model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
+            const Result result = solve(model);
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+            EXPECT_LT(result[x], c.upper);
+            if (c.basic_slack) {
+                EXPECT_NEAR(result[x], 1e4, 1e-6);
+                EXPECT_EQ(result.rows.value[0], 1e30);
+            } else {
+                EXPECT_GT(result.rows.value[0], 0.9e30);
+            }
+            // The check also compares the row values reported with those of the point, the objective's too.
+            EXPECT_TRUE(is_feasible(model, result));
+        }
     }
 }
 
