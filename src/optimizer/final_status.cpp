@@ -116,12 +116,13 @@ int growing_slack(const Xolner_Model_Information& XMI) {
 /// Whether the basic variables that move with a slack as it grows let it grow without end. Their rates come from the
 /// slack's column of the basis inverse, to first order. One that moves towards a finite bound stops the growth, however
 /// far away the bound lies, as it would stop a step in the ratio test: the row's value cannot run away while it grows
-/// only by moving that variable. A variable held only by the range of the variables, a side of a row without a bound
-/// and the objective row do not stop it. A rate below the pivot tolerance relative to the largest is rounding, as in
-/// the step tests. Overwrites NWK2 and HLP1, the work vectors of the tangent, which nothing reads after an ending.
+/// only by moving that variable. A variable held only by the range of the variables does not stop it, nor does a
+/// column that may grow without limit (a slack on a side of its row without a bound, the objective row's slack). A rate
+/// below the pivot tolerance relative to the largest is rounding, as in the step tests. Overwrites what the forward
+/// solve of the tangent leaves (NWK2, HLP1, LKNSOL, RTMXUC), which nothing reads after an ending.
 bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
     Xosolj(XMI, slack, XMI.NWK2, /*x_is_clear=*/false);
-    double largest = 0.0;  // of the solution: RTMXUC has a floor that the units of a huge slack may well be below
+    double largest = 0.0;  // of this solution: the rates per unit of a huge slack may lie below the floor of RTMXUC
     for (int k = 1; k <= XMI.LKNSOL; ++k) largest = std::max(largest, std::abs(XMI.NWK2(XMI.HLP1(k))));
     const double growth = XMI.XSOL(slack) < 0.0 ? -1.0 : 1.0;
     for (int k = 1; k <= XMI.LKNSOL; ++k) {
