@@ -83,23 +83,32 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
-/// A superbasic slack beyond the range of the variables, on a side of its row that has no bound, that still improves
-/// the objective as it grows. Its reduced gradient is small only because the slack is large: moved by its own size it
-/// would change the objective by more than the optimality tolerance allows, so the point is no optimum, and the row's
-/// value runs away as a variable does when it reaches infinity. The objective's size is the one the verdicts of
-/// optimality rest on, which a constant term does not inflate. Returns the column, or 0.
-int growing_slack(const Xolner_Model_Information& XMI) {
+/// Which superbasic slacks improving_slack looks at: those beyond the range of the variables, or those within it.
+enum class Slack_Size { beyond_range, within_range };
+
+/// A superbasic slack on a side of its row that has no bound, that still improves the objective as it grows. Its
+/// reduced gradient can be small only because the slack is large: moved by its own size it would change the objective
+/// by more than the optimality tolerance allows, so the point is no optimum. The objective's size is the one the
+/// verdicts of optimality rest on, which a constant term does not inflate. Returns the column, or 0.
+int improving_slack(const Xolner_Model_Information& XMI, Slack_Size size) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
     const double allowed = XMI.RTREDI * objective_size_for_stationarity(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
         const int j = XMI.RGFR(p);
         const double value = XMI.XSOL(j);
         if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) continue;
-        if (std::abs(value) < XMI.RTMAXU) continue;
+        const bool beyond_range = std::abs(value) >= XMI.RTMAXU;
+        if (beyond_range != (size == Slack_Size::beyond_range)) continue;
         const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
         if (change < -allowed) return j;
     }
     return 0;
+}
+
+/// A slack that still improves the objective beyond the range of the variables: the row's value runs away as a
+/// variable does when it reaches infinity.
+int growing_slack(const Xolner_Model_Information& XMI) {
+    return improving_slack(XMI, Slack_Size::beyond_range);
 }
 
 /// Makes the last column at infinity the critical one, unless one is known already.
@@ -153,6 +162,14 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 }
 
 }  // namespace
+
+bool a_slack_runs_away(const Xolner_Model_Information& XMI) {
+    return growing_slack(XMI) != 0;
+}
+
+bool slack_still_improves(const Xolner_Model_Information& XMI) {
+    return improving_slack(XMI, Slack_Size::within_range) != 0 && !a_slack_runs_away(XMI);
+}
 
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     XMI.LKSTOP = point;
