@@ -84,15 +84,19 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
-/// Whether the superbasic at list position `p` is a slack beyond the range of the variables, on a side of its row that
-/// has no bound, that still improves the objective as it grows. Its reduced gradient is small only because the slack is
-/// large: moved by its own size it would change the objective by more than `allowed`, the optimality tolerance, so the
-/// point is no optimum, and the row's value runs away as a variable does when it reaches infinity.
-bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed) {
+/// Which superbasic slacks the tests below look at: those beyond the range of the variables, or those within it.
+enum class Slack_Size { beyond_range, within_range };
+
+/// Whether the superbasic at list position `p` is a slack of the given size, on a side of its row that has no bound,
+/// that still improves the objective as it grows. Its reduced gradient can be small only because the slack is large:
+/// moved by its own size it would change the objective by more than `allowed`, the optimality tolerance, so the point
+/// is no optimum. Beyond the range, the row's value runs away as a variable does when it reaches infinity.
+bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Slack_Size size) {
     const int j = XMI.RGFR(p);
     const double value = XMI.XSOL(j);
     if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) return false;
-    if (std::abs(value) < XMI.RTMAXU) return false;
+    const bool beyond_range = std::abs(value) >= XMI.RTMAXU;
+    if (beyond_range != (size == Slack_Size::beyond_range)) return false;
     const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
     return change < -allowed;
 }
@@ -103,12 +107,12 @@ double growth_allowed(const Xolner_Model_Information& XMI) {
     return XMI.RTREDI * objective_size_for_stationarity(XMI);
 }
 
-/// The first superbasic slack that pays to grow, or 0.
-int growing_slack(const Xolner_Model_Information& XMI) {
+/// The first superbasic slack of the given size that pays to grow, or 0.
+int improving_slack(const Xolner_Model_Information& XMI, Slack_Size size) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
     const double allowed = growth_allowed(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
-        if (pays_to_grow(XMI, p, allowed)) return XMI.RGFR(p);
+        if (pays_to_grow(XMI, p, allowed, size)) return XMI.RGFR(p);
     }
     return 0;
 }
@@ -135,14 +139,9 @@ bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
     return true;
 }
 
-/// Whether a superbasic slack pays to grow and the model lets it grow without end: a row that runs away.
-bool a_slack_runs_away(Xolner_Model_Information& XMI) {
-    if (XMI.LJPHAS != Phase::feasible) return false;
-    const double allowed = growth_allowed(XMI);
-    for (int p = 1; p <= XMI.LKNSUP; ++p) {
-        if (pays_to_grow(XMI, p, allowed) && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
-    }
-    return false;
+/// The first superbasic slack beyond the range of the variables that pays to grow, or 0.
+int growing_slack(const Xolner_Model_Information& XMI) {
+    return improving_slack(XMI, Slack_Size::beyond_range);
 }
 
 /// Makes the last column at infinity the critical one, unless one is known already.
@@ -196,6 +195,19 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 }
 
 }  // namespace
+
+/// Whether a superbasic slack pays to grow and the model lets it grow without end: a row that runs away.
+bool a_slack_runs_away(Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS != Phase::feasible) return false;
+    const double allowed = growth_allowed(XMI);
+    for (int p = 1; p <= XMI.LKNSUP; ++p) {
+        if (pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range) && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
+    }
+    return false;
+
+bool slack_still_improves(const Xolner_Model_Information& XMI) {
+    return improving_slack(XMI, Slack_Size::within_range) != 0 && growing_slack(XMI) == 0;
+}
 
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     XMI.LKSTOP = point;

@@ -156,7 +156,13 @@ Optimizer::Stage Optimizer::confirm_optimum() {
 Optimizer::Stage Optimizer::tighten_for_caller() {
     const double allowed = std::max(residual_allowed_for_caller(XMI, XMI.RTNWTR), 16.0 * XMI.RTEPSM);
     if (tightened_for_caller_ || !(allowed < XMI.RTNWMJ)) {
-        end_short_of_caller_tolerance(XMI);
+        // A slack that still gains beyond the range of the variables makes the model unbounded, and its row, of that
+        // size, can miss by the rounding of its own value.
+        if (a_slack_runs_away(XMI)) {
+            Xofsta(XMI, log_time_);
+        } else {
+            end_short_of_caller_tolerance(XMI);
+        }
         return Stage::finished;
     }
     tightened_for_caller_ = true;

@@ -354,7 +354,10 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
 // mirror image, minimizing towards minus infinity, runs the slack down the side of its row that has no bound. A row
 // that grows slower than the objective, such as log(x) >= 0, leaves its slack small: what runs away is the objective
 // variable itself, which an inequality that bounds it on the other side does not define, so the range of the variables
-// holds it and it is found there. Either way the model is unbounded, alone or beside a free variable.
+// holds it and it is found there. Either way the model is unbounded, alone or beside a free variable. From x = 1 the
+// row's slack is superbasic well inside the range of the variables when its reduced gradient falls below the tolerance
+// (at x = -12, slack -4e7): the search must go on from there, also where the SQP subproblem would stop on that
+// tolerance. Scaled, that start takes one long step to where a derivative is beyond 1e30, which ends the solve too.
 TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     struct Case {
         const char* name;
@@ -362,6 +365,8 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
         bool bounded;
         double lower = -infinity;
         int direction = XOI_MAXIMIZE;
+        double start = 0.0;  // 0: at the bound of the row, 1 when maximizing and -1 when minimizing
+        bool overflows_when_scaled = false;
     };
     const Case cases[] = {
         {"x^7 >= 1", [](const Formula& x) { return pow(x, 7.0) >= 1.0; }, false},
@@ -369,6 +374,8 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
         {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false},
         {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true},
         {"x^7 <= -1, minimizing", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, -infinity, XOI_MINIMIZE},
+        {"x^7 <= -1, minimizing from x = 1", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, -infinity,
+         XOI_MINIMIZE, 1.0, true},
         {"x >= 1", [](const Formula& x) { return x >= 1.0; }, false},
         {"log(x) >= 0", [](const Formula& x) { return log(x) >= 0.0; }, false},
         {"log(x) >= 0, x >= 1e-6", [](const Formula& x) { return log(x) >= 0.0; }, false, 1e-6},
@@ -385,10 +392,12 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                                      << (free_neighbour ? ", beside a free variable" : "")
                                      << (hessian ? ", second derivatives" : ""));
                         Model model;
-                        model.options = {{"LSSCAL", scaled}, {"LFITER", 200}};  // a crawl to the limit ends on it
+                        // A crawl to the limit ends on it, and a loop that counts no iteration on the time limit.
+                        model.options = {{"LSSCAL", scaled}, {"LFITER", 200}, {"RVTIME", 20.0}};
                         if (range > 0.0) model.options.push_back({"RTMAXV", range});
                         if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
-                        const Formula x = model.add_variable(c.lower, c.direction == XOI_MAXIMIZE ? 1.0 : -1.0);
+                        const double start = c.start != 0.0 ? c.start : c.direction == XOI_MAXIMIZE ? 1.0 : -1.0;
+                        const Formula x = model.add_variable(c.lower, start);
                         model.add_row(c.row(x));
                         if (free_neighbour) model.add_row(model.add_variable() == 0.0);
                         model.optimize(c.direction, x);
@@ -397,6 +406,9 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                         if (c.bounded) {
                             EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
                             EXPECT_NEAR(result[x], std::pow(2.0, 1.0 / 7.0), 1e-6);
+                        } else if (scaled && c.overflows_when_scaled) {
+                            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+                            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
                         } else {
                             EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
                             EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
