@@ -216,6 +216,10 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
     Xosmjc(XMI);
 }
 
+bool a_superbasic_slack_runs_away(const Xolner_Model_Information& XMI) {
+    return growing_slack(XMI) != 0;
+}
+
 bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
