@@ -23,14 +23,14 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time);
 
 /// Whether a superbasic slack beyond the range of the variables, on a side of its row that has no bound, still improves
 /// the objective as it grows, and the basic variables that move with it let it grow without end: the row's value runs
-/// away as a variable does when it reaches infinity, and Xofsta calls the model unbounded. Overwrites what the forward
-/// solve of the tangent leaves.
+/// away as a variable does when it reaches infinity, and Xofsta calls the model unbounded, however the reduced gradient
+/// looks; it must be the point's own. Overwrites what the forward solve of the tangent leaves.
 [[nodiscard]] bool a_slack_runs_away(Xolner_Model_Information& XMI);
 
 /// Whether a superbasic slack within the range of the variables, on a side of its row that has no bound, would change
 /// the objective by more than the optimality tolerance allows if it doubled. Its reduced gradient is then small only in
-/// the units of its row, and the point passes the optimality test without being an optimum. False where a slack runs
-/// away beyond the range.
+/// the units of its row, and the point passes the optimality test without being an optimum. False where a slack beyond
+/// the range pays to grow: that one is judged by a_slack_runs_away.
 [[nodiscard]] bool slack_still_improves(const Xolner_Model_Information& XMI);
 
 /// Whether the point reached after LFNICR iterations without a significant change is stationary, as far as the

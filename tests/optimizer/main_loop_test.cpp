@@ -420,6 +420,49 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     }
 }
 
+// Beside a linear term, the row's value runs away as x^7 does: a step takes x to about 2e4, where the row is worth
+// 1e30 and y's share of it is lost to the rounding of its terms. The residual that this leaves between the row and
+// its slack is beyond what any Newton step on x can reach, so the tightening of an optimum fails at every attempt;
+// each failure used to send the search back to a first feasible point, which found this point again, to the iteration
+// limit. Where the range of the variables does not hold the slack, it is still no optimum, and the solve must end,
+// not go round.
+TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
+    struct Case {
+        double x_start, y_start;
+        double range;  // RTMAXV, or 0 for the default
+        int model_status;
+    };
+    const Case cases[] = {
+        {1.0, 0.5, 0.0, XOI_MODEL_UNBOUNDED},
+        {1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
+        {2.0, 0.5, 1e5, XOI_MODEL_UNBOUNDED},
+        {-1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
+        // The slack stays below the range: no verdict, but no crawl either.
+        {1.0, 0.5, 1e30, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+    };
+    for (const Case& c : cases) {
+        for (const bool hessian : {false, true}) {
+            testing::Message trace;
+            trace << "from x = " << c.x_start << ", y = " << c.y_start;
+            if (c.range > 0.0) trace << ", RTMAXV " << c.range;
+            SCOPED_TRACE(trace << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LFITER", 200}};
+            if (c.range > 0.0) model.options.push_back({"RTMAXV", c.range});
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, c.x_start);
+            const Formula y = model.add_variable(0.0, c.y_start, 1.0);
+            model.add_row(pow(x, 7.0) + y >= 1.0);
+            model.maximize(x);
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
+            EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+            EXPECT_LT(result.iterations, 50);
+        }
+    }
+}
+
 // A constant term makes the objective's value large, but not what it gains as the row runs away: the model stays
 // unbounded. The row is no longer the one that defines the objective, so its derivatives meet the usual limit, which
 // is lifted here.
