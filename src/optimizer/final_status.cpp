@@ -201,9 +201,11 @@ bool a_slack_runs_away(Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS != Phase::feasible) return false;
     const double allowed = growth_allowed(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
-        if (pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range) && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
+        const bool grows = pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range);
+        if (grows && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
     }
     return false;
+}
 
 bool slack_still_improves(const Xolner_Model_Information& XMI) {
     return improving_slack(XMI, Slack_Size::within_range) != 0 && growing_slack(XMI) == 0;
