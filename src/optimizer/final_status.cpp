@@ -90,7 +90,10 @@ enum class Slack_Size { beyond_range, within_range };
 /// Whether the superbasic at list position `p` is a slack of the given size, on a side of its row that has no bound,
 /// that still improves the objective as it grows. Its reduced gradient can be small only because the slack is large:
 /// moved by its own size it would change the objective by more than `allowed`, the optimality tolerance, so the point
-/// is no optimum. Beyond the range, the row's value runs away as a variable does when it reaches infinity.
+/// is no optimum. Beyond the range, the row's value runs away as a variable does when it reaches infinity. Within it,
+/// the slack counts only where its reduced gradient is itself within `allowed`, so that the point passes the test of
+/// optimality in the units of the slack's row alone: a larger one fails that test of its own accord, and may be no
+/// more than rounding, where the steps tried along it have found nothing to gain.
 bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Slack_Size size) {
     const int j = XMI.RGFR(p);
     const double value = XMI.XSOL(j);
@@ -98,7 +101,7 @@ bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Sl
     const bool beyond_range = std::abs(value) >= XMI.RTMAXU;
     if (beyond_range != (size == Slack_Size::beyond_range)) return false;
     const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
-    return change < -allowed;
+    return change < -allowed && (beyond_range || std::abs(XMI.RGRA(p)) <= allowed);
 }
 
 /// The optimality tolerance of pays_to_grow, on the size of the objective that the verdicts of optimality rest on,
@@ -207,8 +210,9 @@ bool a_slack_runs_away(Xolner_Model_Information& XMI) {
     return false;
 }
 
-bool slack_still_improves(const Xolner_Model_Information& XMI) {
-    return improving_slack(XMI, Slack_Size::within_range) != 0 && growing_slack(XMI) == 0;
+Slack_Growth slack_growth(const Xolner_Model_Information& XMI) {
+    if (growing_slack(XMI) != 0) return Slack_Growth::beyond_range;
+    return improving_slack(XMI, Slack_Size::within_range) != 0 ? Slack_Growth::within_range : Slack_Growth::none;
 }
 
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
@@ -277,8 +281,10 @@ bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
-    // In phase 1 only where no held row is worth violating: see relax_rows_worth_violating.
-    return feasible ? optimal || small_gradient : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
+    // In phase 2 only where no slack gains as it grows, as at the test of optimality; in phase 1 only where no held row
+    // is worth violating: see relax_rows_worth_violating.
+    if (feasible) return (optimal || small_gradient) && slack_growth(XMI) == Slack_Growth::none;
+    return small_gradient && !a_row_is_worth_violating(XMI, tolerance);
 }
 
 void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {

@@ -27,14 +27,23 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time);
 /// looks; it must be the point's own. Overwrites what the forward solve of the tangent leaves.
 [[nodiscard]] bool a_slack_runs_away(Xolner_Model_Information& XMI);
 
-/// Whether a superbasic slack within the range of the variables, on a side of its row that has no bound, would change
-/// the objective by more than the optimality tolerance allows if it doubled. Its reduced gradient is then small only in
-/// the units of its row, and the point passes the optimality test without being an optimum. False where a slack beyond
-/// the range pays to grow: that one is judged by a_slack_runs_away.
-[[nodiscard]] bool slack_still_improves(const Xolner_Model_Information& XMI);
+/// What the superbasic slacks on a side of their row that has no bound say of a point of phase 2, to first order: which
+/// of them, if it doubled, would change the objective by more than the optimality tolerance allows.
+enum class Slack_Growth {
+    none,
+    // One within the range of the variables, whose reduced gradient passes the tolerance: that gradient is small only
+    // in the units of its row, and the point passes the test of optimality without being an optimum.
+    within_range,
+    // One beyond the range: its row's value runs away, and a_slack_runs_away tells whether the model lets it.
+    beyond_range,
+};
+
+/// The question that every verdict of optimality in phase 2 asks of the slacks, the test of optimality and the slow
+/// ending alike: a point is optimal only where it gives none. A slack beyond the range comes first.
+[[nodiscard]] Slack_Growth slack_growth(const Xolner_Model_Information& XMI);
 
 /// Whether the point reached after LFNICR iterations without a significant change is stationary, as far as the
-/// reduced gradient tells. `optimal` is the verdict of the optimality test.
+/// reduced gradient tells, and no slack gains as it grows. `optimal` is the verdict of the optimality test.
 bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal);
 
 /// The ending after LFNICR iterations without a significant change. `optimal` is the verdict of the optimality test.

@@ -270,7 +270,7 @@ Optimizer::Stage Optimizer::test_optimality() {
     const bool flat_for_long = flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP) &&
                                XMI.RVRGRM <= objective_size_for_stationarity(XMI) * XMI.RTREDI;
     if (verdict.Optim1 || flat_for_long) {
-        if (!slack_still_improves(XMI)) return Stage::confirm_optimum;
+        if (slack_growth(XMI) != Slack_Growth::within_range) return Stage::confirm_optimum;
         // The reduced gradient is small only in the units of a large slack's row, and the objective still gains as the
         // slack grows: the search goes on with a step, which counts as an iteration. The SQP subproblem would end at
         // once on the same tolerance, without a step, so the step follows the quasi-Newton direction that came with the

@@ -425,12 +425,17 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
 // its slack is beyond what any Newton step on x can reach, so the tightening of an optimum fails at every attempt;
 // each failure used to send the search back to a first feasible point, which found this point again, to the iteration
 // limit. Where the range of the variables does not hold the slack, it is still no optimum, and the solve must end,
-// not go round.
+// not go round. With RTMAXV 1e30 it ends where rounding holds the whole point: the slack's reduced gradient passes the
+// test only in the units of its huge row, and every step either moves the slack by less than its rounding unit or
+// leaves a residual that x, to its last bit, cannot remove; the objective stops changing, and the slow ending must ask
+// of the slack what the test of optimality asks. The bounded twin, minimizing the distance to x = 100 unscaled, has
+// the same slack on the way there: no point short of x = 100 is optimal.
 TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
     struct Case {
         double x_start, y_start;
         double range;  // RTMAXV, or 0 for the default
         int model_status;
+        bool towards_100 = false;  // the bounded twin, unscaled; any status but an optimum short of x = 100
     };
     const Case cases[] = {
         {1.0, 0.5, 0.0, XOI_MODEL_UNBOUNDED},
@@ -439,25 +444,40 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
         {-1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
         // The slack stays below the range: no verdict, but no crawl either.
         {1.0, 0.5, 1e30, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1.0, 0.5, 0.0, 0, true},
     };
     for (const Case& c : cases) {
         for (const bool hessian : {false, true}) {
             testing::Message trace;
-            trace << "from x = " << c.x_start << ", y = " << c.y_start;
+            trace << (c.towards_100 ? "towards x = 100, unscaled, " : "") << "from x = " << c.x_start
+                  << ", y = " << c.y_start;
             if (c.range > 0.0) trace << ", RTMAXV " << c.range;
             SCOPED_TRACE(trace << (hessian ? ", second derivatives" : ""));
             Model model;
             model.options = {{"LFITER", 200}};
             if (c.range > 0.0) model.options.push_back({"RTMAXV", c.range});
+            if (c.towards_100) model.options.push_back({"LSSCAL", false});
             if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
             const Formula x = model.add_variable(-infinity, c.x_start);
             const Formula y = model.add_variable(0.0, c.y_start, 1.0);
             model.add_row(pow(x, 7.0) + y >= 1.0);
-            model.maximize(x);
+            if (c.towards_100) {
+                model.minimize(square(x - 100.0) + square(y - 0.3));
+            } else {
+                model.maximize(x);
+            }
             const Result result = solve(model);
             EXPECT_EQ(result.code, 0);
-            EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+            if (c.towards_100) {
+                if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL || result.model_status == XOI_MODEL_OPTIMAL) {
+                    EXPECT_NEAR(result[x], 100.0, 1e-4) << result.log.text();
+                } else {
+                    EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+                }
+                continue;
+            }
+            EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
             EXPECT_LT(result.iterations, 50);
         }
     }
