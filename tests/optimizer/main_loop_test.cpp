@@ -613,7 +613,8 @@ TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
 // can be, while its variable is still inside its bounds. A basic slack stops there exactly. A superbasic one may still
 // pay to grow, its reduced gradient small only because it is huge, but x would meet its bound on the way: the row
 // cannot run away. The free variable, which its row holds at 0, makes the model one in which some variable could grow
-// without limit, but none has: no variable is unbounded, and the solve stopped at a feasible point.
+// without limit, but none has: no variable is unbounded, and the solve stopped at a feasible point. Without the upper
+// bound, x grows with the row away from the only bound it has, and the same rows run away: the model is unbounded.
 TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
     struct Case {
         const char* name;
@@ -627,6 +628,8 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
         {"1e3 x^6 >= 1", [](const Formula& x) { return 1e3 * pow(x, 6.0) >= 1.0; }, 99999.0, false},
         {"3e25 x >= 1", [](const Formula& x) { return 3e25 * x >= 1.0; }, 99999.0, false},
         {"exp(x) >= 1, x <= 80", [](const Formula& x) { return exp(x) >= 1.0; }, 80.0, false},
+        {"2 x^6 >= 1, x unbounded", [](const Formula& x) { return 2.0 * pow(x, 6.0) >= 1.0; }, infinity, false},
+        {"3e25 x >= 1, x unbounded", [](const Formula& x) { return 3e25 * x >= 1.0; }, infinity, false},
     };
     for (const Case& c : cases) {
         for (const bool linear_objective : {false, true}) {
@@ -638,6 +641,11 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
             model.add_row(model.add_variable() == 0.0);
             model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
             const Result result = solve(model);
+            if (c.upper == infinity) {
+                EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+                EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
+                continue;
+            }
             EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
             EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
             EXPECT_LT(result[x], c.upper);
