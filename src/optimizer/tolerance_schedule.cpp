@@ -34,6 +34,21 @@ bool past_target(const Xolner_Model_Information& XMI) {
            (XMI.LJPHAS == Phase::feasible && XMI.RVOBJO < XMI.RVOBJS);
 }
 
+/// Whether each row that misses `tolerance` in the caller's units is the row of a slack beyond the range of the
+/// variables. Such a row has run away: its value is held at the limit, or so large that its rounding is the miss. A
+/// miss in any other row is a point that is not feasible, whatever a slack elsewhere does.
+bool only_runaway_rows_miss(const Xolner_Model_Information& XMI, double tolerance) {
+    const bool in_caller_units = XMI.LSSCAL && XMI.CSCL.defined();
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        const int slack = XMI.LJNSTR + row;
+        const double miss = std::abs(XMI.GRES(row));
+        if ((in_caller_units ? miss * XMI.CSCL(slack) : miss) <= tolerance) continue;
+        if (std::abs(XMI.XSOL(slack)) < XMI.RTMAXU) return false;
+    }
+    return true;
+}
+
 void trace_tolerances(Xolner_Model_Information& XMI, const char* heading) {
     if (XMI.LOXLNR <= 0) return;
     to_document(XMI, Spacing::line, heading, XMI.RTNEW, " RTNWMJ=", XMI.RTNWMJ);
@@ -203,8 +218,8 @@ Optimizer::Stage Optimizer::tighten_for_caller() {
     const double allowed = std::max(residual_allowed_for_caller(XMI, XMI.RTNWTR), 16.0 * XMI.RTEPSM);
     if (tightened_for_caller_ || !(allowed < XMI.RTNWMJ)) {
         // A slack that still gains beyond the range of the variables makes the model unbounded, and its row, of that
-        // size, can miss by the rounding of its own value.
-        if (a_slack_runs_away(XMI)) {
+        // size, can miss by the rounding of its own value. Another row that misses says nothing of the sort.
+        if (a_slack_runs_away(XMI) && only_runaway_rows_miss(XMI, XMI.RTNWTR)) {
             Xofsta(XMI, log_time_);
         } else {
             end_short_of_caller_tolerance(XMI);

@@ -483,6 +483,58 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
     }
 }
 
+// The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
+// reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
+// search must go on to the optimum from there.
+TEST(MainLoop, ALargeSlackOfAnInactiveRowHidesNoBetterPoint) {
+    for (const double target : {10.0, 20.0}) {
+        for (const bool scaled : {true, false}) {
+            for (const bool hessian : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "optimum at " << target << (scaled ? "" : ", unscaled")
+                                                << (hessian ? ", second derivatives" : ""));
+                Model model;
+                model.options = {{"LSSCAL", scaled}};
+                if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+                const Formula x = model.add_variable(-infinity, 2.0);
+                model.add_row(pow(x, 7.0) >= 1.0);
+                model.minimize(square(x - target));
+                const Result result = solve(model);
+                EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+                EXPECT_NEAR(result[x], target, 1e-4);
+            }
+        }
+    }
+}
+
+// The second row bounds x from below (at x = -27 with the first gap, at -20.6 with the second), but it saturates: as x
+// falls it never misses by more than the gap. Unscaled, the Newton tolerance grows with the terms of the first row, so
+// the search runs past the bound, and the first row's slack goes beyond the range of the variables. At minimal
+// tolerances the second row still misses by about the gap, far more than its rounding: the model is not unbounded for
+// all that.
+TEST(MainLoop, ARowThatMissesBesideARunawaySlackMakesNoModelUnbounded) {
+    struct Case {
+        double power;
+        double gap;
+    };
+    for (const Case c : {Case{3.0, 1e-5}, Case{5.0, 5e-4}}) {
+        for (const bool hessian : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "x^" << c.power << ", gap " << c.gap << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTMAXJ", 1e25}, {"LFITER", 200}};
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, 1.0);
+            model.add_row(pow(x, c.power) <= -1.0);
+            const Formula shifted = x + 20.0;
+            model.add_row(1e-3 * shifted / sqrt(square(shifted) + 1.0) >= -1e-3 + c.gap);
+            model.minimize(x);
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_NE(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        }
+    }
+}
+
 // A constant term makes the objective's value large, but not what it gains as the row runs away: the model stays
 // unbounded. The row is no longer the one that defines the objective, so its derivatives meet the usual limit, which
 // is lifted here.
