@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "basis/basis_solves.hpp"
 #include "basis/optimality_test.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/error_reports.hpp"
@@ -83,23 +84,65 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
-/// A superbasic slack beyond the range of the variables, on a side of its row that has no bound, that still improves
-/// the objective as it grows. Its reduced gradient is small only because the slack is large: moved by its own size it
-/// would change the objective by more than the optimality tolerance allows, so the point is no optimum, and the row's
-/// value runs away as a variable does when it reaches infinity. The objective's size is the one the verdicts of
-/// optimality rest on, which a constant term does not inflate. Returns the column, or 0.
+/// Whether the superbasic at list position `p` is a slack beyond the range of the variables, on a side of its row that
+/// has no bound, that still improves the objective as it grows. Its reduced gradient is small only because the slack is
+/// large: moved by its own size it would change the objective by more than `allowed`, the optimality tolerance, so the
+/// point is no optimum, and the row's value runs away as a variable does when it reaches infinity.
+bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed) {
+    const int j = XMI.RGFR(p);
+    const double value = XMI.XSOL(j);
+    if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) return false;
+    if (std::abs(value) < XMI.RTMAXU) return false;
+    const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
+    return change < -allowed;
+}
+
+/// The optimality tolerance of pays_to_grow, on the size of the objective that the verdicts of optimality rest on,
+/// which a constant term does not inflate.
+double growth_allowed(const Xolner_Model_Information& XMI) {
+    return XMI.RTREDI * objective_size_for_stationarity(XMI);
+}
+
+/// The first superbasic slack that pays to grow, or 0.
 int growing_slack(const Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
-    const double allowed = XMI.RTREDI * objective_size_for_stationarity(XMI);
+    const double allowed = growth_allowed(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
-        const int j = XMI.RGFR(p);
-        const double value = XMI.XSOL(j);
-        if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) continue;
-        if (std::abs(value) < XMI.RTMAXU) continue;
-        const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
-        if (change < -allowed) return j;
+        if (pays_to_grow(XMI, p, allowed)) return XMI.RGFR(p);
     }
     return 0;
+}
+
+/// Whether the basic variables that move with a slack as it grows let it grow without end. Their rates come from the
+/// slack's column of the basis inverse, to first order. One that moves towards a finite bound stops the growth, however
+/// far away the bound lies, as it would stop a step in the ratio test: the row's value cannot run away while it grows
+/// only by moving that variable. A variable held only by the range of the variables does not stop it, nor does a
+/// column that may grow without limit (a slack on a side of its row without a bound, the objective row's slack). A rate
+/// below the pivot tolerance relative to the largest is rounding, as in the step tests. Overwrites what the forward
+/// solve of the tangent leaves (NWK2, HLP1, LKNSOL, RTMXUC), which nothing reads after an ending.
+bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
+    Xosolj(XMI, slack, XMI.NWK2, /*x_is_clear=*/false);
+    double largest = 0.0;  // of this solution: the rates per unit of a huge slack may lie below the floor of RTMXUC
+    for (int k = 1; k <= XMI.LKNSOL; ++k) largest = std::max(largest, std::abs(XMI.NWK2(XMI.HLP1(k))));
+    const double growth = XMI.XSOL(slack) < 0.0 ? -1.0 : 1.0;
+    for (int k = 1; k <= XMI.LKNSOL; ++k) {
+        const int row = XMI.HLP1(k);
+        const int basic = XMI.RWCL(row);
+        const double rate = -growth * XMI.NWK2(row);  // the tangent, as the line search takes it
+        if (!(std::abs(rate) > XMI.RTPIVA * largest) || is_unlimited_towards(XMI, basic, rate)) continue;
+        if (!is_no_bound(XMI, rate > 0.0 ? XMI.XMAX(basic) : XMI.XMIN(basic))) return false;
+    }
+    return true;
+}
+
+/// Whether a superbasic slack pays to grow and the model lets it grow without end: a row that runs away.
+bool a_slack_runs_away(Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS != Phase::feasible) return false;
+    const double allowed = growth_allowed(XMI);
+    for (int p = 1; p <= XMI.LKNSUP; ++p) {
+        if (pays_to_grow(XMI, p, allowed) && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
+    }
+    return false;
 }
 
 /// Makes the last column at infinity the critical one, unless one is known already.
@@ -216,8 +259,8 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
     Xosmjc(XMI);
 }
 
-bool a_superbasic_slack_runs_away(const Xolner_Model_Information& XMI) {
-    return growing_slack(XMI) != 0;
+bool a_superbasic_slack_runs_away(Xolner_Model_Information& XMI) {
+    return a_slack_runs_away(XMI);
 }
 
 bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal) {

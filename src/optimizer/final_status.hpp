@@ -21,10 +21,13 @@ void end_at_kept_point(Xolner_Model_Information& XMI);
 /// `log_time` is the iteration log's.
 void Xofsta(Xolner_Model_Information& XMI, double& log_time);
 
-/// Whether a superbasic slack beyond the range of the variables still improves the objective as it grows: its row's
-/// value runs away, and the point is no optimum however its reduced gradient looks. The reduced gradient must be the
-/// point's own. Xofsta then reports the slack as a variable at infinity.
-bool a_superbasic_slack_runs_away(const Xolner_Model_Information& XMI);
+/// Whether a superbasic slack beyond the range of the variables still improves the objective as it grows, and the basic
+/// variables that move with it let it grow without end: its row's value runs away, and the point is no optimum however
+/// its reduced gradient looks. A basic variable that heads for a finite bound, however far, stops the growth, and the
+/// model may then have an optimum. The reduced gradient and the factors must be the point's own. The forward solve
+/// overwrites NWK2, HLP1, LKNSOL and RTMXUC, which every later use forms afresh. Xofsta then reports the slack as a
+/// variable at infinity.
+bool a_superbasic_slack_runs_away(Xolner_Model_Information& XMI);
 
 /// Whether the point reached after LFNICR iterations without a significant change is stationary, as far as the
 /// reduced gradient tells. `optimal` is the verdict of the optimality test.

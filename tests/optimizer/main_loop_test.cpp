@@ -413,12 +413,14 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
 // its slack is beyond what any Newton step on x can reach, so the tightening of an optimum fails at every attempt;
 // each failure used to send the search back to a first feasible point, which found this point again, to the iteration
 // limit. Where the range of the variables does not hold the slack, it is still no optimum, and the solve must end,
-// not go round.
+// not go round. An upper bound on x, however far, makes the model bounded: the row then grows only until x meets it,
+// and the ending is no verdict of unboundedness.
 TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
     struct Case {
         double x_start, y_start;
         double range;  // RTMAXV, or 0 for the default
         int model_status;
+        double x_upper = infinity;
     };
     const Case cases[] = {
         {1.0, 0.5, 0.0, XOI_MODEL_UNBOUNDED},
@@ -427,18 +429,21 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
         {-1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
         // The slack stays below the range: no verdict, but no crawl either.
         {1.0, 0.5, 1e30, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e5},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e7},
     };
     for (const Case& c : cases) {
         for (const bool hessian : {false, true}) {
             testing::Message trace;
             trace << "from x = " << c.x_start << ", y = " << c.y_start;
             if (c.range > 0.0) trace << ", RTMAXV " << c.range;
+            if (c.x_upper < infinity) trace << ", x <= " << c.x_upper;
             SCOPED_TRACE(trace << (hessian ? ", second derivatives" : ""));
             Model model;
             model.options = {{"LFITER", 200}};
             if (c.range > 0.0) model.options.push_back({"RTMAXV", c.range});
             if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
-            const Formula x = model.add_variable(-infinity, c.x_start);
+            const Formula x = model.add_variable(-infinity, c.x_start, c.x_upper);
             const Formula y = model.add_variable(0.0, c.y_start, 1.0);
             model.add_row(pow(x, 7.0) + y >= 1.0);
             model.maximize(x);
