@@ -126,7 +126,8 @@ int improving_slack(const Xolner_Model_Information& XMI, Slack_Size size) {
 /// only by moving that variable. A variable held only by the range of the variables does not stop it, nor does a
 /// column that may grow without limit (a slack on a side of its row without a bound, the objective row's slack). A rate
 /// below the pivot tolerance relative to the largest is rounding, as in the step tests. Overwrites what the forward
-/// solve of the tangent leaves (NWK2, HLP1, LKNSOL, RTMXUC), which nothing reads after an ending.
+/// solve of the tangent leaves (NWK2, HLP1, LKNSOL, RTMXUC), which every later use forms afresh: the optimization may
+/// go on after the test.
 bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
     Xosolj(XMI, slack, XMI.NWK2, /*x_is_clear=*/false);
     double largest = 0.0;  // of this solution: the rates per unit of a huge slack may lie below the floor of RTMXUC

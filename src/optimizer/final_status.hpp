@@ -24,7 +24,8 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time);
 /// Whether a superbasic slack beyond the range of the variables, on a side of its row that has no bound, still improves
 /// the objective as it grows, and the basic variables that move with it let it grow without end: the row's value runs
 /// away as a variable does when it reaches infinity, and Xofsta calls the model unbounded, however the reduced gradient
-/// looks; it must be the point's own. Overwrites what the forward solve of the tangent leaves.
+/// looks; it must be the point's own, and the factors too. Overwrites what the forward solve of the tangent leaves,
+/// which every later use forms afresh.
 [[nodiscard]] bool a_slack_runs_away(Xolner_Model_Information& XMI);
 
 /// What the superbasic slacks on a side of their row that has no bound say of a point of phase 2, to first order: which

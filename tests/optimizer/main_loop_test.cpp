@@ -428,13 +428,15 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
 // not go round. With RTMAXV 1e30 it ends where rounding holds the whole point: the slack's reduced gradient passes the
 // test only in the units of its huge row, and every step either moves the slack by less than its rounding unit or
 // leaves a residual that x, to its last bit, cannot remove; the objective stops changing, and the slow ending must ask
-// of the slack what the test of optimality asks. The bounded twin, minimizing the distance to x = 100 unscaled, has
-// the same slack on the way there: no point short of x = 100 is optimal.
+// of the slack what the test of optimality asks. An upper bound on x, however far, makes the model bounded: the row
+// then grows only until x meets it, and the ending is no verdict of unboundedness. The bounded twin, minimizing the
+// distance to x = 100 unscaled, has the same slack on the way there: no point short of x = 100 is optimal.
 TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
     struct Case {
         double x_start, y_start;
         double range;  // RTMAXV, or 0 for the default
         int model_status;
+        double x_upper = infinity;
         bool towards_100 = false;  // the bounded twin, unscaled; any status but an optimum short of x = 100
     };
     const Case cases[] = {
@@ -444,7 +446,9 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
         {-1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
         // The slack stays below the range: no verdict, but no crawl either.
         {1.0, 0.5, 1e30, XOI_MODEL_INTERMEDIATE_FEASIBLE},
-        {1.0, 0.5, 0.0, 0, true},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e5},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e7},
+        {1.0, 0.5, 0.0, 0, infinity, true},
     };
     for (const Case& c : cases) {
         for (const bool hessian : {false, true}) {
@@ -452,13 +456,14 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             trace << (c.towards_100 ? "towards x = 100, unscaled, " : "") << "from x = " << c.x_start
                   << ", y = " << c.y_start;
             if (c.range > 0.0) trace << ", RTMAXV " << c.range;
+            if (c.x_upper < infinity) trace << ", x <= " << c.x_upper;
             SCOPED_TRACE(trace << (hessian ? ", second derivatives" : ""));
             Model model;
             model.options = {{"LFITER", 200}};
             if (c.range > 0.0) model.options.push_back({"RTMAXV", c.range});
             if (c.towards_100) model.options.push_back({"LSSCAL", false});
             if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
-            const Formula x = model.add_variable(-infinity, c.x_start);
+            const Formula x = model.add_variable(-infinity, c.x_start, c.x_upper);
             const Formula y = model.add_variable(0.0, c.y_start, 1.0);
             model.add_row(pow(x, 7.0) + y >= 1.0);
             if (c.towards_100) {
