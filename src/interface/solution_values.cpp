@@ -12,6 +12,7 @@
 #include "messages/error_reports.hpp"
 #include "messages/line_store.hpp"
 #include "model/dual_bound_extension.hpp"
+#include "model/model_measures.hpp"
 #include "model/variables.hpp"
 
 namespace xolner {
@@ -165,7 +166,7 @@ void Solution_Values::compute_row_values() {
 
         double value = XMI.RHSV(row) - XMI.XSOL(slack) + XMI.GRES(row);
         // Only noise is dropped. The tolerance in force can still be as wide as RTNWMA at an optimum.
-        if (std::abs(value) < XMI.RTNWMJ) value = 0.0;
+        if (std::abs(value) < noise_level(row)) value = 0.0;
         // A value just outside its limits is reported at the limit. The objective has no limits, nor has a side of a
         // row whose slack is unbounded there.
         if (XMI.ESTA(slack) != XOI_STATUS_INFEASIBLE && !is_objective(XMI, slack)) {
@@ -177,6 +178,22 @@ void Solution_Values::compute_row_values() {
         }
         XMI.NWK2(row) = value;
     }
+}
+
+/// The size below which a row's value is noise, and is reported as 0: the smallest Newton tolerance RTNWMJ. Unscaled,
+/// that tolerance is absolute and grows with the largest derivative and term of the whole model, so a row is held to
+/// no more than the one that its own derivatives and terms would give: a row of ordinary size beside one of huge terms
+/// keeps its value. Scaled, RTNWMJ is the same for every row and does not grow so.
+double Solution_Values::noise_level(int row) const {
+    if (scaled_ || !XMI.STLR.defined()) return XMI.RTNWMJ;
+    double entry = 1.0;
+    double term = 1.0;
+    for (const int k : row_elements(XMI, row)) {
+        const double derivative = std::abs(XMI.JACE(XMI.LJNR(k)));
+        entry = std::max(entry, derivative);
+        term = std::max(term, derivative * std::abs(XMI.XSOL(XMI.RCNU(k))));
+    }
+    return std::min(XMI.RTNWMJ, smallest_newton_tolerance(XMI, entry, term));
 }
 
 /// Judges a row by the value of its slack that would leave no residual. A row of a point that the ending found to hold

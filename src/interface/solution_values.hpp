@@ -33,6 +33,7 @@ private:
     void exchange_row_bounds();
     void compute_row_values();
     void classify_unsatisfied_row(int row);
+    double noise_level(int row) const;
     void report_fixed_basics();
     void report_superbasics();
     void place_nonbasic_slacks();

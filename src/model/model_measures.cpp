@@ -21,6 +21,11 @@ namespace {
 constexpr double ordinary_entry = 100.0;
 constexpr double ordinary_term = 10000.0;
 
+/// The factor by which a Jacobian of these sizes, each at least 1, loosens the Newton tolerance.
+double tolerance_factor(double largest_entry, double largest_term) {
+    return std::sqrt(std::max({largest_term / ordinary_term, largest_entry / ordinary_entry, 1.0}));
+}
+
 /// A change of CLMX(j) in column j moves no row by more than a tenth of the accuracy that the rows are held to.
 double tolerance_from_rows(const Xolner_Model_Information& XMI, int column, double row_tolerance) {
     double largest = 0.1;
@@ -287,7 +292,7 @@ void Xonwtl(Xolner_Model_Information& XMI) {
     if (tracing) trace_jacobian_size(XMI);
 
     const double rounding = 16.0 * XMI.RTEPSM;
-    XMI.RTNWMJ = std::max(XMI.RTNWMI * XMI.RTNWAF, rounding * std::max(XMI.RVJACM, XMI.RVJACX));
+    XMI.RTNWMJ = smallest_newton_tolerance(XMI, XMI.RVJACM, XMI.RVJACX);
     const double loosest = XMI.LJPHAS == Phase::infeasible ? XMI.RTNWMD : XMI.RTNWMC;
     XMI.RTNWMB = std::max(loosest * XMI.RTNWAF, 4.0 * XMI.RTNWMJ);
     XMI.RTNEW = project(XMI.RTNEW, XMI.RTNWMJ, XMI.RTNWMB);
@@ -296,7 +301,13 @@ void Xonwtl(Xolner_Model_Information& XMI) {
 }
 
 double newton_tolerance_factor(const Xolner_Model_Information& XMI) {
-    return std::sqrt(std::max({XMI.RVJACX / ordinary_term, XMI.RVJACM / ordinary_entry, 1.0}));
+    return tolerance_factor(XMI.RVJACM, XMI.RVJACX);
+}
+
+double smallest_newton_tolerance(const Xolner_Model_Information& XMI, double largest_entry, double largest_term) {
+    const double rounding = 16.0 * XMI.RTEPSM;
+    return std::max(XMI.RTNWMI * tolerance_factor(largest_entry, largest_term),
+                    rounding * std::max(largest_entry, largest_term));
 }
 
 }  // namespace xolner

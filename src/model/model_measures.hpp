@@ -52,4 +52,9 @@ void Xonwtl(Xolner_Model_Information& XMI);
 /// The factor RTNWAF that the measured sizes RVJACM and RVJACX give: 1 unless the derivatives are large.
 double newton_tolerance_factor(const Xolner_Model_Information& XMI);
 
+/// The smallest Newton tolerance that a Jacobian whose largest entry and largest term |entry * value| have these sizes,
+/// each at least 1, gives an unscaled model: RTNWMI loosened by their factor, and never below the rounding of the
+/// larger. RTNWMJ is this for the sizes RVJACM and RVJACX of the whole model.
+double smallest_newton_tolerance(const Xolner_Model_Information& XMI, double largest_entry, double largest_term);
+
 }  // namespace xolner

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "basis/basis_solves.hpp"
 #include "basis/optimality_test.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/error_reports.hpp"
@@ -83,23 +84,68 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
-/// A superbasic slack beyond the range of the variables, on a side of its row that has no bound, that still improves
-/// the objective as it grows. Its reduced gradient is small only because the slack is large: moved by its own size it
-/// would change the objective by more than the optimality tolerance allows, so the point is no optimum, and the row's
-/// value runs away as a variable does when it reaches infinity. The objective's size is the one the verdicts of
-/// optimality rest on, which a constant term does not inflate. Returns the column, or 0.
-int growing_slack(const Xolner_Model_Information& XMI) {
+/// Which superbasic slacks the tests below look at: those beyond the range of the variables, or those within it.
+enum class Slack_Size { beyond_range, within_range };
+
+/// Whether the superbasic at list position `p` is a slack of the given size, on a side of its row that has no bound,
+/// that still improves the objective as it grows. Its reduced gradient can be small only because the slack is large:
+/// moved by its own size it would change the objective by more than `allowed`, the optimality tolerance, so the point
+/// is no optimum. Beyond the range, the row's value runs away as a variable does when it reaches infinity. Within it,
+/// the slack counts only where its reduced gradient is itself within `allowed`, so that the point passes the test of
+/// optimality in the units of the slack's row alone: a larger one fails that test of its own accord, and may be no
+/// more than rounding, where the steps tried along it have found nothing to gain.
+bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Slack_Size size) {
+    const int j = XMI.RGFR(p);
+    const double value = XMI.XSOL(j);
+    if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) return false;
+    const bool beyond_range = std::abs(value) >= XMI.RTMAXU;
+    if (beyond_range != (size == Slack_Size::beyond_range)) return false;
+    const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
+    return change < -allowed && (beyond_range || std::abs(XMI.RGRA(p)) <= allowed);
+}
+
+/// The optimality tolerance of pays_to_grow, on the size of the objective that the verdicts of optimality rest on,
+/// which a constant term does not inflate.
+double growth_allowed(const Xolner_Model_Information& XMI) {
+    return XMI.RTREDI * objective_size_for_stationarity(XMI);
+}
+
+/// The first superbasic slack of the given size that pays to grow, or 0.
+int improving_slack(const Xolner_Model_Information& XMI, Slack_Size size) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
-    const double allowed = XMI.RTREDI * objective_size_for_stationarity(XMI);
+    const double allowed = growth_allowed(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
-        const int j = XMI.RGFR(p);
-        const double value = XMI.XSOL(j);
-        if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) continue;
-        if (std::abs(value) < XMI.RTMAXU) continue;
-        const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
-        if (change < -allowed) return j;
+        if (pays_to_grow(XMI, p, allowed, size)) return XMI.RGFR(p);
     }
     return 0;
+}
+
+/// Whether the basic variables that move with a slack as it grows let it grow without end. Their rates come from the
+/// slack's column of the basis inverse, to first order. One that moves towards a finite bound stops the growth, however
+/// far away the bound lies, as it would stop a step in the ratio test: the row's value cannot run away while it grows
+/// only by moving that variable. A variable held only by the range of the variables does not stop it, nor does a
+/// column that may grow without limit (a slack on a side of its row without a bound, the objective row's slack). A rate
+/// below the pivot tolerance relative to the largest is rounding, as in the step tests. Overwrites what the forward
+/// solve of the tangent leaves (NWK2, HLP1, LKNSOL, RTMXUC), which every later use forms afresh: the optimization may
+/// go on after the test.
+bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
+    Xosolj(XMI, slack, XMI.NWK2, /*x_is_clear=*/false);
+    double largest = 0.0;  // of this solution: the rates per unit of a huge slack may lie below the floor of RTMXUC
+    for (int k = 1; k <= XMI.LKNSOL; ++k) largest = std::max(largest, std::abs(XMI.NWK2(XMI.HLP1(k))));
+    const double growth = XMI.XSOL(slack) < 0.0 ? -1.0 : 1.0;
+    for (int k = 1; k <= XMI.LKNSOL; ++k) {
+        const int row = XMI.HLP1(k);
+        const int basic = XMI.RWCL(row);
+        const double rate = -growth * XMI.NWK2(row);  // the tangent, as the line search takes it
+        if (!(std::abs(rate) > XMI.RTPIVA * largest) || is_unlimited_towards(XMI, basic, rate)) continue;
+        if (!is_no_bound(XMI, rate > 0.0 ? XMI.XMAX(basic) : XMI.XMIN(basic))) return false;
+    }
+    return true;
+}
+
+/// The first superbasic slack beyond the range of the variables that pays to grow, or 0.
+int growing_slack(const Xolner_Model_Information& XMI) {
+    return improving_slack(XMI, Slack_Size::beyond_range);
 }
 
 /// Makes the last column at infinity the critical one, unless one is known already.
@@ -153,6 +199,22 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 }
 
 }  // namespace
+
+/// Whether a superbasic slack pays to grow and the model lets it grow without end: a row that runs away.
+bool a_slack_runs_away(Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS != Phase::feasible) return false;
+    const double allowed = growth_allowed(XMI);
+    for (int p = 1; p <= XMI.LKNSUP; ++p) {
+        const bool grows = pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range);
+        if (grows && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
+    }
+    return false;
+}
+
+Slack_Growth slack_growth(const Xolner_Model_Information& XMI) {
+    if (growing_slack(XMI) != 0) return Slack_Growth::beyond_range;
+    return improving_slack(XMI, Slack_Size::within_range) != 0 ? Slack_Growth::within_range : Slack_Growth::none;
+}
 
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
     XMI.LKSTOP = point;
@@ -220,8 +282,10 @@ bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
-    // In phase 1 only where no held row is worth violating: see relax_rows_worth_violating.
-    return feasible ? optimal || small_gradient : small_gradient && !a_row_is_worth_violating(XMI, tolerance);
+    // In phase 2 only where no slack gains as it grows, as at the test of optimality; in phase 1 only where no held row
+    // is worth violating: see relax_rows_worth_violating.
+    if (feasible) return (optimal || small_gradient) && slack_growth(XMI) == Slack_Growth::none;
+    return small_gradient && !a_row_is_worth_violating(XMI, tolerance);
 }
 
 void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
@@ -298,17 +362,19 @@ bool every_variable_is_boxed(const Xolner_Model_Information& XMI) {
 
 /// Whether a variable other than one that only carries the objective has reached the limit RTMAXV, or a slack runs away
 /// with the objective. A slack can reach the limit alone when the phases hold it to +-RTMAXV: its row's value is then
-/// large, but the variables are not, and may stay finite at the optimum.
-bool a_variable_reached_the_limit(const Xolner_Model_Information& XMI) {
+/// large, but the variables are not, and may stay finite at the optimum. Nor does a slack that pays to grow run away
+/// where its growth moves a variable towards a finite bound: unscaled, a row such as 2x^6 >= 1 with x <= 99999 meets
+/// the true infinity before x meets its bound, and the solve stops there short of the optimum.
+bool a_variable_reached_the_limit(Xolner_Model_Information& XMI) {
     for (int j = 1; j <= XMI.LJNSTR; ++j) {
         if (!carries_objective_value(XMI, j) && std::abs(XMI.XSOL(j)) >= infinite_size(XMI, j)) return true;
     }
-    return growing_slack(XMI) != 0;
+    return a_slack_runs_away(XMI);
 }
 
 /// Whether "unbounded" is no conclusion: every variable has two finite bounds, only a slack reached the limit, or the
 /// objective did not fall on the way there as its slope promised.
-bool nothing_is_unbounded(const Xolner_Model_Information& XMI) {
+bool nothing_is_unbounded(Xolner_Model_Information& XMI) {
     return every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI) || XMI.main_loop.limit_without_fall;
 }
 

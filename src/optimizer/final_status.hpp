@@ -21,8 +21,30 @@ void end_at_kept_point(Xolner_Model_Information& XMI);
 /// `log_time` is the iteration log's.
 void Xofsta(Xolner_Model_Information& XMI, double& log_time);
 
+/// Whether a superbasic slack beyond the range of the variables, on a side of its row that has no bound, still improves
+/// the objective as it grows, and the basic variables that move with it let it grow without end: the row's value runs
+/// away as a variable does when it reaches infinity, and Xofsta calls the model unbounded, however the reduced gradient
+/// looks; it must be the point's own, and the factors too. Overwrites what the forward solve of the tangent leaves,
+/// which every later use forms afresh.
+[[nodiscard]] bool a_slack_runs_away(Xolner_Model_Information& XMI);
+
+/// What the superbasic slacks on a side of their row that has no bound say of a point of phase 2, to first order: which
+/// of them, if it doubled, would change the objective by more than the optimality tolerance allows.
+enum class Slack_Growth {
+    none,
+    // One within the range of the variables, whose reduced gradient passes the tolerance: that gradient is small only
+    // in the units of its row, and the point passes the test of optimality without being an optimum.
+    within_range,
+    // One beyond the range: its row's value runs away, and a_slack_runs_away tells whether the model lets it.
+    beyond_range,
+};
+
+/// The question that every verdict of optimality in phase 2 asks of the slacks, the test of optimality and the slow
+/// ending alike: a point is optimal only where it gives none. A slack beyond the range comes first.
+[[nodiscard]] Slack_Growth slack_growth(const Xolner_Model_Information& XMI);
+
 /// Whether the point reached after LFNICR iterations without a significant change is stationary, as far as the
-/// reduced gradient tells. `optimal` is the verdict of the optimality test.
+/// reduced gradient tells, and no slack gains as it grows. `optimal` is the verdict of the optimality test.
 bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal);
 
 /// The ending after LFNICR iterations without a significant change. `optimal` is the verdict of the optimality test.

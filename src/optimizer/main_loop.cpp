@@ -88,6 +88,7 @@ void Optimizer::run() {
     XMI.main_loop.final_point = Final_Point::not_judged;
     XMI.main_loop.limit_without_fall = false;
     XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
+    XMI.main_loop.feasibility_lost_at.clear();
     Stage stage = first_stage();
     while (stage != Stage::finished && !XMI.failed()) stage = run_stage(stage);
     if (!XMI.failed()) judge_final_point(XMI);
@@ -269,7 +270,15 @@ Optimizer::Stage Optimizer::test_optimality() {
     // reduced gradient must also be small, relative to the size of the objective that is not a constant term.
     const bool flat_for_long = flat && XMI.LKSLOP > std::max(XMI.LKNSUP / 10 + 1, XMI.LFSLOP) &&
                                XMI.RVRGRM <= objective_size_for_stationarity(XMI) * XMI.RTREDI;
-    if (verdict.Optim1 || flat_for_long) return Stage::confirm_optimum;
+    if (verdict.Optim1 || flat_for_long) {
+        if (slack_growth(XMI) != Slack_Growth::within_range) return Stage::confirm_optimum;
+        // The reduced gradient is small only in the units of a large slack's row, and the objective still gains as the
+        // slack grows: the search goes on with a step, which counts as an iteration. The SQP subproblem would end at
+        // once on the same tolerance, without a step, so the step follows the quasi-Newton direction that came with the
+        // superbasic set.
+        trace(" A slack still improves the objective as it grows. The point is not optimal.");
+        if (XMI.LMSMOD == Mode::sqp) Xosqqn(XMI);
+    }
     return tighten_before_step().value_or(Stage::take_step);
 }
 

@@ -91,6 +91,8 @@ private:
     void update_objective_tolerance();
     Detour tighten_before_step();
     Stage confirm_optimum();
+    Detour end_where_a_slack_runs_away();
+    bool lost_feasibility_again();
     Stage tighten_for_caller();
     Detour evaluate_optimum();
     Detour rescale_before_infeasibility();

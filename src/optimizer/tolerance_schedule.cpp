@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "basis/reduced_gradient.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/random_numbers.hpp"
+#include "model/constraint_evaluation.hpp"
 #include "model/variables.hpp"
 #include "optimizer/accuracy_check.hpp"
 #include "optimizer/final_status.hpp"
@@ -29,6 +32,21 @@ namespace {
 bool past_target(const Xolner_Model_Information& XMI) {
     return (XMI.LJPHAS == Phase::infeasible && XMI.RVOBJO < XMI.RVINFS) ||
            (XMI.LJPHAS == Phase::feasible && XMI.RVOBJO < XMI.RVOBJS);
+}
+
+/// Whether each row that misses `tolerance` in the caller's units is the row of a slack beyond the range of the
+/// variables. Such a row has run away: its value is held at the limit, or so large that its rounding is the miss. A
+/// miss in any other row is a point that is not feasible, whatever a slack elsewhere does.
+bool only_runaway_rows_miss(const Xolner_Model_Information& XMI, double tolerance) {
+    const bool in_caller_units = XMI.LSSCAL && XMI.CSCL.defined();
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int row = XMI.RNTO(position);
+        const int slack = XMI.LJNSTR + row;
+        const double miss = std::abs(XMI.GRES(row));
+        if ((in_caller_units ? miss * XMI.CSCL(slack) : miss) <= tolerance) continue;
+        if (std::abs(XMI.XSOL(slack)) < XMI.RTMAXU) return false;
+    }
+    return true;
 }
 
 void trace_tolerances(Xolner_Model_Information& XMI, const char* heading) {
@@ -122,6 +140,9 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     const bool tight = XMI.LSMINT || XMI.RVGMAX <= XMI.RTNWMJ;
     const bool accurate = XMI.LJPHAS == Phase::feasible ? rows_hold && (tight || XMI.RTOBJE <= XMI.RTDFMN)
                                                         : tight || (XMI.RTOBJE <= XMI.RTDFMN && rows_hold);
+    if (!accurate) {
+        if (const Detour detour = end_where_a_slack_runs_away()) return *detour;
+    }
     if (!accurate && XMI.LSMINT) return tighten_for_caller();
     if (accurate) {
         if (XMI.LSDWGT) Xodual(XMI);
@@ -140,7 +161,14 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     trace_tolerances(XMI, "Before adjusting for RTOBJT-B. RTNEW=");
     trace(" The solution satisfies the optimality conditions, but");
     trace(" the tolerances are not minimal.");
-    if (const Detour detour = check_accuracy("Caling Xotigh from A")) return *detour;
+    const Phase phase = XMI.LJPHAS;
+    if (const Detour detour = check_accuracy("Caling Xotigh from A")) {
+        if (*detour == Stage::find_feasible_point && phase == Phase::feasible && lost_feasibility_again()) {
+            end_short_of_caller_tolerance(XMI);
+            return Stage::finished;
+        }
+        return *detour;
+    }
 
     XMI.RTOBJT = std::max(XMI.RTDFMN, XMI.RTOBJE);
     XMI.RTNEW = std::max(XMI.RTNWMJ, XMI.RVGMAX);
@@ -150,13 +178,52 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     return take_null_step();
 }
 
+/// A slack that runs away with the objective ends the optimization however closely its row holds in the solver's units.
+/// Its row's value is then so large that the rounding of the row's terms exceeds any residual the tolerances ask for,
+/// and no Newton step on the basic variables, each below the rounding unit of its value, can reach one: tightening at
+/// such a point fails every time, and each failure starts the search for a feasible point again at the same point. What
+/// the verdict needs is that the point satisfies the rows and bounds as the caller gave them, where the value that a
+/// row asks of its slack counts and not the slack's own rounding; the rows are evaluated once more to tell.
+Optimizer::Detour Optimizer::end_where_a_slack_runs_away() {
+    if (XMI.LJPHAS != Phase::feasible || !XMI.LSREDG || !a_slack_runs_away(XMI)) return std::nullopt;
+    if (Xoptad(XMI, /*report=*/true).position != 0 || XMI.failed()) return evaluation_exit().value_or(Stage::finished);
+    const Caller_Test test = test_for_caller(XMI, Final_Slacks::left);
+    if (XMI.failed()) return Stage::finished;
+    if (test != Caller_Test::holds) return std::nullopt;
+    trace(" A slack runs away with the objective: the point is no optimum.");
+    XMI.LJSTAT = State::optimal_interior;
+    Xofsta(XMI, log_time_);
+    return Stage::finished;
+}
+
+/// Whether the tightening at an optimum of phase 2 has failed at the floor of the Newton tolerance, at the point at
+/// which it last failed there. Each failure starts the search for a feasible point again, which gives back a point that
+/// passes its own test, where the residual has gone into a slack; here that was this very point, at which the
+/// tightening fails as before, and would again without end: a residual at the rounding of its row's terms, which no
+/// Newton step can reduce, leaves the point as close to feasible as it can come.
+bool Optimizer::lost_feasibility_again() {
+    if (XMI.RTNEW > XMI.RTNWMJ) return false;
+    std::vector<double>& lost_at = XMI.main_loop.feasibility_lost_at;
+    bool again = lost_at.size() == static_cast<std::size_t>(XMI.LJNSTR);
+    for (int j = 1; again && j <= XMI.LJNSTR; ++j) again = XMI.XSOL(j) == lost_at[j - 1];
+    lost_at.resize(XMI.LJNSTR);
+    for (int j = 1; j <= XMI.LJNSTR; ++j) lost_at[j - 1] = XMI.XSOL(j);
+    return again;
+}
+
 /// The Newton iterations have gone down to the floor of their tolerance at this point, and a row still misses by more
 /// than RTNWTR in the caller's units. Once after each step they go further, to the residual that the largest scale
 /// factor of a row allows; if the rows do not hold after that, the point is not called optimal.
 Optimizer::Stage Optimizer::tighten_for_caller() {
     const double allowed = std::max(residual_allowed_for_caller(XMI, XMI.RTNWTR), 16.0 * XMI.RTEPSM);
     if (tightened_for_caller_ || !(allowed < XMI.RTNWMJ)) {
-        end_short_of_caller_tolerance(XMI);
+        // A slack that still gains beyond the range of the variables makes the model unbounded, and its row, of that
+        // size, can miss by the rounding of its own value. Another row that misses says nothing of the sort.
+        if (a_slack_runs_away(XMI) && only_runaway_rows_miss(XMI, XMI.RTNWTR)) {
+            Xofsta(XMI, log_time_);
+        } else {
+            end_short_of_caller_tolerance(XMI);
+        }
         return Stage::finished;
     }
     tightened_for_caller_ = true;

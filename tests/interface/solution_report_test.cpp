@@ -249,6 +249,20 @@ TEST(SolutionReport, KeepsRowValuesBelowTheFeasibilityTolerance) {
     EXPECT_THAT(loaded.result().rows.value, ElementsAre(testing::DoubleNear(6.4e-4, 1e-15), 0.0));
 }
 
+// Unscaled, the smallest Newton tolerance grows with the largest row of the model, here to about 3.6e5. A row of
+// ordinary size beside it is held to its own, and its value, the objective's too, is reported as it is.
+TEST(SolutionReport, AHugeRowLeavesTheOthersTheirValues) {
+    Model model;
+    model.options = {{"LSSCAL", false}, {"RTMAXJ", 1e30}};
+    const Formula x = model.add_variable(0.0, 1.0, 99999.0);
+    model.add_row(1e20 * x >= 1.0);
+    model.add_row(1e-6 * x <= 1.0);
+    model.maximize(2.0 * x);
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_OPTIMAL) << result.log.text();
+    EXPECT_THAT(result.rows.value, ElementsAre(DoubleEq(1e20 * 99999.0), DoubleEq(0.099999), DoubleEq(199998.0)));
+}
+
 TEST(SolutionReport, MarksTheRowsThatStayInfeasible) {
     Model model;
     const std::vector<Formula> x = model.add_variables(2, -2.0, 0.5, 2.0);

@@ -362,7 +362,10 @@ TEST(MainLoop, AModelUnboundedThroughAnInequalityIsUnbounded) {
 // mirror image, minimizing towards minus infinity, runs the slack down the side of its row that has no bound. A row
 // that grows slower than the objective, such as log(x) >= 0, leaves its slack small: what runs away is the objective
 // variable itself, which an inequality that bounds it on the other side does not define, so the range of the variables
-// holds it and it is found there. Either way the model is unbounded, alone or beside a free variable.
+// holds it and it is found there. Either way the model is unbounded, alone or beside a free variable. From x = 1 the
+// row's slack is superbasic well inside the range of the variables when its reduced gradient falls below the tolerance
+// (at x = -12, slack -4e7): the search must go on from there, also where the SQP subproblem would stop on that
+// tolerance. Scaled, that start takes one long step to where a derivative is beyond 1e30, which ends the solve too.
 TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     struct Case {
         const char* name;
@@ -370,6 +373,8 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
         bool bounded;
         double lower = -infinity;
         int direction = XOI_MAXIMIZE;
+        double start = 0.0;  // 0: at the bound of the row, 1 when maximizing and -1 when minimizing
+        bool overflows_when_scaled = false;
     };
     const Case cases[] = {
         {"x^7 >= 1", [](const Formula& x) { return pow(x, 7.0) >= 1.0; }, false},
@@ -377,6 +382,8 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
         {"exp(x) >= 1", [](const Formula& x) { return exp(x) >= 1.0; }, false},
         {"x^7 <= 2", [](const Formula& x) { return pow(x, 7.0) <= 2.0; }, true},
         {"x^7 <= -1, minimizing", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, -infinity, XOI_MINIMIZE},
+        {"x^7 <= -1, minimizing from x = 1", [](const Formula& x) { return pow(x, 7.0) <= -1.0; }, false, -infinity,
+         XOI_MINIMIZE, 1.0, true},
         {"x >= 1", [](const Formula& x) { return x >= 1.0; }, false},
         {"log(x) >= 0", [](const Formula& x) { return log(x) >= 0.0; }, false},
         {"log(x) >= 0, x >= 1e-6", [](const Formula& x) { return log(x) >= 0.0; }, false, 1e-6},
@@ -393,10 +400,12 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                                      << (free_neighbour ? ", beside a free variable" : "")
                                      << (hessian ? ", second derivatives" : ""));
                         Model model;
-                        model.options = {{"LSSCAL", scaled}, {"LFITER", 200}};  // a crawl to the limit ends on it
+                        // A crawl to the limit ends on it, and a loop that counts no iteration on the time limit.
+                        model.options = {{"LSSCAL", scaled}, {"LFITER", 200}, {"RVTIME", 20.0}};
                         if (range > 0.0) model.options.push_back({"RTMAXV", range});
                         if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
-                        const Formula x = model.add_variable(c.lower, c.direction == XOI_MAXIMIZE ? 1.0 : -1.0);
+                        const double start = c.start != 0.0 ? c.start : c.direction == XOI_MAXIMIZE ? 1.0 : -1.0;
+                        const Formula x = model.add_variable(c.lower, start);
                         model.add_row(c.row(x));
                         if (free_neighbour) model.add_row(model.add_variable() == 0.0);
                         model.optimize(c.direction, x);
@@ -405,6 +414,9 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                         if (c.bounded) {
                             EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
                             EXPECT_NEAR(result[x], std::pow(2.0, 1.0 / 7.0), 1e-6);
+                        } else if (scaled && c.overflows_when_scaled) {
+                            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+                            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
                         } else {
                             EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
                             EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
@@ -412,6 +424,126 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Beside a linear term, the row's value runs away as x^7 does: a step takes x to about 2e4, where the row is worth
+// 1e30 and y's share of it is lost to the rounding of its terms. The residual that this leaves between the row and
+// its slack is beyond what any Newton step on x can reach, so the tightening of an optimum fails at every attempt;
+// each failure used to send the search back to a first feasible point, which found this point again, to the iteration
+// limit. Where the range of the variables does not hold the slack, it is still no optimum, and the solve must end,
+// not go round. With RTMAXV 1e30 it ends where rounding holds the whole point: the slack's reduced gradient passes the
+// test only in the units of its huge row, and every step either moves the slack by less than its rounding unit or
+// leaves a residual that x, to its last bit, cannot remove; the objective stops changing, and the slow ending must ask
+// of the slack what the test of optimality asks. An upper bound on x, however far, makes the model bounded: the row
+// then grows only until x meets it, and the ending is no verdict of unboundedness. The bounded twin, minimizing the
+// distance to x = 100 unscaled, has the same slack on the way there: no point short of x = 100 is optimal.
+TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
+    struct Case {
+        double x_start, y_start;
+        double range;  // RTMAXV, or 0 for the default
+        int model_status;
+        double x_upper = infinity;
+        bool towards_100 = false;  // the bounded twin, unscaled; any status but an optimum short of x = 100
+    };
+    const Case cases[] = {
+        {1.0, 0.5, 0.0, XOI_MODEL_UNBOUNDED},
+        {1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
+        {2.0, 0.5, 1e5, XOI_MODEL_UNBOUNDED},
+        {-1.0, 1.0, 0.0, XOI_MODEL_UNBOUNDED},
+        // The slack stays below the range: no verdict, but no crawl either.
+        {1.0, 0.5, 1e30, XOI_MODEL_INTERMEDIATE_FEASIBLE},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e5},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e7},
+        {1.0, 0.5, 0.0, 0, infinity, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool hessian : {false, true}) {
+            testing::Message trace;
+            trace << (c.towards_100 ? "towards x = 100, unscaled, " : "") << "from x = " << c.x_start
+                  << ", y = " << c.y_start;
+            if (c.range > 0.0) trace << ", RTMAXV " << c.range;
+            if (c.x_upper < infinity) trace << ", x <= " << c.x_upper;
+            SCOPED_TRACE(trace << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LFITER", 200}};
+            if (c.range > 0.0) model.options.push_back({"RTMAXV", c.range});
+            if (c.towards_100) model.options.push_back({"LSSCAL", false});
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, c.x_start, c.x_upper);
+            const Formula y = model.add_variable(0.0, c.y_start, 1.0);
+            model.add_row(pow(x, 7.0) + y >= 1.0);
+            if (c.towards_100) {
+                model.minimize(square(x - 100.0) + square(y - 0.3));
+            } else {
+                model.maximize(x);
+            }
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+            if (c.towards_100) {
+                if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL || result.model_status == XOI_MODEL_OPTIMAL) {
+                    EXPECT_NEAR(result[x], 100.0, 1e-4) << result.log.text();
+                } else {
+                    EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+                }
+                continue;
+            }
+            EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
+            EXPECT_LT(result.iterations, 50);
+        }
+    }
+}
+
+// The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
+// reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
+// search must go on to the optimum from there.
+TEST(MainLoop, ALargeSlackOfAnInactiveRowHidesNoBetterPoint) {
+    for (const double target : {10.0, 20.0}) {
+        for (const bool scaled : {true, false}) {
+            for (const bool hessian : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "optimum at " << target << (scaled ? "" : ", unscaled")
+                                                << (hessian ? ", second derivatives" : ""));
+                Model model;
+                model.options = {{"LSSCAL", scaled}};
+                if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+                const Formula x = model.add_variable(-infinity, 2.0);
+                model.add_row(pow(x, 7.0) >= 1.0);
+                model.minimize(square(x - target));
+                const Result result = solve(model);
+                EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+                EXPECT_NEAR(result[x], target, 1e-4);
+            }
+        }
+    }
+}
+
+// The second row bounds x from below (at x = -27 with the first gap, at -20.6 with the second), but it saturates: as x
+// falls it never misses by more than the gap. Unscaled, the Newton tolerance grows with the terms of the first row, so
+// the search runs past the bound, and the first row's slack goes beyond the range of the variables. At minimal
+// tolerances the second row still misses by about the gap, far more than its rounding: the model is not unbounded for
+// all that.
+TEST(MainLoop, ARowThatMissesBesideARunawaySlackMakesNoModelUnbounded) {
+    struct Case {
+        double power;
+        double gap;
+    };
+    for (const Case c : {Case{3.0, 1e-5}, Case{5.0, 5e-4}}) {
+        for (const bool hessian : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "x^" << c.power << ", gap " << c.gap << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTMAXJ", 1e25}, {"LFITER", 200}};
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, 1.0);
+            model.add_row(pow(x, c.power) <= -1.0);
+            const Formula shifted = x + 20.0;
+            model.add_row(1e-3 * shifted / sqrt(square(shifted) + 1.0) >= -1e-3 + c.gap);
+            model.minimize(x);
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_NE(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
         }
     }
 }
@@ -543,23 +675,54 @@ TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
 }
 
 // Unscaled, the step tests stop the slack of a row at the true infinity, where the row's value is as large as a value
-// can be, while its variable is far inside its bounds. The free variable, which its row holds at 0, makes the model one
-// in which some variable could grow without limit, but none has: no variable is unbounded, and the solve stopped at a
-// feasible point.
+// can be, while its variable is still inside its bounds. A basic slack stops there exactly. A superbasic one may still
+// pay to grow, its reduced gradient small only because it is huge, but x would meet its bound on the way: the row
+// cannot run away. The free variable, which its row holds at 0, makes the model one in which some variable could grow
+// without limit, but none has: no variable is unbounded, and the solve stopped at a feasible point. Without the upper
+// bound, x grows with the row away from the only bound it has, and the same rows run away: the model is unbounded.
 TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
-    for (const bool linear_objective : {false, true}) {
-        SCOPED_TRACE(linear_objective ? "linear objective" : "nonlinear objective");
-        Model model;
-        model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
-        const Formula x = model.add_variable(0.0, 1.0, 99999.0), z = model.add_variable(0.0, 0.0, 1.0);
-        model.add_row(1e26 * x >= 1.0);
-        model.add_row(model.add_variable() == 0.0);
-        model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
-        const Result result = solve(model);
-        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
-        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
-        EXPECT_NEAR(result[x], 1e4, 1e-6);
-        EXPECT_EQ(result.rows.value[0], 1e30);
+    struct Case {
+        const char* name;
+        Row (*row)(const Formula&);
+        double upper;
+        bool basic_slack;  // stopped by the step tests exactly at the true infinity
+    };
+    const Case cases[] = {
+        {"1e26 x >= 1", [](const Formula& x) { return 1e26 * x >= 1.0; }, 99999.0, true},
+        {"2 x^6 >= 1", [](const Formula& x) { return 2.0 * pow(x, 6.0) >= 1.0; }, 99999.0, false},
+        {"1e3 x^6 >= 1", [](const Formula& x) { return 1e3 * pow(x, 6.0) >= 1.0; }, 99999.0, false},
+        {"3e25 x >= 1", [](const Formula& x) { return 3e25 * x >= 1.0; }, 99999.0, false},
+        {"exp(x) >= 1, x <= 80", [](const Formula& x) { return exp(x) >= 1.0; }, 80.0, false},
+        {"2 x^6 >= 1, x unbounded", [](const Formula& x) { return 2.0 * pow(x, 6.0) >= 1.0; }, infinity, false},
+        {"3e25 x >= 1, x unbounded", [](const Formula& x) { return 3e25 * x >= 1.0; }, infinity, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool linear_objective : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (linear_objective ? ", linear objective" : ""));
+            Model model;
+            model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+            const Formula x = model.add_variable(0.0, 1.0, c.upper), z = model.add_variable(0.0, 0.0, 1.0);
+            model.add_row(c.row(x));
+            model.add_row(model.add_variable() == 0.0);
+            model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
+            const Result result = solve(model);
+            if (c.upper == infinity) {
+                EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+                EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
+                continue;
+            }
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+            EXPECT_LT(result[x], c.upper);
+            if (c.basic_slack) {
+                EXPECT_NEAR(result[x], 1e4, 1e-6);
+                EXPECT_EQ(result.rows.value[0], 1e30);
+            } else {
+                EXPECT_GT(result.rows.value[0], 0.9e30);
+            }
+            // The check also compares the row values reported with those of the point, the objective's too.
+            EXPECT_TRUE(is_feasible(model, result));
+        }
     }
 }
 

@@ -29,6 +29,9 @@ struct Main_Loop_Memory {
     // The objective RVOBJO when the slow ending last set the reduced Hessian aside to try the reduced gradient
     // itself; NaN when it has not.
     double gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
+    // The structural variables when the tightening at an optimum of phase 2 last failed at the floor of the Newton
+    // tolerance; empty when it has not.
+    std::vector<double> feasibility_lost_at;
     int rescaled_at = -1;  // the iteration in which phase 1 last rescaled the model before calling it infeasible
     // The sum of infeasibilities when phase 1 last relaxed rows that were worth violating: it does so again only below.
     double relaxed_more_at = 1e300;
