@@ -148,7 +148,19 @@ int growing_slack(const Xolner_Model_Information& XMI) {
     return improving_slack(XMI, Slack_Size::beyond_range);
 }
 
-/// Makes the last column at infinity the critical one, unless one is known already.
+/// The first superbasic slack that pays to grow and that the model lets grow without end, or 0: a row that runs away.
+int runaway_slack(Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS != Phase::feasible) return 0;
+    const double allowed = growth_allowed(XMI);
+    for (int p = 1; p <= XMI.LKNSUP; ++p) {
+        const int slack = XMI.RGFR(p);
+        if (pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range) && basis_lets_slack_grow(XMI, slack)) return slack;
+    }
+    return 0;
+}
+
+/// Makes the last column at infinity the critical one, unless one is known already. Else a slack that pays to grow is
+/// named, one whose row runs away before one whose growth a bound stops: the statuses rest on the former.
 void find_infinite_variable(Xolner_Model_Information& XMI) {
     if (XMI.LSRANG && XMI.LJCLCR != 0) return;
     for (int column = XMI.LJNCOL; column >= 1; --column) {
@@ -158,7 +170,9 @@ void find_infinite_variable(Xolner_Model_Information& XMI) {
             return;
         }
     }
-    if (const int slack = growing_slack(XMI); slack != 0) {
+    int slack = runaway_slack(XMI);
+    if (slack == 0) slack = growing_slack(XMI);
+    if (slack != 0) {
         XMI.LJCLCR = slack;
         XMI.LSRANG = true;
     }
@@ -200,15 +214,8 @@ void set_outcome(Xolner_Model_Information& XMI, State state, int branch_code) {
 
 }  // namespace
 
-/// Whether a superbasic slack pays to grow and the model lets it grow without end: a row that runs away.
 bool a_slack_runs_away(Xolner_Model_Information& XMI) {
-    if (XMI.LJPHAS != Phase::feasible) return false;
-    const double allowed = growth_allowed(XMI);
-    for (int p = 1; p <= XMI.LKNSUP; ++p) {
-        const bool grows = pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range);
-        if (grows && basis_lets_slack_grow(XMI, XMI.RGFR(p))) return true;
-    }
-    return false;
+    return runaway_slack(XMI) != 0;
 }
 
 Slack_Growth slack_growth(const Xolner_Model_Information& XMI) {

@@ -726,6 +726,25 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
     }
 }
 
+// Two rows reach the true infinity together, and both pay to grow, but only the second runs away: the first grows only
+// by moving x towards its bound. The ending names the row that the unbounded status rests on.
+TEST(MainLoop, AnUnboundedEndingNamesTheRowThatRunsAway) {
+    for (const bool hessian : {false, true}) {
+        SCOPED_TRACE(hessian ? "second derivatives" : "first derivatives");
+        Model model;
+        model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+        if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+        const Formula x = model.add_variable(0.0, 1.0, 99999.0), w = model.add_variable(0.0, 1.0, infinity);
+        model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+        model.add_row(2.0 * pow(w, 6.0) >= 1.0);
+        model.maximize(2.0 * x + 2.0 * w);
+        const Result result = solve(model);
+        ASSERT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+        ASSERT_FALSE(result.error_reports.empty());
+        for (const Error_Report& report : result.error_reports) EXPECT_EQ(report.row, 2) << report.text;
+    }
+}
+
 TEST(MainLoop, ARowScaledAtADistantStartIsStillSatisfiedAtTheEnd) {
     Model model;
     const Formula x = model.add_variable(-infinity, 300.0);
