@@ -186,6 +186,25 @@ void trace_newton_tolerances(Xolner_Model_Information& XMI) {
     to_document(XMI, Spacing::line, "RTNWMC=", XMI.RTNWMC, " and RTNWMD=", XMI.RTNWMD);
 }
 
+/// Whether a variable is one that the presolve computed from its pre-triangular row, out of fixed values alone: its
+/// value is settled for the rest of the solve.
+bool is_pre_triangular(const Xolner_Model_Information& XMI, int column) {
+    if (XMI.BASC(column) != status::triangular) return false;
+    for (const int k : column_elements(XMI, column)) {
+        const int position = XMI.ROTN(XMI.RNUM(k));
+        if (position >= 1 && position <= XMI.LKNPRE && XMI.CBTO(position) == column) return true;
+    }
+    return false;
+}
+
+/// Whether a variable keeps its value while the search goes on in the present subspace, so that its term in the
+/// objective is a constant for now: a fixed variable, a nonbasic one on a bound, and a pre-triangular one.
+bool holds_its_value(const Xolner_Model_Information& XMI, int column) {
+    if (is_fixed(XMI, column)) return true;
+    if (XMI.BASC(column) <= status::nonbasic) return is_on_bound(XMI, column);
+    return is_pre_triangular(XMI, column);
+}
+
 }  // namespace
 
 Residual_Measures Xosume(Xolner_Model_Information& XMI) {
@@ -260,7 +279,7 @@ double objective_size_for_stationarity(const Xolner_Model_Information& XMI) {
     for (const int k : row_elements(XMI, row)) {
         const int column = XMI.RCNU(k);
         if (column == XMI.LJOBJC) coefficient = std::abs(XMI.JACE(XMI.LJNR(k)));
-        if (column == XMI.LJOBJC || is_fixed(XMI, column)) continue;
+        if (column == XMI.LJOBJC || holds_its_value(XMI, column)) continue;
         terms += std::abs(XMI.JACE(XMI.LJNR(k)) * XMI.XSOL(column));
     }
     // The terms are the row's. The slack of an objective row is the objective in the row's units; an objective variable

@@ -31,14 +31,16 @@ double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double t
 /// Sets the n + m flags to 1, except for fixed variables and for the variables and slacks of the presolved rows.
 void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags);
 
-/// The size of the objective on which a test of stationarity may rest. In phase 2 it is RVOBJB, but never more than
-/// the larger of 1, the objective's change since phase 2 started, and the sum of the first-order terms of the row that
-/// carries the objective, |derivative * value| in the caller's units over its variables that are not fixed, divided by
-/// the row's coefficient of the objective variable if there is one (the objective's own derivatives). A constant
-/// term, or a fixed variable, adds to the value of the objective and so to RVOBJB, but changes neither its derivatives
-/// nor whether a point is stationary. The change and the terms measure how much the objective varies: for a linear
-/// objective the terms bound its value less its constant, and near the minimum of a quadratic one the change since a
-/// distant start does. In phase 1, and without a row that carries the objective, it is RVOBJB.
+/// The size of the objective on which a test of stationarity may rest. In phase 2 it is RVOBJB, but never more than the
+/// larger of 1, the objective's change since phase 2 started, and the sum of the first-order terms of the row that
+/// carries the objective, |derivative * value| in the caller's units over its variables that can move, divided by the
+/// row's coefficient of the objective variable if there is one (the objective's own derivatives). A constant term adds
+/// to the value of the objective and so to RVOBJB, but changes neither its derivatives nor whether a point is
+/// stationary; so does the term of a variable that keeps its value while the search goes on in the present subspace: a
+/// fixed one, a nonbasic one on a bound, and a pre-triangular one, which the presolve computed from fixed values. The
+/// change and the terms measure how much the objective varies: for a linear objective the terms bound its value less
+/// its constant, and near the minimum of a quadratic one the change since a distant start does. In phase 1, and without
+/// a row that carries the objective, it is RVOBJB.
 [[nodiscard]] double objective_size_for_stationarity(const Xolner_Model_Information& XMI);
 
 /// Fills CLMX with the change in each column that is too small to matter to the rows or, when the Newton tolerance is
