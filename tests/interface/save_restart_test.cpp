@@ -484,6 +484,69 @@ TEST(SaveRestart, AStoppedSolveIsReportedAfterRestartAsItReportedItself) {
     EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
 }
 
+// An ending on the limit RTMAXV where no variable can be unbounded is reported as a stop at a feasible point: every
+// variable boxed, or, unscaled, a row's slack at the true infinity while its variable is still inside its bounds.
+// Without the upper bound the same row runs away and the model is unbounded. After RESTART in a new solve, before any
+// OPTIMIZE, each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
+TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
+    struct Case {
+        const char* name;
+        bool scaled;
+        void (*build)(Model&);
+    };
+    const Case cases[] = {
+        {"every variable boxed, one bound just below the limit", true,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.9999), y = m.add_variable(0.0, 0.5, 1.0);
+             m.add_row(x + y <= 2e5);
+             m.maximize(x + square(y));
+         }},
+        {"1e26 x >= 1", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.0);
+             m.add_row(1e26 * x >= 1.0);
+             m.add_row(m.add_variable() == 0.0);
+             m.maximize(2.0 * x);
+         }},
+        {"2 x^6 >= 1", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.0);
+             m.add_row(2.0 * pow(x, 6.0) >= 1.0);
+             m.add_row(m.add_variable() == 0.0);
+             m.maximize(2.0 * x);
+         }},
+        {"2 x^6 >= 1, x unbounded", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0);
+             m.add_row(2.0 * pow(x, 6.0) >= 1.0);
+             m.add_row(m.add_variable() == 0.0);
+             m.maximize(2.0 * x);
+         }},
+    };
+    std::set<int> statuses;
+    for (const Case& c : cases) {
+        for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << program);
+            Model model;
+            model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}};
+            if (!c.scaled) model.options.push_back({"LSSCAL", false});
+            c.build(model);
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = program;
+            const Result ended = solve(model);
+            ASSERT_EQ(ended.reports.size(), 1u) << ended.log.text();
+            model.options_file = "RESTART\nOUTPUT\nEXIT";
+            const Result restarted = solve(model);
+            ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
+            EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
+            EXPECT_EQ(restarted.solver_status, ended.solver_status);
+            statuses.insert(ended.model_status);
+        }
+    }
+    EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_UNBOUNDED, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
+}
+
 // The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the
 // optimum lies at x = exp(-26). A solve saved after that goes on as the uninterrupted one did, with the bound moved and
 // known as moved. A file without the marks, as older builds write, is read as that of a solve that moved no bound; a
