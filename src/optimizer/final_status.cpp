@@ -518,8 +518,9 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
     } else if (XMI.LJSTAT == State::unbounded && point_shows_nothing_unbounded(XMI)) {
         // The ending evaluated the rows at this point once more, and GRES has kept what it found. The bounds, the
-        // point, the reduced gradient and the factors of the basis are those that the ending tested; the fall of the
-        // last line search is not in the file, so a variable at the limit stays unbounded, as most are.
+        // point and the factors of the basis are those that the ending tested, and so is the reduced gradient unless
+        // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
+        // the limit stays unbounded, as most are.
         point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }
