@@ -547,6 +547,29 @@ TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
     EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_UNBOUNDED, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
 }
 
+// RESTART of such an ending solves with the factors of the basis to see whether a slack runs away. A file whose column
+// of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that.
+TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
+    const Formula x = model.add_variable(0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x);
+    const Scratch_File file("");
+    model.save_file = file.name;
+    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+    ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+    model.options_file = "RESTART\nOUTPUT\nEXIT";
+    expect_refused(model, contents_of(file.name), "Element 2 of LSOR", [](Record_List& records) {
+        ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LKLFIL = v; }), 0);
+        records.set([](auto& XMI, int v) { XMI.LKLORG = v; }, 1);
+        records.set("LSOR", 2, 2);
+        records.set("LROW", 1, 1 << 28);
+        records.set("LPIV", 1, 1);
+    });
+}
+
 // The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the
 // optimum lies at x = exp(-26). A solve saved after that goes on as the uninterrupted one did, with the bound moved and
 // known as moved. A file without the marks, as older builds write, is read as that of a solve that moved no bound; a
