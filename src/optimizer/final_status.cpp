@@ -522,6 +522,9 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
         // the limit stays unbounded, as most are.
         point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
+        // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
+        point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }
 

@@ -547,6 +547,36 @@ TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
     EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_UNBOUNDED, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
 }
 
+// The first row misses by 2 c in the caller's units: where that is below RTNWTR the solve that ends as infeasible stops
+// at a feasible point, and says so, and after RESTART it says the same, whether the file was saved before OUTPUT or
+// after it.
+TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
+    const struct {
+        double coefficient;
+        int model_status;
+    } cases[] = {{1e-7, XOI_MODEL_INTERMEDIATE_FEASIBLE}, {1e-3, XOI_MODEL_LOCALLY_INFEASIBLE}};
+    for (const auto& c : cases) {
+        for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
+            SCOPED_TRACE(testing::Message() << c.coefficient << ", " << program);
+            Model model;
+            const Formula x = model.add_variable(0.0, 0.5, 1.0), y = model.add_variable(0.0, 0.5, 1.0);
+            model.add_row(c.coefficient * (x + y) == 4.0 * c.coefficient);
+            model.add_row(x * y <= 0.5);
+            model.minimize(square(x - y));
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = program;
+            const Result ended = solve(model);
+            ASSERT_EQ(ended.model_status, c.model_status) << ended.log.text();
+            model.options_file = "RESTART\nOUTPUT\nEXIT";
+            const Result restarted = solve(model);
+            ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
+            EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
+            EXPECT_EQ(restarted.solver_status, ended.solver_status);
+        }
+    }
+}
+
 // RESTART of such an ending solves with the factors of the basis to see whether a slack runs away. A file whose column
 // of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that.
 TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
