@@ -447,15 +447,15 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
     std::vector<Classic_Problem> problems = classic_problems();
     for (Classic_Problem& problem : varied_problems()) problems.push_back(std::move(problem));
     for (const Classic_Problem& problem : problems) {
-        for (const int iterations : {0, 1, 2, 3, 6, 15}) {
+        for (const int iterations : {0, 1, 2, 3, 6, 15, 1000}) {
             SCOPED_TRACE(testing::Message() << problem.name << " after " << iterations);
             const Scratch_File file(file_saved_after(problem.model, iterations));
             Model model = problem.model;
             model.save_file = file.name;
             model.options_file = "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
             const Result result = solve(model);
-            if (result.log.contains("is illegal")) continue;  // the solve had ended
             EXPECT_FALSE(result.log.contains("do not fit")) << result.log.text();
+            if (result.log.contains("is illegal")) continue;  // the solve had ended
             EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
         }
     }
