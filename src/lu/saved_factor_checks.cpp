@@ -35,10 +35,12 @@ bool Saved_Factor_Checks::factor_vectors() {
         return false;
     }
     // Only the parts in use, which every solve with the factors reads: the rest of each file is room to grow, whatever
-    // it holds. Each group of updates ends with the row that it changes.
+    // it holds. The columns of L and the groups of updates lie inside the part in use, which is all that a solve is
+    // sure to find sound. Each group of updates ends with the row that it changes.
+    const Count l_end = Count{XMI.LKLFIL} + 1;
     if (!elements_within(XMI.LROW, 1, m, 1, XMI.LKLFIL) || !elements_within(XMI.LPIV, 1, m, 1, XMI.LKLFIL) ||
-        !elements_within(XMI.LSTR, 1, l_room + 1, 1, XMI.LKLSTR > 0 ? XMI.LKLSTR + 1 : 0) ||
-        !elements_within(XMI.LSOR, 1, l_room + 1, 1, XMI.LKLORG + 1)) {
+        !elements_within(XMI.LSTR, 1, l_end, 1, XMI.LKLSTR > 0 ? XMI.LKLSTR + 1 : 0) ||
+        !elements_within(XMI.LSOR, 1, l_end, 1, XMI.LKLORG + 1)) {
         return false;
     }
     for (int group = 1; group <= XMI.LKLSTR; ++group) {

@@ -379,10 +379,16 @@ bool a_variable_reached_the_limit(Xolner_Model_Information& XMI) {
     return a_slack_runs_away(XMI);
 }
 
-/// Whether "unbounded" is no conclusion: every variable has two finite bounds, only a slack reached the limit, or the
-/// objective did not fall on the way there as its slope promised.
+/// Whether the point itself shows that no variable can be unbounded: every variable has two finite bounds, or only a
+/// slack reached the limit.
+bool point_shows_nothing_unbounded(Xolner_Model_Information& XMI) {
+    return every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI);
+}
+
+/// Whether "unbounded" is no conclusion: the point shows that nothing can be unbounded, or the objective did not fall
+/// on the way to the limit as its slope promised.
 bool nothing_is_unbounded(Xolner_Model_Information& XMI) {
-    return every_variable_is_boxed(XMI) || !a_variable_reached_the_limit(XMI) || XMI.main_loop.limit_without_fall;
+    return point_shows_nothing_unbounded(XMI) || XMI.main_loop.limit_without_fall;
 }
 
 Final_Point judged(bool holds) {
@@ -517,6 +523,15 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
     const bool stopped = stopped_before_feasible(XMI) && XMI.LJSTAT != State::function_errors;
     if (stopped || stopped_with_kept_residuals(XMI)) {
         point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
+    } else if (XMI.LJSTAT == State::unbounded && point_shows_nothing_unbounded(XMI)) {
+        // The ending evaluated the rows at this point once more, and GRES has kept what it found. The bounds, the
+        // point and the factors of the basis are those that the ending tested, and so is the reduced gradient unless
+        // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
+        // the limit stays unbounded, as most are.
+        point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
+        // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
+        point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }
 

@@ -86,9 +86,10 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// status 7 promises a point that satisfies them, in every phase.
 void judge_final_point(Xolner_Model_Information& XMI);
 
-/// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged: a stop on a
-/// limit or at the caller's request, from the residuals kept with it, with no call of FDEval; where they are out of
-/// date, the point is not known to hold. The other endings keep the statuses of their state.
+/// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged, from the
+/// residuals kept with it, with no call of FDEval: a stop on a limit or at the caller's request, where they are out of
+/// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it; and
+/// an ending as infeasible outside a square system. The other endings keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether a square or recursive system ended without being solved, by its structure, its presolve, slow progress or a

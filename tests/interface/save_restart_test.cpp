@@ -447,15 +447,15 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
     std::vector<Classic_Problem> problems = classic_problems();
     for (Classic_Problem& problem : varied_problems()) problems.push_back(std::move(problem));
     for (const Classic_Problem& problem : problems) {
-        for (const int iterations : {0, 1, 2, 3, 6, 15}) {
+        for (const int iterations : {0, 1, 2, 3, 6, 15, 1000}) {
             SCOPED_TRACE(testing::Message() << problem.name << " after " << iterations);
             const Scratch_File file(file_saved_after(problem.model, iterations));
             Model model = problem.model;
             model.save_file = file.name;
             model.options_file = "RESTART\nSET LFITER 1000\nOPTIMIZE\nOUTPUT\nEXIT";
             const Result result = solve(model);
-            if (result.log.contains("is illegal")) continue;  // the solve had ended
             EXPECT_FALSE(result.log.contains("do not fit")) << result.log.text();
+            if (result.log.contains("is illegal")) continue;  // the solve had ended
             EXPECT_NEAR(result.objective, problem.optimum, 1e-6 * std::max(1.0, std::abs(problem.optimum)));
         }
     }
@@ -482,6 +482,122 @@ TEST(SaveRestart, AStoppedSolveIsReportedAfterRestartAsItReportedItself) {
         statuses.insert(stopped.model_status);
     }
     EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
+}
+
+// An ending on the limit RTMAXV where no variable can be unbounded is reported as a stop at a feasible point: every
+// variable boxed, or, unscaled, a row's slack at the true infinity while its variable is still inside its bounds.
+// Without the upper bound the same row runs away and the model is unbounded. After RESTART in a new solve, before any
+// OPTIMIZE, each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
+TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
+    struct Case {
+        const char* name;
+        bool scaled;
+        void (*build)(Model&);
+    };
+    const Case cases[] = {
+        {"every variable boxed, one bound just below the limit", true,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.9999), y = m.add_variable(0.0, 0.5, 1.0);
+             m.add_row(x + y <= 2e5);
+             m.maximize(x + square(y));
+         }},
+        {"1e26 x >= 1", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.0);
+             m.add_row(1e26 * x >= 1.0);
+             m.add_row(m.add_variable() == 0.0);
+             m.maximize(2.0 * x);
+         }},
+        {"2 x^6 >= 1", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 99999.0);
+             m.add_row(2.0 * pow(x, 6.0) >= 1.0);
+             m.add_row(m.add_variable() == 0.0);
+             m.maximize(2.0 * x);
+         }},
+        {"2 x^6 >= 1, x unbounded", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0);
+             m.add_row(2.0 * pow(x, 6.0) >= 1.0);
+             m.add_row(m.add_variable() == 0.0);
+             m.maximize(2.0 * x);
+         }},
+    };
+    std::set<int> statuses;
+    for (const Case& c : cases) {
+        for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << program);
+            Model model;
+            model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}};
+            if (!c.scaled) model.options.push_back({"LSSCAL", false});
+            c.build(model);
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = program;
+            const Result ended = solve(model);
+            ASSERT_EQ(ended.reports.size(), 1u) << ended.log.text();
+            model.options_file = "RESTART\nOUTPUT\nEXIT";
+            const Result restarted = solve(model);
+            ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
+            EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
+            EXPECT_EQ(restarted.solver_status, ended.solver_status);
+            statuses.insert(ended.model_status);
+        }
+    }
+    EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_UNBOUNDED, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
+}
+
+// The first row misses by 2 c in the caller's units: where that is below RTNWTR the solve that ends as infeasible stops
+// at a feasible point, and says so, and after RESTART it says the same, whether the file was saved before OUTPUT or
+// after it.
+TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
+    const struct {
+        double coefficient;
+        int model_status;
+    } cases[] = {{1e-7, XOI_MODEL_INTERMEDIATE_FEASIBLE}, {1e-3, XOI_MODEL_LOCALLY_INFEASIBLE}};
+    for (const auto& c : cases) {
+        for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
+            SCOPED_TRACE(testing::Message() << c.coefficient << ", " << program);
+            Model model;
+            const Formula x = model.add_variable(0.0, 0.5, 1.0), y = model.add_variable(0.0, 0.5, 1.0);
+            model.add_row(c.coefficient * (x + y) == 4.0 * c.coefficient);
+            model.add_row(x * y <= 0.5);
+            model.minimize(square(x - y));
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = program;
+            const Result ended = solve(model);
+            ASSERT_EQ(ended.model_status, c.model_status) << ended.log.text();
+            model.options_file = "RESTART\nOUTPUT\nEXIT";
+            const Result restarted = solve(model);
+            ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
+            EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
+            EXPECT_EQ(restarted.solver_status, ended.solver_status);
+        }
+    }
+}
+
+// RESTART of such an ending solves with the factors of the basis to see whether a slack runs away. A file whose column
+// of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that.
+TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
+    const Formula x = model.add_variable(0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x);
+    const Scratch_File file("");
+    model.save_file = file.name;
+    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+    ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+    model.options_file = "RESTART\nOUTPUT\nEXIT";
+    expect_refused(model, contents_of(file.name), "Element 2 of LSOR", [](Record_List& records) {
+        ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LKLFIL = v; }), 0);
+        records.set([](auto& XMI, int v) { XMI.LKLORG = v; }, 1);
+        records.set("LSOR", 2, 2);
+        records.set("LROW", 1, 1 << 28);
+        records.set("LPIV", 1, 1);
+    });
 }
 
 // The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the
