@@ -222,8 +222,36 @@ double step_limit(const Xolner_Model_Information& XMI, int variable, double boun
     return std::abs(XMI.XSOL(variable)) < XMI.RTMAXV ? range_edge(XMI, bound) : bound;
 }
 
+bool is_held_to_range(const Xolner_Model_Information& XMI, int variable, double rate) {
+    if (!is_within_range(XMI, XMI.XSOL(variable))) return false;
+    const double bound = rate >= 0.0 ? XMI.XMAX(variable) : XMI.XMIN(variable);
+    return !is_true_infinity(XMI, step_limit(XMI, variable, bound));
+}
+
+double range_of_superbasic_moves(const Xolner_Model_Information& XMI) {
+    double fastest = 0.0;
+    double fastest_held = 0.0;
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        const double rate = std::abs(XMI.DIR(k));
+        fastest = std::max(fastest, rate);
+        if (rate > fastest_held && is_held_to_range(XMI, XMI.RGFR(k), XMI.DIR(k))) fastest_held = rate;
+    }
+    if (fastest_held == fastest) return XMI.RTMAXV;
+    if (XMI.RTMAXV * fastest >= XMI.RVINFI * fastest_held) return XMI.RVINFI;
+    return XMI.RTMAXV * (fastest / fastest_held);
+}
+
+double range_of_moves(const Xolner_Model_Information& XMI) {
+    for (int k = XMI.LKNPRE + 1; k <= XMI.LJNROW; ++k) {
+        const int j = XMI.CBTO(k);
+        const double rate = XMI.X2(j);
+        if (rate != 0.0 && is_held_to_range(XMI, j, rate)) return XMI.RTMAXV;
+    }
+    return range_of_superbasic_moves(XMI);
+}
+
 void Xomxss(Xolner_Model_Information& XMI, bool max_one) {
-    XMI.RVTHMA = 2.0 * XMI.RTMAXV / XMI.RVDIRM;
+    XMI.RVTHMA = 2.0 * range_of_superbasic_moves(XMI) / XMI.RVDIRM;
     XMI.LJCLCR = 0;
     XMI.LJINCR = 0;
     if (XMI.LOSTPM > 0) {

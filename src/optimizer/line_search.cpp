@@ -459,7 +459,7 @@ Line_Searcher::Stage Line_Searcher::enter_second_phase() {
 }
 
 double Line_Searcher::largest_step() const {
-    return XMI.RTMAXV / std::sqrt(-XMI.RVSLOP);
+    return range_of_moves(XMI) / std::sqrt(-XMI.RVSLOP);
 }
 
 void Line_Searcher::scale_tolerances(double factor) {
