@@ -222,8 +222,60 @@ double step_limit(const Xolner_Model_Information& XMI, int variable, double boun
     return std::abs(XMI.XSOL(variable)) < XMI.RTMAXV ? range_edge(XMI, bound) : bound;
 }
 
+bool is_held_to_range(const Xolner_Model_Information& XMI, int variable, double value, double rate) {
+    if (!is_within_range(XMI, value)) return false;
+    const double bound = rate >= 0.0 ? XMI.XMAX(variable) : XMI.XMIN(variable);
+    if (!is_true_infinity(XMI, bound)) return true;
+    // As step_limit: a slack meets the range on a side of its row without a bound only from within the range.
+    return meets_range_for(XMI, variable, bound) && std::abs(value) < XMI.RTMAXV;
+}
+
+namespace {
+
+/// The largest rate of a variable that a direction moves, and the largest of one that the range holds.
+struct Rates {
+    double fastest = 0.0;
+    double fastest_held = 0.0;
+};
+
+Rates superbasic_rates(const Xolner_Model_Information& XMI, const Real_Vector& origin) {
+    Rates rates;
+    for (int k = 1; k <= XMI.LKNSUP; ++k) {
+        const double rate = std::abs(XMI.DIR(k));
+        rates.fastest = std::max(rates.fastest, rate);
+        const int j = XMI.RGFR(k);
+        if (rate > rates.fastest_held && is_held_to_range(XMI, j, origin(j), XMI.DIR(k))) rates.fastest_held = rate;
+    }
+    return rates;
+}
+
+/// The range that the fastest variable held to it spans at the step at which the fastest superbasic spans RTMAXV.
+double range_spanned(const Xolner_Model_Information& XMI, const Rates& rates) {
+    if (rates.fastest_held >= rates.fastest) return XMI.RTMAXV;
+    if (XMI.RTMAXV * rates.fastest >= XMI.RVINFI * rates.fastest_held) return XMI.RVINFI;
+    return XMI.RTMAXV * (rates.fastest / rates.fastest_held);
+}
+
+}  // namespace
+
+double range_of_superbasic_moves(const Xolner_Model_Information& XMI, const Real_Vector& origin) {
+    return range_spanned(XMI, superbasic_rates(XMI, origin));
+}
+
+double range_of_moves(const Xolner_Model_Information& XMI, const Real_Vector& origin) {
+    Rates rates = superbasic_rates(XMI, origin);
+    for (int k = XMI.LKNPRE + 1; k <= XMI.LJNROW && rates.fastest_held < rates.fastest; ++k) {
+        const int j = XMI.CBTO(k);
+        const double rate = XMI.X2(j);
+        if (std::abs(rate) > rates.fastest_held && is_held_to_range(XMI, j, origin(j), rate)) {
+            rates.fastest_held = std::abs(rate);
+        }
+    }
+    return range_spanned(XMI, rates);
+}
+
 void Xomxss(Xolner_Model_Information& XMI, bool max_one) {
-    XMI.RVTHMA = 2.0 * XMI.RTMAXV / XMI.RVDIRM;
+    XMI.RVTHMA = 2.0 * range_of_superbasic_moves(XMI, XMI.XSOL) / XMI.RVDIRM;
     XMI.LJCLCR = 0;
     XMI.LJINCR = 0;
     if (XMI.LOSTPM > 0) {

@@ -16,6 +16,27 @@ namespace xolner {
 /// true infinity, and so does the objective.
 double step_limit(const Xolner_Model_Information& XMI, int variable, double bound);
 
+/// Whether the range of the variables holds a variable that moves at `rate` from `value`: the variable lies within the
+/// range there, and the step tests stop it at a bound or at the range. A variable beyond the range, as a slack is whose
+/// row's bound lies far out, and one that carries the objective towards a side without a bound, are held only by their
+/// own bounds, however far these lie.
+bool is_held_to_range(const Xolner_Model_Information& XMI, int variable, double value, double rate);
+
+/// The range against which the longest steps along DIR are measured. The range of the variables, RTMAXV, spans the
+/// moves of a variable that it holds, and a step that would carry the fastest such variable across it is known to be
+/// too long; a variable without a range sets no such step. So where the fastest superbasic is held to the range this is
+/// RTMAXV; where faster superbasics have no range it grows with them, so that the fastest superbasic held to the range
+/// still spans RTMAXV at the longest step; where no superbasic that moves is held to the range it is the true infinity.
+/// The variables are taken where the direction starts, at `origin`.
+double range_of_superbasic_moves(const Xolner_Model_Information& XMI, const Real_Vector& origin);
+
+/// The same for the line search, whose path also moves the basic variables along the tangent X2, in the positions that
+/// the search moves: the fastest variable held to the range, superbasic or basic, spans no more at the longest step
+/// than the fastest superbasic would if the range held it. A slow variable held to the range, such as the slack of a
+/// row beside a variable that the direction hardly moves, keeps the range of the superbasics' moves. A trial point of
+/// the search is no origin: a variable that one trial takes across the edge of the range is still held by it.
+double range_of_moves(const Xolner_Model_Information& XMI, const Real_Vector& origin);
+
 /// The test over the superbasics, which move along DIR (RVDIRM must be set). Leaves the largest step in RVTHMA, and the
 /// critical superbasic in LJCLCR and LJCLSB (0 for none), with its list position in LJCLSP and its bound in RVBDCR and
 /// RVBDSB. With `max_one` only a variable that blocks a step below 1.5 becomes critical.

@@ -83,7 +83,7 @@ void Line_Searcher::set_up() {
           " LMSMOD=", XMI.LMSMOD, " LSONDS=", XMI.LSONDS);
     scale_tolerances(tolerance_widening);
     XMI.RVTHIN = XMI.LSINVN ? 0.0 : -0.1;
-    XMI.RVTHHI = largest_step();
+    XMI.RVTHHI = largest_step(XMI.XSOL);
 }
 
 Line_Searcher::Stage Line_Searcher::start() {
@@ -308,7 +308,7 @@ Line_Searcher::Stage Line_Searcher::retreat_from_worse_point() {
         trace(1, "F3   =", F3, " RVTHE3=", XMI.RVTHE3);
         XMI.RVOBJO = XMI.RVOBJA = F1 = F3 - XMI.RVSLOP * XMI.RVTHE3;
         trace(1, "New RVOBJO=", XMI.RVOBJO);
-        XMI.RVTHHI = largest_step();
+        XMI.RVTHHI = largest_step(XMI.X1);  // XSOL holds the trial point
         return Stage::judge_first;
     }
     Fprev = F3;
@@ -458,8 +458,8 @@ Line_Searcher::Stage Line_Searcher::enter_second_phase() {
     return Stage::trial;
 }
 
-double Line_Searcher::largest_step() const {
-    return XMI.RTMAXV / std::sqrt(-XMI.RVSLOP);
+double Line_Searcher::largest_step(const Real_Vector& origin) const {
+    return range_of_moves(XMI, origin) / std::sqrt(-XMI.RVSLOP);
 }
 
 void Line_Searcher::scale_tolerances(double factor) {

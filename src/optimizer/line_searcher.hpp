@@ -87,7 +87,9 @@ private:
     bool objective_recovers() const;
     bool superbasic_overshoots() const;
     double minimal_step() const { return 0.1f * XMI.RTOBJT / -XMI.RVSLOP; }
-    double largest_step() const;
+    /// The first upper end of the bracket: the step that takes a direction as long as sqrt(-RVSLOP), as a steepest
+    /// descent is, across the range of what it moves from `origin`.
+    double largest_step(const Real_Vector& origin) const;
     double initial_expansion() const { return XMI.LSLINR ? 100.0 * XMI.RVSTLM : XMI.RVSTLM; }
     bool is_maximal(double step) const;
     bool critical_is_near_bound() const;

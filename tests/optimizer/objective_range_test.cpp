@@ -83,6 +83,38 @@ TEST(ObjectiveRange, AnObjectiveVariableOfSeveralRowsIsNotOptimalAtTheRangeOfThe
     }
 }
 
+// An objective variable that its inequality holds has no range, and nor has the slack of that row once the row's bound
+// lies beyond the range. Where these are the fastest that a direction moves, a step is not too long for the range
+// because it carries them across it: the search goes to the row's bound in a few iterations, not by about the width
+// of the range in each. Where a quasi-Newton direction still moves y a little, the range spans the moves of y alone,
+// and so of a row on y, whose slack the direction moves as little.
+TEST(ObjectiveRange, AnObjectiveFarBeyondTheRangeIsReachedInFewIterations) {
+    for (const double range : {1e5, 1e7, 1e10}) {
+        for (const bool scaled : {true, false}) {
+            for (const double start : {0.0, 2.0, 5.0}) {
+                for (const bool row_on_y : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "RTMAXV " << range << (scaled ? ", scaled" : ", unscaled")
+                                                    << ", y from " << start << (row_on_y ? ", a row on y" : ""));
+                    Model model;
+                    // Once y is near 2 the objective falls at slope 1 towards -1e13.
+                    const Formula y = model.add_variable(-10.0, start, 10.0);
+                    const Formula z = model.add_variable();
+                    model.add_row(z - 1e12 * square(y - 2.0) >= -1e13);
+                    if (row_on_y) model.add_row(y >= -100.0);
+                    model.minimize(z);
+                    model.options = {{"RTMAXV", range}, {"LSSCAL", scaled}};
+                    model.set(XOIDEF_ITLIM, 100);
+                    const Result result = solve(model);
+                    EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+                    EXPECT_NEAR(result[z], -1e13, 1.0);
+                    EXPECT_NEAR(result[y], 2.0, 1e-6);
+                    EXPECT_LT(result.iterations, 30);
+                }
+            }
+        }
+    }
+}
+
 // Without the presolve the objective's slack is basic in the rows that the iterations solve, and its range is that of
 // the variables: still it bounds neither the first feasible point nor the steps.
 TEST(ObjectiveRange, WithoutThePresolveAnObjectiveBeyondTheLimitsIsNoConstraint) {
