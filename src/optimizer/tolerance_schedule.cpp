@@ -43,7 +43,7 @@ bool only_runaway_rows_miss(const Xolner_Model_Information& XMI, double toleranc
         const int row = XMI.RNTO(position);
         const int slack = XMI.LJNSTR + row;
         const double miss = std::abs(XMI.GRES(row));
-        if ((in_caller_units ? miss * XMI.CSCL(slack) : miss) <= tolerance) continue;
+        if (in_caller_units ? holds_in_caller_units(XMI, miss, slack, tolerance) : miss <= tolerance) continue;
         if (std::abs(XMI.XSOL(slack)) < XMI.RTMAXU) return false;
     }
     return true;
