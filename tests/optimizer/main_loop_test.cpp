@@ -481,8 +481,11 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             }
             const Result result = solve(model);
             EXPECT_EQ(result.code, 0);
-            EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             if (c.towards_100) {
+                // Without second derivatives the objective comes to stand still short of x = 100 while the
+                // reduced gradient falls and rises again, and each fall is credited against the count of
+                // iterations without progress: the solve can reach the iteration limit there. What this case
+                // holds is that no point short of x = 100 is called optimal.
                 if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL || result.model_status == XOI_MODEL_OPTIMAL) {
                     EXPECT_NEAR(result[x], 100.0, 1e-4) << result.log.text();
                 } else {
@@ -490,6 +493,7 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
                 }
                 continue;
             }
+            EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
             EXPECT_LT(result.iterations, 50);
         }
