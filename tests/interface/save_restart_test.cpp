@@ -461,6 +461,16 @@ TEST(SaveRestart, EveryFileOfAStoppedSolveIsAcceptedAndGoesOnToTheOptimum) {
     }
 }
 
+/// Restarts `model` from its save file in a new solve, before any OPTIMIZE, and requires the report to give the
+/// statuses of `ended`, the solve that wrote the file.
+void expect_restart_to_report_as(Model& model, const Result& ended) {
+    model.options_file = "RESTART\nOUTPUT\nEXIT";
+    const Result restarted = solve(model);
+    ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
+    EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
+    EXPECT_EQ(restarted.solver_status, ended.solver_status);
+}
+
 // A solve stopped on the iteration limit in any phase and saved reports, after RESTART in a new solve and before any
 // OPTIMIZE, what it reported itself: model status 7 only where the point satisfies every row and bound in the caller's
 // units, on the crossing model.
@@ -474,11 +484,7 @@ TEST(SaveRestart, AStoppedSolveIsReportedAfterRestartAsItReportedItself) {
         model.options_file = "LFITER " + std::to_string(iterations) + "\nINPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
         const Result stopped = solve(model);
         if (stopped.solver_status != XOI_SOLVER_ITERATION_LIMIT) continue;  // the solve had ended
-        model.options_file = "RESTART\nOUTPUT\nEXIT";
-        const Result restarted = solve(model);
-        ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
-        EXPECT_EQ(restarted.model_status, stopped.model_status) << restarted.log.text();
-        EXPECT_EQ(restarted.solver_status, stopped.solver_status);
+        expect_restart_to_report_as(model, stopped);
         statuses.insert(stopped.model_status);
     }
     EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_INTERMEDIATE_INFEASIBLE, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
@@ -536,11 +542,7 @@ TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
             model.options_file = program;
             const Result ended = solve(model);
             ASSERT_EQ(ended.reports.size(), 1u) << ended.log.text();
-            model.options_file = "RESTART\nOUTPUT\nEXIT";
-            const Result restarted = solve(model);
-            ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
-            EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
-            EXPECT_EQ(restarted.solver_status, ended.solver_status);
+            expect_restart_to_report_as(model, ended);
             statuses.insert(ended.model_status);
         }
     }
@@ -568,11 +570,7 @@ TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
             model.options_file = program;
             const Result ended = solve(model);
             ASSERT_EQ(ended.model_status, c.model_status) << ended.log.text();
-            model.options_file = "RESTART\nOUTPUT\nEXIT";
-            const Result restarted = solve(model);
-            ASSERT_EQ(restarted.reports.size(), 1u) << restarted.log.text();
-            EXPECT_EQ(restarted.model_status, ended.model_status) << restarted.log.text();
-            EXPECT_EQ(restarted.solver_status, ended.solver_status);
+            expect_restart_to_report_as(model, ended);
         }
     }
 }
