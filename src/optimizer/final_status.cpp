@@ -84,22 +84,20 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
-/// Which superbasic slacks the tests below look at: those beyond the range of the variables, or those within it.
-enum class Slack_Size { beyond_range, within_range };
-
-/// Whether the superbasic at list position `p` is a slack of the given size, on a side of its row that has no bound,
-/// that still improves the objective as it grows. Its reduced gradient can be small only because the slack is large:
-/// moved by its own size it would change the objective by more than `allowed`, the optimality tolerance, so the point
-/// is no optimum. Beyond the range, the row's value runs away as a variable does when it reaches infinity. Within it,
-/// the slack counts only where its reduced gradient is itself within `allowed`, so that the point passes the test of
-/// optimality in the units of the slack's row alone: a larger one fails that test of its own accord, and may be no
-/// more than rounding, where the steps tried along it have found nothing to gain.
-bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Slack_Size size) {
+/// Whether the superbasic at list position `p` is a slack of the given size (within the range of the variables, or
+/// beyond it), on a side of its row that has no bound, that still improves the objective as it grows. Its reduced
+/// gradient can be small only because the slack is large: moved by its own size it would change the objective by more
+/// than `allowed`, the optimality tolerance, so the point is no optimum. Beyond the range, the row's value runs away as
+/// a variable does when it reaches infinity. Within it, the slack counts only where its reduced gradient is itself
+/// within `allowed`, so that the point passes the test of optimality in the units of the slack's row alone: a larger
+/// one fails that test of its own accord, and may be no more than rounding, where the steps tried along it have found
+/// nothing to gain.
+bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Slack_Growth size) {
     const int j = XMI.RGFR(p);
     const double value = XMI.XSOL(j);
     if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) return false;
     const bool beyond_range = std::abs(value) >= XMI.RTMAXU;
-    if (beyond_range != (size == Slack_Size::beyond_range)) return false;
+    if (beyond_range != (size == Slack_Growth::beyond_range)) return false;
     const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
     return change < -allowed && (beyond_range || std::abs(XMI.RGRA(p)) <= allowed);
 }
@@ -111,7 +109,7 @@ double growth_allowed(const Xolner_Model_Information& XMI) {
 }
 
 /// The first superbasic slack of the given size that pays to grow, or 0.
-int improving_slack(const Xolner_Model_Information& XMI, Slack_Size size) {
+int improving_slack(const Xolner_Model_Information& XMI, Slack_Growth size) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
     const double allowed = growth_allowed(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
@@ -145,7 +143,7 @@ bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
 
 /// The first superbasic slack beyond the range of the variables that pays to grow, or 0.
 int growing_slack(const Xolner_Model_Information& XMI) {
-    return improving_slack(XMI, Slack_Size::beyond_range);
+    return improving_slack(XMI, Slack_Growth::beyond_range);
 }
 
 /// The first superbasic slack that pays to grow and that the model lets grow without end, or 0: a row that runs away.
@@ -154,7 +152,8 @@ int runaway_slack(Xolner_Model_Information& XMI) {
     const double allowed = growth_allowed(XMI);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
         const int slack = XMI.RGFR(p);
-        if (pays_to_grow(XMI, p, allowed, Slack_Size::beyond_range) && basis_lets_slack_grow(XMI, slack)) return slack;
+        const bool grows = pays_to_grow(XMI, p, allowed, Slack_Growth::beyond_range);
+        if (grows && basis_lets_slack_grow(XMI, slack)) return slack;
     }
     return 0;
 }
@@ -220,7 +219,7 @@ bool a_slack_runs_away(Xolner_Model_Information& XMI) {
 
 Slack_Growth slack_growth(const Xolner_Model_Information& XMI) {
     if (growing_slack(XMI) != 0) return Slack_Growth::beyond_range;
-    return improving_slack(XMI, Slack_Size::within_range) != 0 ? Slack_Growth::within_range : Slack_Growth::none;
+    return improving_slack(XMI, Slack_Growth::within_range) != 0 ? Slack_Growth::within_range : Slack_Growth::none;
 }
 
 bool Xostop(Xolner_Model_Information& XMI, Resume_Point point) {
