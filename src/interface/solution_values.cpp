@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 
 #include "basis/pricing.hpp"
 #include "basis/reduced_gradient.hpp"
@@ -168,12 +169,14 @@ void Solution_Values::compute_row_values() {
         // Only noise is dropped. The tolerance in force can still be as wide as RTNWMA at an optimum.
         if (std::abs(value) < noise_level(row)) value = 0.0;
         // A value just outside its limits is reported at the limit. The objective has no limits, nor has a side of a
-        // row whose slack is unbounded there.
+        // row whose slack is unbounded there: the row's value may lie beyond the true infinity, which only stands for
+        // a missing bound, and is reported as it is.
         if (XMI.ESTA(slack) != XOI_STATUS_INFEASIBLE && !is_objective(XMI, slack)) {
+            constexpr double unlimited = std::numeric_limits<double>::infinity();
             const double lowest =
-                is_no_upper_bound(XMI, XMI.XMAX(slack)) ? -XMI.RVINFI : XMI.RHSV(row) - XMI.XMAX(slack);
+                is_no_upper_bound(XMI, XMI.XMAX(slack)) ? -unlimited : XMI.RHSV(row) - XMI.XMAX(slack);
             const double highest =
-                is_no_lower_bound(XMI, XMI.XMIN(slack)) ? XMI.RVINFI : XMI.RHSV(row) - XMI.XMIN(slack);
+                is_no_lower_bound(XMI, XMI.XMIN(slack)) ? unlimited : XMI.RHSV(row) - XMI.XMIN(slack);
             value = value < lowest ? lowest : std::min(value, highest);
         }
         XMI.NWK2(row) = value;

@@ -496,6 +496,8 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
             EXPECT_LT(result.iterations, 50);
+            // The check also compares the row values reported with those of the point, which may lie beyond 1e30.
+            EXPECT_TRUE(is_feasible(model, result));
         }
     }
 }
