@@ -162,6 +162,9 @@ constexpr Catalogue_Entry entries[] = {
     {unbounded,
      "\n ** Unbounded solution. A variable has reached 'Infinity'.\n"
      "    Largest legal value (Rtmaxv) is {P1 G10.2}\n\n"},
+    {infinite_but_not_unbounded,
+     "\n ** A variable has reached 'Infinity', but the model is not known to be unbounded.\n"
+     "    Largest legal value (Rtmaxv) is {P1 G10.2}\n\n"},
     {infeasible_small_gradient, "\n ** Infeasible solution. Reduced gradient less than tolerance.\n\n"},
     {optimal_small_gradient, "\n ** Optimal solution. Reduced gradient less than tolerance.\n\n"},
     {infeasible_small_objective_error,

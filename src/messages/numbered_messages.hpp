@@ -78,6 +78,7 @@ enum class Message {
     optimal_no_superbasics = 2110,
     infeasible_variable_infinite = 2113,  // P1 RTMAXV
     unbounded = 2114,                     // P1 RTMAXV
+    infinite_but_not_unbounded = 2116,    // P1 RTMAXV
     infeasible_small_gradient = 2117,
     optimal_small_gradient = 2118,
     infeasible_small_objective_error = 2121,

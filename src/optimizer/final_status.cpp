@@ -185,13 +185,22 @@ void report_critical_column(Xolner_Model_Information& XMI, std::string_view of_v
     }
 }
 
+bool nothing_is_unbounded(Xolner_Model_Information& XMI);
+
+/// Names the column at infinity. An ending of phase 2 there is unbounded only where judge_final_point, which decides
+/// the statuses, finds it so by the same question; elsewhere the closing lines say no more than the statuses will: a
+/// column reached the limit, and the model is not known to be unbounded.
 void report_infinite_variable(Xolner_Model_Information& XMI) {
     report_critical_column(XMI, "The variable has reached 'infinity'", "The slack has reached 'infinity'");
     if (XMI.failed()) return;
-    Xonmsg(XMI, XMI.LJPHAS == Phase::infeasible ? Message::infeasible_variable_infinite : Message::unbounded,
-           Delivery::screen, {.P1 = XMI.RTMAXV});
+    const bool infeasible = XMI.LJPHAS == Phase::infeasible;
+    const bool unbounded = !infeasible && !nothing_is_unbounded(XMI);
+    const Message message = infeasible  ? Message::infeasible_variable_infinite
+                            : unbounded ? Message::unbounded
+                                        : Message::infinite_but_not_unbounded;
+    Xonmsg(XMI, message, Delivery::screen, {.P1 = XMI.RTMAXV});
     Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
-    report_critical_column(XMI, "The variable is unbounded", "The slack is unbounded");
+    if (infeasible || unbounded) report_critical_column(XMI, "The variable is unbounded", "The slack is unbounded");
 }
 
 void report_stationary_point(Xolner_Model_Information& XMI) {
@@ -442,12 +451,13 @@ Final_Point judge_stop(Xolner_Model_Information& XMI) {
 }
 
 /// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
-/// solver's verdict said otherwise.
-Final_Point judge_verdict(Xolner_Model_Information& XMI, bool square_system,
+/// solver's verdict said otherwise. `own_tolerance_missed`: the verdict rests on rows that still miss the solver's own
+/// feasibility tolerance, which the document then names.
+Final_Point judge_verdict(Xolner_Model_Information& XMI, bool own_tolerance_missed,
                           Final_Slacks slacks = Final_Slacks::put_in_range) {
     const bool holds = holds_for_caller(XMI, slacks);
     if (!holds || XMI.failed()) return judged(holds);
-    if (square_system) {
+    if (!own_tolerance_missed) {
         to_document(XMI, Spacing::blank_around,
                     " ** The point satisfies every row and bound to RTNWTR in the units of the model.");
     } else {
@@ -493,22 +503,25 @@ void judge_final_point(Xolner_Model_Information& XMI) {
     } else if (square_system_failed(XMI)) {
         // The Newton steps aim at RTNWMJ in the scaled rows, and the presolve at its own row tolerances; a system that
         // fails a test of its structure may still be satisfied where it stopped.
-        point = judge_verdict(XMI, /*square_system=*/true);
+        point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (XMI.LSSQRS) {
         return;
     } else if (ended_as_infeasible(XMI)) {
-        point = judge_verdict(XMI, /*square_system=*/false);
+        point = judge_verdict(XMI, /*own_tolerance_missed=*/true);
     } else if (stopped_before_feasible(XMI)) {
         // A later OPTIMIZE goes on from a limit or a stop, and must find the point as it was left. The test is part of
         // the ending, which the time limit must not cut short.
         const Time_Limit_Pause pause(XMI);
         const bool resumable = state != State::function_errors;
-        point =
-            judge_verdict(XMI, /*square_system=*/false, resumable ? Final_Slacks::left : Final_Slacks::put_in_range);
+        point = judge_verdict(XMI, /*own_tolerance_missed=*/true,
+                              resumable ? Final_Slacks::left : Final_Slacks::put_in_range);
     } else if (stopped_with_kept_residuals(XMI)) {
         point = judge_stop(XMI);
-    } else if (state == State::presolve_infeasible || state == State::out_of_range ||
-               (state == State::unbounded && nothing_is_unbounded(XMI))) {
+    } else if (state == State::unbounded && nothing_is_unbounded(XMI)) {
+        // Xofsta has told the document that the model is not known to be unbounded; the test says whether the point
+        // can be used.
+        point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
+    } else if (state == State::presolve_infeasible || state == State::out_of_range) {
         point = judged(holds_for_caller(XMI));
     }
 }

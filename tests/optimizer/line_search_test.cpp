@@ -265,6 +265,10 @@ TEST(LineSearch, EndsAtTheLimitOfAFreeVariableOnlyWhereTheObjectiveStillFalls) {
         Xofsta(XMI, log_time);  // as the main loop ends on a variable at the limit
         judge_final_point(XMI);
         EXPECT_EQ(final_status(XMI).model, c.model_status);
+        // The closing lines say no more than the statuses.
+        const bool unbounded = c.model_status == XOI_MODEL_UNBOUNDED;
+        EXPECT_EQ(solver.log().contains("Unbounded solution"), unbounded);
+        EXPECT_EQ(solver.log().contains("the model is not known to be unbounded"), !unbounded);
     }
 }
 

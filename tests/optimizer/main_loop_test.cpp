@@ -663,6 +663,22 @@ TEST(MainLoop, ADerivativeBeyondTheLimitMidwayThroughALineSearchJudgesTheRowsAsG
     }
 }
 
+/// Whether the closing lines of an ending on the limit of the variables say what its statuses say: the log and ErrMsg
+/// call the model or a column unbounded only beside that status, and otherwise say that it is not known to be.
+testing::AssertionResult closing_lines_agree(const Result& result) {
+    const bool unbounded = result.model_status == XOI_MODEL_UNBOUNDED;
+    const bool logged = result.log.contains("Unbounded solution");
+    const bool not_known = result.log.contains("but the model is not known to be unbounded");
+    bool reported = false;
+    for (const Error_Report& report : result.error_reports)
+        reported |= report.text.find(" is unbounded") != std::string::npos;
+    if (logged == unbounded && reported == unbounded && not_known == !unbounded) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "model status " << result.model_status << ", \"Unbounded solution\" "
+                                       << logged << ", ErrMsg \"is unbounded\" " << reported << ", \"not known\" "
+                                       << not_known << '\n'
+                                       << result.log.text();
+}
+
 // x stops on its bound, which lies within a rounding unit of the limit: "unbounded" for the step tests, but no variable
 // can be while each has two bounds. A fixed variable has, also at the limit or at +-1e30, which the input keeps for it.
 TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
@@ -677,6 +693,7 @@ TEST(MainLoop, AFixedVariableIsBoxedWhateverItsValue) {
         const Result result = solve(model);
         EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
         EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        EXPECT_TRUE(closing_lines_agree(result));
     }
 }
 
@@ -712,6 +729,7 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
             model.add_row(model.add_variable() == 0.0);
             model.maximize(linear_objective ? 2.0 * x - z : 2.0 * x - square(z - 0.5));
             const Result result = solve(model);
+            EXPECT_TRUE(closing_lines_agree(result));
             if (c.upper == infinity) {
                 EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
                 EXPECT_EQ(result.solver_status, XOI_SOLVER_NORMAL);
