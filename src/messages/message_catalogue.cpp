@@ -104,6 +104,12 @@ constexpr Catalogue_Entry entries[] = {
     {initial_derivative_too_large,
      "\n ** An initial derivative is too large (larger than Rtmaxj={P1 G8.1}).\n"
      "    Scale the variables and/or equations or add bounds.\n\n"},
+    {objective_derivative_too_large,
+     "\n ** A derivative of the objective is too large (larger than {P1 G8.1}).\n"
+     "    Scale the variables and/or equations or add bounds.\n\n"},
+    {initial_objective_derivative_too_large,
+     "\n ** An initial derivative of the objective is too large (larger than {P1 G8.1}).\n"
+     "    Scale the variables and/or equations or add bounds.\n\n"},
     {upper_bound_too_large,
      "\n ** An Upper bound is too large (larger than {P1 G8.1}).\n"
      "    Change the bound or Scale the variable\n"

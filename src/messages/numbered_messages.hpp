@@ -60,6 +60,9 @@ enum class Message {
     initial_derivative_too_large = 2006,  // P1 RTMAXJ
     upper_bound_too_large = 2007,         // P1 RTMAXV
     lower_bound_too_small = 2008,         // P1 -RTMAXV
+    // The same as 2005 and 2006 for the row that carries the objective: P1 its limit, the true infinity
+    objective_derivative_too_large = 2009,
+    initial_objective_derivative_too_large = 2014,
     pretriangular_discontinuous = 2010,
     pretriangular_variable_infinite = 2011,  // P1 RTMAXV
     pretriangular_slack_infinite = 2012,     // P1 RTMAXV

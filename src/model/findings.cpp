@@ -1,6 +1,7 @@
 #include "model/findings.hpp"
 
 #include "messages/error_reports.hpp"
+#include "model/variables.hpp"
 
 namespace xolner {
 
@@ -18,6 +19,24 @@ void report_jacobian_entry(Xolner_Model_Information& XMI, int row, int position,
     } else if (earlier_reports == XMI.LFEMSG) {
         Xonmsg(XMI, Message::further_messages_skipped, Delivery::document_flushed, {.P3 = XMI.LFEMSG});
     }
+}
+
+void Derivative_Limit_Headlines::before_entry(int row) {
+    const bool objective = row == objective_row(XMI);
+    bool& sent = objective ? objective_sent_ : other_sent_;
+    if (!due_ || sent) return;
+    sent = true;
+    XMI.LSDOME = true;
+    XMI.Derivative_Report_Count = 0;
+    if (objective) {
+        const Message headline =
+            initial_ ? Message::initial_objective_derivative_too_large : Message::objective_derivative_too_large;
+        Xonmsg(XMI, headline, Delivery::screen_flushed, {.P1 = largest_derivative(XMI, row)});
+        return;
+    }
+    const Message headline = initial_ ? Message::initial_derivative_too_large : Message::derivative_too_large;
+    Xonmsg(XMI, headline, Delivery::screen, {.P1 = XMI.RTMAXJ});
+    Xonmsg(XMI, Message::hint_increase_rtmaxj, Delivery::document_flushed);
 }
 
 void convert_from_caller_base(const Xolner_Model_Information& XMI, View<int> indices, int count) {

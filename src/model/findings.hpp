@@ -29,6 +29,28 @@ private:
 /// Derivative_Report_Count was cleared.
 void report_jacobian_entry(Xolner_Model_Information& XMI, int row, int position, std::string_view text);
 
+/// The headlines before the derivatives beyond their limit that one evaluation or check of the Jacobian reports. The
+/// row that carries the objective is held to the true infinity, and every other row to RTMAXJ, which the options can
+/// raise: each kind has its own headline, before the first entry of that kind, so that the limit it quotes is the one
+/// that the entries below it passed. LSDOME tells that a headline has come in this optimization: where it is set on
+/// entry, only the entries are reported.
+class Derivative_Limit_Headlines {
+public:
+    /// `initial`: the check of the Jacobian that the input gives.
+    Derivative_Limit_Headlines(Xolner_Model_Information& record, bool initial)
+        : XMI(record), initial_(initial), due_(!record.LSDOME) {}
+
+    /// Sends the headline of the row's kind if it is due, and then counts the entries from 0 again.
+    void before_entry(int row);
+
+private:
+    Xolner_Model_Information& XMI;
+    bool initial_;
+    bool due_;
+    bool objective_sent_ = false;
+    bool other_sent_ = false;
+};
+
 /// The index that marks an element which a callback has not written.
 inline int undefined_index(const Xolner_Model_Information& XMI) {
     return XMI.Base_Zero ? -2 : -1;

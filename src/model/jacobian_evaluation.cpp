@@ -39,27 +39,24 @@ bool debugger_due(const Xolner_Model_Information& XMI) {
     return XMI.LKDEBG < 0 || XMI.LKITER % XMI.LKDEBG == 0;
 }
 
-/// Reports a derivative of RTMAXJ or more.
-void Xobigj(Xolner_Model_Information& XMI, int row, int position) {
-    if (!XMI.LSDOME) {
-        XMI.LSDOME = true;
-        XMI.LSFERR = true;
-        Xonmsg(XMI, Message::derivative_too_large, Delivery::screen, {.P1 = XMI.RTMAXJ});
-        Xonmsg(XMI, Message::hint_increase_rtmaxj, Delivery::document_flushed);
-        XMI.Derivative_Report_Count = 0;
-    }
+/// Reports a derivative at or beyond the limit of its row: RTMAXJ, or the true infinity in the row that carries the
+/// objective.
+void Xobigj(Xolner_Model_Information& XMI, int row, int position, Derivative_Limit_Headlines& headlines) {
+    if (!XMI.LSDOME) XMI.LSFERR = true;
+    headlines.before_entry(row);
+    if (XMI.failed()) return;
     report_jacobian_entry(XMI, row, position,
                           "Jacobian element too large = " + Xogtxt(std::abs(XMI.JACE(position)), 8, 1));
 }
 
 /// Checks the new derivatives of a row, which lie unscaled in JACE, and stores them in both copies of the Jacobian.
-void store_row(Xolner_Model_Information& XMI, int row, bool scaled) {
+void store_row(Xolner_Model_Information& XMI, int row, bool scaled, Derivative_Limit_Headlines& headlines) {
     const double limit = largest_derivative(XMI, row);
     for (int p = XMI.STLR(row) + XMI.LNLR(row); p < XMI.STLR(row + 1); ++p) {
         const int position = XMI.LJNR(p);
         double derivative = XMI.JACE(position);
         if (std::abs(derivative) >= limit) {
-            Xobigj(XMI, row, position);
+            Xobigj(XMI, row, position, headlines);
             if (XMI.failed()) return;
         }
         if (scaled) {
@@ -77,7 +74,8 @@ void store_rows(Xolner_Model_Information& XMI, int from, int to, bool scaled) {
         to = XMI.LJPHAS == Phase::feasible ? XMI.NLEQ.length() : XMI.Nleq_Used;
     }
     const Integer_Vector& rows = XMI.Nleq_List_Mode ? XMI.NLEQ : XMI.RNTO;
-    for (int k = from; k <= to && !XMI.failed(); ++k) store_row(XMI, rows(k), scaled);
+    Derivative_Limit_Headlines headlines(XMI, /*initial=*/false);
+    for (int k = from; k <= to && !XMI.failed(); ++k) store_row(XMI, rows(k), scaled, headlines);
 }
 
 void trace_jacobian_statistics(Xolner_Model_Information& XMI) {

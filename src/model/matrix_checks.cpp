@@ -258,6 +258,7 @@ Verdict check_linear_entries(Xolner_Model_Information& XMI) {
         XMI.Derivative_Report_Count = 0;
         return true;
     };
+    Derivative_Limit_Headlines headlines(XMI, /*initial=*/true);
 
     for (int k = 1; k <= caller_entries(XMI); ++k) {
         if (is_nonlinear_element(XMI, k)) continue;
@@ -271,10 +272,8 @@ Verdict check_linear_entries(Xolner_Model_Information& XMI) {
             }
             report_jacobian_entry(XMI, XMI.RNUM(k), k, "Initial Jacobian element was not defined.");
         } else if (std::isinf(value) || (!XMI.LSSCAL && std::abs(value) >= largest_derivative(XMI, XMI.RNUM(k)))) {
-            if (first_of_its_kind(XMI.LSDOME)) {
-                Xonmsg(XMI, Message::initial_derivative_too_large, Delivery::screen, {.P1 = XMI.RTMAXJ});
-                Xonmsg(XMI, Message::hint_increase_rtmaxj, Delivery::document_flushed);
-            }
+            headlines.before_entry(XMI.RNUM(k));
+            if (XMI.failed()) return Verdict::refused;
             report_jacobian_entry(XMI, XMI.RNUM(k), k,
                                   "Initial Jacobian element too large = " + Xogtxt(std::abs(value), 8, 1));
         }

@@ -233,6 +233,45 @@ TEST_F(Evaluation, UnusableDerivativesStopTheOptimization) {
     }
 }
 
+// The row that carries the objective is held to the true infinity, the others to RTMAXJ: the headline above the
+// entries quotes the limit that they passed, and offers to raise RTMAXJ only where that would help. One evaluation that
+// finds both kinds gives each its headline.
+TEST(DerivativeLimits, EachEntryIsReportedUnderTheLimitOfItsRow) {
+    constexpr int constraint = 3, objective = 4;  // rows of sample_model
+    constexpr int y = 2, x = 1;                   // the columns of their nonlinear entries
+    struct Case {
+        const char* name;
+        double in_constraint, in_objective;  // 0: as the model has it
+        std::vector<Error_Report> reports;
+    };
+    const Error_Report in_constraint{constraint, y, 5, "Jacobian element too large = 1.0E+06"};
+    const Error_Report in_objective{objective, x, 3, "Jacobian element too large = 2.0E+30"};
+    const Case cases[] = {
+        {"beyond RTMAXJ in a constraint", -1e6, 0.0, {in_constraint}},
+        {"beyond RTMAXJ in the objective", 0.0, 1e20, {}},
+        {"beyond the true infinity in the objective", 0.0, 2e30, {in_objective}},
+        {"both", -1e6, 2e30, {in_constraint, in_objective}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded_Model loaded{sample_model()};
+        auto& XMI = loaded.XMI;
+        XMI.RTMAXJ = 1e6;
+        loaded.model.after_fdeval = [&c](Evaluation_Call& call) {
+            if (call.row == constraint && c.in_constraint != 0.0) call.jacobian[y - 1] = c.in_constraint;
+            if (call.row == objective && c.in_objective != 0.0) call.jacobian[x - 1] = c.in_objective;
+        };
+        Xonst4(XMI, 1, m);
+        const Message_Log& log = loaded.log();
+        EXPECT_EQ(XMI.LSFERR, !c.reports.empty());
+        EXPECT_EQ(loaded.result().error_reports, c.reports);
+        const bool constraint_reported = c.in_constraint != 0.0, objective_reported = c.in_objective >= 1e30;
+        EXPECT_EQ(times_logged(log, Message::derivative_too_large, {.P1 = 1e6}), int{constraint_reported});
+        EXPECT_EQ(times_logged(log, Message::hint_increase_rtmaxj), int{constraint_reported});
+        EXPECT_EQ(times_logged(log, Message::objective_derivative_too_large, {.P1 = 1e30}), int{objective_reported});
+    }
+}
+
 TEST_F(Evaluation, MeasuresLeaveOutThePresolvedRows) {
     XMI.LKPPTR = 1;
     XMI.CBTO(1) = 3;

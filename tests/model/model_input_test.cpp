@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "model/sample_model.hpp"
 #include "support/loaded_model.hpp"
@@ -148,23 +149,37 @@ TEST_P(ModelInput, SaysThatAColumnStartWasNeverWritten) {
     }
 }
 
+// The objective's row is held to the true infinity, and its headline quotes that limit in place of RTMAXJ.
 TEST_P(ModelInput, ReportsTheStartWhenACoefficientIsUnusable) {
     const struct {
         double value;
         bool scaling;
         const char* text;
+        int position = 7;  // from 0: z in row 1; 5 is y in the objective's row
+        const char* headline = "";
     } cases[] = {{nan, true, "Initial Jacobian element was NaN."},
-                 {-infinity, true, "Initial Jacobian element too large = "},
-                 {-2e14, false, "Initial Jacobian element too large = 2.0E+14"}};
+                 {-infinity, true, "Initial Jacobian element too large = ", 7, "larger than Rtmaxj="},
+                 {-2e14, false, "Initial Jacobian element too large = 2.0E+14", 7, "larger than Rtmaxj="},
+                 {-2e14, false, "", 5},
+                 {-2e30, false, "Initial Jacobian element too large = 2.0E+30", 5,
+                  "An initial derivative of the objective is too large (larger than 1.0E+30)."}};
     for (const auto& bad : cases) {
+        SCOPED_TRACE(testing::Message() << bad.value << " at " << bad.position);
         model.options = {{"LSSCAL", bad.scaling}};
-        model.after_read_matrix = [&](Matrix_Call& call) { call.value[7] = bad.value; };
+        model.after_read_matrix = [&](Matrix_Call& call) { call.value[bad.position] = bad.value; };
         const Result result = solve(model);
+        if (*bad.text == '\0') {
+            EXPECT_THAT(result.error_reports, IsEmpty());
+            continue;
+        }
         EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
         EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE);
         ASSERT_EQ(result.error_reports.size(), 1u);
-        EXPECT_EQ(result.error_reports[0].position, 7 + base);
+        EXPECT_EQ(result.error_reports[0].position, bad.position + base);
         EXPECT_THAT(result.error_reports[0].text, testing::StartsWith(bad.text));
+        EXPECT_TRUE(result.log.contains(bad.headline)) << result.log.text();
+        // Raising RTMAXJ is offered only where it is the limit.
+        EXPECT_EQ(result.log.contains("Rtmaxj = x.xxe+xx"), std::string_view(bad.headline).starts_with("larger"));
     }
 }
 
