@@ -307,6 +307,31 @@ TEST(SolutionReport, AStopBesideALargeObjectiveKeepsTheMarginals) {
     EXPECT_NEAR(result.variables.marginal.at(2), 1.0, 1e-9);
 }
 
+// RTREDG 1e-3 leaves x at its upper limit, a bound or a row, with a reduced gradient of the wrong sign, 1e-4, which the
+// solver accepts as zero. RTREDG 1e-8 set before OUTPUT puts the optimality tolerance in force above RTREDG, as a large
+// unscaled objective does, and so lowers the zero test of the marginals whose sign fits their limit, but not of this.
+TEST(SolutionReport, ALowerZeroTestForFittingMarginalsLeavesAWrongSignZero) {
+    for (const bool by_row : {false, true})
+        for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
+            SCOPED_TRACE(testing::Message() << direction << (by_row ? " row" : " bound"));
+            Model model;
+            const Formula x = model.add_variable(0.0, 1.0, by_row ? 10.0 : 1.0);
+            const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+            model.add_row(x + y <= 5.0);
+            if (by_row) model.add_row(x <= 1.0);
+            model.optimize(direction, -direction * (1e-4 * x + square(y - 1.0)));
+            model.options_file = "SET RTREDG 1e-3\nINPUT\nOPTIMIZE\nSET RTREDG 1e-8\nOUTPUT\nEXIT";
+            const Result result = solve(model);
+            ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+            const Solution_Arrays& limit = by_row ? result.rows : result.variables;
+            const int item = by_row ? 1 : 0;
+            ASSERT_EQ(limit.basis.at(item), XOI_BASIS_AT_UPPER) << "x no longer stays at its limit";
+            ASSERT_EQ(limit.status.at(item), XOI_STATUS_NORMAL);
+            // At its upper limit the marginal is at most 0 when minimizing, at least 0 when maximizing.
+            EXPECT_LE(-direction * limit.marginal.at(item), 0.0);
+        }
+}
+
 TEST(SolutionReport, KeepsRowValuesBelowTheFeasibilityTolerance) {
     Model model;
     const Formula x = model.add_variable(0.0, 6.4e-4, 1.0);
