@@ -32,10 +32,11 @@ double zero_marginal(const Xolner_Model_Information& XMI, bool stationary) {
 }
 
 /// The same threshold for a marginal whose sign fits the bound or limit that holds its variable or row. The tolerances
-/// of the one above grow with the objective's value: unscaled, RTREDI is RTEPS0 times the objective's size, and RTDFMN
-/// is always RTOBJR times it. That is right for a test of whether a step still gains, but a price is no less accurate
-/// because the objective is large: a row that moves an objective of 1e13 by 1 per unit of its limit has the marginal 1,
-/// and is not made 0. So both are taken as they would be for an objective of size 1, which is never more.
+/// of the one above grow with the objective's value: unscaled, RTREDI is RTEPS0 times the objective's size where that
+/// exceeds RTREDG, and RTDFMN is always RTOBJR times it. That is right for a test of whether a step still gains, but a
+/// price is no less accurate because the objective is large: a row that moves an objective of 1e13 by 1 per unit of its
+/// limit has the marginal 1, and is not made 0. So both are taken as they would be for an objective of size 1, which is
+/// never more.
 double zero_fitting_marginal(const Xolner_Model_Information& XMI, bool stationary) {
     const double gradient = std::min(XMI.RTREDI, XMI.RTREDG);
     if (stationary) return std::max(2.0 * XMI.RVRGRM, gradient);
