@@ -32,6 +32,20 @@ double zero_marginal(const Xolner_Model_Information& XMI, bool stationary) {
     return std::exp2(0.5 * XMI.LKNOON) * std::max(std::sqrt(XMI.RVHSSM) * XMI.RTDFMN, XMI.RTREDI);
 }
 
+/// The same threshold for a marginal whose sign fits the bound or limit that holds its variable or row. The tolerances
+/// of the one above grow with the objective's value: unscaled, RTREDI is RTEPS0 times the objective's size where that
+/// exceeds RTREDG, and RTDFMN is always RTOBJR times it. That is right for a test of whether a step still gains, but a
+/// price is no less accurate because the objective is large: a row that moves an objective of 1e13 by 1 per unit of its
+/// limit has the marginal 1, and is not made 0. So both are taken as they would be for an objective of size 1, which is
+/// never more.
+double zero_fitting_marginal(const Xolner_Model_Information& XMI, bool stationary) {
+    const double gradient = std::min(XMI.RTREDI, XMI.RTREDG);
+    if (stationary) return std::max(2.0 * XMI.RVRGRM, gradient);
+    if (!(XMI.RTOBJE <= XMI.RTDFMN)) return 0.0;
+    const double objective = std::min(XMI.RTDFMN, XMI.RTOBJR);
+    return std::exp2(0.5 * XMI.LKNOON) * std::max(std::sqrt(XMI.RVHSSM) * objective, gradient);
+}
+
 /// The feasibility phase has left its own evidence of the failure in UM and X1.
 bool stopped_by_structure(const Xolner_Model_Information& XMI) {
     return XMI.LJSTAT == State::presolve_infeasible || XMI.LJSTAT == State::structural_error;
@@ -55,7 +69,8 @@ Solution_Values::Solution_Values(Xolner_Model_Information& record, bool stationa
       scaled_(record.LSSCAL && record.CSCL.defined()),
       marginal_sign_(record.LJPHAS == Phase::feasible ? record.Minimize_Sign : 1.0),
       row_tolerance_(row_tolerance(record)),
-      zero_marginal_(zero_marginal(record, stationary)) {}
+      zero_marginal_(zero_marginal(record, stationary)),
+      fitting_zero_(std::min(zero_marginal_, zero_fitting_marginal(record, stationary))) {}
 
 void Solution_Values::convert() {
     const bool tracing = XMI.LOVRKO >= 1;
@@ -281,7 +296,8 @@ void Solution_Values::finish_row(int row) {
         describe_row_in_phase_zero(row);
     } else {
         const double marginal = marginal_sign_ * XMI.UM(row);
-        XMI.X1(slack) = row_marginal_size(row) < zero_marginal_ ? 0.0 : marginal;
+        const double negligible = multiplier_fits(row) ? fitting_zero_ : zero_marginal_;
+        XMI.X1(slack) = row_marginal_size(row) < negligible ? 0.0 : marginal;
     }
     mark_if_unbounded(slack);
 
@@ -306,6 +322,24 @@ double Solution_Values::row_marginal_size(int row) const {
         for (const int k : row_elements(XMI, row)) element = std::max(element, std::abs(XMI.JACE(XMI.LJNR(k))));
     }
     return std::abs(in_solver_units(slack, marginal_sign_ * multiplier)) * element;
+}
+
+/// Whether a row's multiplier fits its limit: the row's slack rests on a finite bound, and the slack's reduced
+/// gradient, the phase's gradient less the multiplier, holds it there. The slack's basis code is still its own. The
+/// objective's own row has no limit, and while the objective is minimized its multiplier is the objective's gradient,
+/// never noise.
+bool Solution_Values::multiplier_fits(int row) const {
+    const int slack = XMI.LJNSTR + row;
+    if (is_objective(XMI, slack)) return XMI.LJPHAS == Phase::feasible;
+    const double gradient = XMI.LKNINF > 0 ? XMI.IFSL(row) : 0.0;
+    const double reduced_gradient = gradient - XMI.UM(row);
+    if (XMI.BSTA(slack) == XOI_BASIS_AT_LOWER) {
+        return reduced_gradient >= 0.0 && !is_no_lower_bound(XMI, XMI.XMIN(slack));
+    }
+    if (XMI.BSTA(slack) == XOI_BASIS_AT_UPPER) {
+        return reduced_gradient <= 0.0 && !is_no_upper_bound(XMI, XMI.XMAX(slack));
+    }
+    return false;
 }
 
 void Solution_Values::describe_row_in_phase_zero(int row) {
@@ -351,7 +385,8 @@ void Solution_Values::describe_columns() {
     for (int column = 1; column <= n; ++column) mark_if_unbounded(column);
 }
 
-/// A positive reduced gradient calls for a decrease of the variable.
+/// A positive reduced gradient calls for a decrease of the variable: at its lower bound it fits, and so it does at a
+/// variable that both bounds hold.
 void Solution_Values::describe_nonbasic_column(int column, double reduced_gradient, bool superbasic) {
     const double marginal = marginal_sign_ * reduced_gradient;
     const double size = std::abs(in_solver_units(column, marginal));
@@ -366,10 +401,12 @@ void Solution_Values::describe_nonbasic_column(int column, double reduced_gradie
         const bool at_upper = !is_off_upper_bound(column);
         XMI.BSTA(column) = at_upper ? XOI_BASIS_AT_UPPER : XOI_BASIS_AT_LOWER;
         optimal = at_upper || !(gradient < -zero_marginal_);
+        if (at_upper) negligible = fitting_zero_;
     } else {
         const bool at_lower = !is_off_lower_bound(column);
         XMI.BSTA(column) = at_lower ? XOI_BASIS_AT_LOWER : XOI_BASIS_AT_UPPER;
         optimal = at_lower || !(gradient > zero_marginal_);
+        if (at_lower) negligible = fitting_zero_;
     }
     XMI.X1(column) = size < negligible ? 0.0 : marginal;
     if (!optimal) XMI.ESTA(column) = XOI_STATUS_NONOPTIMAL;

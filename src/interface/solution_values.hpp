@@ -48,6 +48,7 @@ private:
     bool is_off_upper_bound(int column) const;
     double bound_tolerance(int column, double size) const;
     double row_marginal_size(int row) const;
+    bool multiplier_fits(int row) const;
     /// A marginal of the caller's, in the solver's units: the tolerances that say whether it is zero hold there.
     double in_solver_units(int column, double marginal) const {
         return scaled_ ? marginal * XMI.CSCL(column) : marginal;
@@ -61,6 +62,7 @@ private:
     const double marginal_sign_;       // the solver minimizes; this gives the caller's direction
     const double row_tolerance_;       // a row that is violated by less counts as satisfied
     const double zero_marginal_;       // marginals below this in the solver's units are reported as zero
+    const double fitting_zero_;        // the same for a marginal whose sign fits the bound or limit that holds it
     int priced_ = 0;                   // the positions of RGFR for which RGRA has been computed
     std::vector<double> true_values_;  // of the variables that fold_dual_extension has moved
 };

@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "model/sample_model.hpp"
 #include "support/loaded_model.hpp"
 #include "support/message_checks.hpp"
@@ -233,6 +238,98 @@ TEST(SolutionReport, GivesNoMarginalOfTheWrongSignUnderANormalStatusWord) {
         // A binding >= row has a marginal of at least 0 when minimizing, at most 0 when maximizing.
         EXPECT_GE(-direction * result.rows.marginal.at(0), 0.0);
     }
+}
+
+// Phase 2 takes the objective from 0 to about -1e13, and a unit of a row's limit, or of w at its bound, is worth 1 of
+// it: those marginals are 1, and an objective row's own is -1. Unscaled, and also scaled with the presolve, which
+// leaves these models unscaled since their one row only defines z, the last optimality test allows a reduced gradient
+// of RTEPS0 times the objective's size, about 3. That says whether a step still gains, not how accurate a price is: a
+// marginal whose sign fits its limit is reported. Each model adds its rows and gives its objective.
+using Large_Objective_Model = std::function<Formula(Model&, const Formula& y, const Formula& z)>;
+const std::vector<std::pair<std::string, Large_Objective_Model>> large_objective_models = {
+    {"a square",
+     [](Model& model, const Formula& y, const Formula& z) {
+         model.add_row(z - 1e12 * square(y - 2.0) >= -1e13);
+         return z;
+     }},
+    {"an equation",
+     [](Model& model, const Formula& y, const Formula& z) {
+         model.add_row(z - 1e12 * square(y - 2.0) == -1e13);
+         return z;
+     }},
+    {"a linear term",
+     [](Model& model, const Formula& y, const Formula& z) {
+         model.add_row(z - 3.0 * y - square(y) >= -1e13);
+         return z;
+     }},
+    {"an objective row",
+     [](Model& model, const Formula& y, const Formula&) {
+         const Formula w = model.add_variable(0.0, 0.5, 1.0);
+         return 1e12 * square(y - 2.0) - 1e13 + w;
+     }},
+    {"a variable at its bound",
+     [](Model& model, const Formula& y, const Formula& z) {
+         const Formula w = model.add_variable(0.0, 0.5, 1.0);
+         model.add_row(z - 3.0 * y - square(y) - w >= -1e13);
+         return z;
+     }},
+};
+
+TEST(SolutionReport, ALargeObjectiveMakesNoMarginalZero) {
+    for (const bool scaled : {false, true})
+        for (const auto& [name, build] : large_objective_models) {
+            SCOPED_TRACE(name + (scaled ? ", scaled" : ", unscaled"));
+            Model model;
+            model.options = {{"LSSCAL", scaled}, {"RTMAXV", 1e10}};
+            const Formula y = model.add_variable(-10.0, 5.0, 10.0);
+            const Formula z = model.add_variable();
+            model.minimize(build(model, y, z));
+            const Result result = solve(model);
+            EXPECT_TRUE(is_optimal(model, result));
+            if (model.objective_row >= 0) {
+                EXPECT_EQ(result.rows.marginal.at(model.objective_row), -1.0);
+            }
+        }
+}
+
+// With LFNICR 2 the last model stops at its optimum for slow progress. At such a stop the zero test also grows with the
+// objective, scaled or not, through the final objective tolerance RTDFMN: here it was above 1.
+TEST(SolutionReport, AStopBesideALargeObjectiveKeepsTheMarginals) {
+    Model model;
+    model.options = {{"LSPRET", false}, {"LSPOST", false}, {"LFNICR", 2}};
+    const Formula y = model.add_variable(-10.0, 5.0, 10.0);
+    const Formula z = model.add_variable();
+    model.minimize(large_objective_models.back().second(model, y, z));
+    const Result result = solve(model);
+    ASSERT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << "the solve no longer stops short";
+    ASSERT_NEAR(result[y], -1.5, 1e-6) << "the solve no longer stops at the optimum";
+    EXPECT_NEAR(result.rows.marginal.at(0), 1.0, 1e-9);
+    EXPECT_NEAR(result.variables.marginal.at(2), 1.0, 1e-9);
+}
+
+// RTREDG 1e-3 leaves x at its upper limit, a bound or a row, with a reduced gradient of the wrong sign, 1e-4, which the
+// solver accepts as zero. RTREDG 1e-8 set before OUTPUT puts the optimality tolerance in force above RTREDG, as a large
+// unscaled objective does, and so lowers the zero test of the marginals whose sign fits their limit, but not of this.
+TEST(SolutionReport, ALowerZeroTestForFittingMarginalsLeavesAWrongSignZero) {
+    for (const bool by_row : {false, true})
+        for (const int direction : {XOI_MINIMIZE, XOI_MAXIMIZE}) {
+            SCOPED_TRACE(testing::Message() << direction << (by_row ? " row" : " bound"));
+            Model model;
+            const Formula x = model.add_variable(0.0, 1.0, by_row ? 10.0 : 1.0);
+            const Formula y = model.add_variable(-10.0, 0.0, 10.0);
+            model.add_row(x + y <= 5.0);
+            if (by_row) model.add_row(x <= 1.0);
+            model.optimize(direction, -direction * (1e-4 * x + square(y - 1.0)));
+            model.options_file = "SET RTREDG 1e-3\nINPUT\nOPTIMIZE\nSET RTREDG 1e-8\nOUTPUT\nEXIT";
+            const Result result = solve(model);
+            ASSERT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
+            const Solution_Arrays& limit = by_row ? result.rows : result.variables;
+            const int item = by_row ? 1 : 0;
+            ASSERT_EQ(limit.basis.at(item), XOI_BASIS_AT_UPPER) << "x no longer stays at its limit";
+            ASSERT_EQ(limit.status.at(item), XOI_STATUS_NORMAL);
+            // At its upper limit the marginal is at most 0 when minimizing, at least 0 when maximizing.
+            EXPECT_LE(-direction * limit.marginal.at(item), 0.0);
+        }
 }
 
 TEST(SolutionReport, KeepsRowValuesBelowTheFeasibilityTolerance) {
