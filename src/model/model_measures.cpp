@@ -202,7 +202,9 @@ bool is_pre_triangular(const Xolner_Model_Information& XMI, int column) {
 int row_taken_up_by_objective(const Xolner_Model_Information& XMI, int row) {
     const int column = XMI.LJOBJC;
     if (row == 0 || column < 1 || !is_basic(XMI, column)) return 0;
-    return is_slack(XMI, column) || column_length(XMI, column) == 1 ? row : 0;
+    const bool alone = is_slack(XMI, column) ? column == XMI.LJNSTR + row
+                                             : column_length(XMI, column) == 1 && XMI.RNUM(XMI.STCL(column)) == row;
+    return alone ? row : 0;
 }
 
 /// Which variables keep their value while the search goes on in the present subspace, so that their terms in the
