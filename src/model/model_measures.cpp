@@ -197,12 +197,90 @@ bool is_pre_triangular(const Xolner_Model_Information& XMI, int column) {
     return false;
 }
 
-/// Whether a variable keeps its value while the search goes on in the present subspace, so that its term in the
-/// objective is a constant for now: a fixed variable, a nonbasic one on a bound, and a pre-triangular one.
-bool holds_its_value(const Xolner_Model_Information& XMI, int column) {
-    if (is_fixed(XMI, column)) return true;
-    if (XMI.BASC(column) <= status::nonbasic) return is_on_bound(XMI, column);
-    return is_pre_triangular(XMI, column);
+/// The row whose change the objective's own column takes up, so that no other basic variable need move with it: the
+/// row that carries the objective, while that column is basic and enters no other row. 0 when there is none.
+int row_taken_up_by_objective(const Xolner_Model_Information& XMI, int row) {
+    const int column = XMI.LJOBJC;
+    if (row == 0 || column < 1 || !is_basic(XMI, column)) return 0;
+    const bool alone = is_slack(XMI, column) ? column == XMI.LJNSTR + row
+                                             : column_length(XMI, column) == 1 && XMI.RNUM(XMI.STCL(column)) == row;
+    return alone ? row : 0;
+}
+
+/// Which variables keep their value while the search goes on in the present subspace, so that their terms in the
+/// objective are constants for now: a fixed variable, a nonbasic one on a bound, a pre-triangular one, and a basic one
+/// that no superbasic variable moves. The superbasics strictly inside their bounds move the rows that they enter; a
+/// row that moves moves its basic variables, and each of those the other rows that it enters. The row that carries the
+/// objective moves only the objective's own column. Each row's change is taken up by one of its basic variables, but
+/// all of them are counted as moving, so a basic variable found to keep its value does: the rows that it enters hold
+/// it with the variables that keep theirs, through a square part of the basis. The search from the superbasics starts
+/// at the first question about a basic variable and goes only as far as each question needs.
+class Held_Variables {
+public:
+    Held_Variables(const Xolner_Model_Information& XMI, int objective) : XMI_(XMI), objective_(objective) {}
+
+    bool holds(int column) {
+        if (is_fixed(XMI_, column)) return true;
+        if (XMI_.BASC(column) <= status::nonbasic) return is_on_bound(XMI_, column);
+        if (is_pre_triangular(XMI_, column)) return true;
+        if (moving_.empty()) start_search();
+        while (moving_[column] == 0 && !pending_.empty()) follow_next();
+        return moving_[column] == 0;
+    }
+
+private:
+    void start_search() {
+        taken_up_ = row_taken_up_by_objective(XMI_, objective_);
+        moving_.assign(static_cast<std::size_t>(XMI_.LJNCOL) + 1, 0);
+        row_moves_.assign(static_cast<std::size_t>(XMI_.LJNROW) + 1, 0);
+        for (int column = 1; column <= XMI_.LJNCOL; ++column) {
+            if (XMI_.BASC(column) == status::nonbasic && !is_on_bound(XMI_, column)) move(column);
+        }
+    }
+
+    void move(int column) {
+        moving_[column] = 1;
+        pending_.push_back(column);
+    }
+
+    /// Moves the rows of the next moving variable, and their basic variables.
+    void follow_next() {
+        const int column = pending_.back();
+        pending_.pop_back();
+        for (const int e : column_elements(XMI_, column)) {
+            const int row = XMI_.RNUM(e);
+            if (row == taken_up_ || row_moves_[row] != 0) continue;
+            row_moves_[row] = 1;
+            const int slack = XMI_.LJNSTR + row;
+            if (moving_[slack] == 0 && is_basic(XMI_, slack)) move(slack);
+            for (const int k : row_elements(XMI_, row)) {
+                const int other = XMI_.RCNU(k);
+                if (moving_[other] == 0 && is_basic(XMI_, other) && !is_pre_triangular(XMI_, other)) move(other);
+            }
+        }
+    }
+
+    const Xolner_Model_Information& XMI_;
+    const int objective_;
+    int taken_up_ = 0;
+    std::vector<unsigned char> moving_;     // by column, once the search has started; empty before
+    std::vector<unsigned char> row_moves_;  // by row
+    std::vector<int> pending_;              // moving variables whose rows are still to be moved
+};
+
+/// Whether every variable of the row that carries the objective that now keeps its value has the value that it had
+/// where the objective's change is measured from: the change is then the variables' that still move.
+bool held_values_unchanged(const Xolner_Model_Information& XMI, int row, Held_Variables& held) {
+    const std::vector<double>& kept = XMI.main_loop.objective_row_values;
+    const Index_Range elements = row_elements(XMI, row);
+    if (kept.size() != static_cast<std::size_t>(elements.last - elements.first + 1)) return false;
+    std::size_t position = 0;
+    for (const int k : elements) {
+        const int column = XMI.RCNU(k);
+        const bool moved = XMI.XSOL(column) != kept[position++];
+        if (moved && column != XMI.LJOBJC && held.holds(column)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -274,21 +352,46 @@ void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags) {
 double objective_size_for_stationarity(const Xolner_Model_Information& XMI) {
     const int row = objective_row(XMI);
     if (XMI.LJPHAS != Phase::feasible || row == 0) return XMI.RVOBJB;
+    Held_Variables held(XMI, row);
     double terms = 0.0;
     double coefficient = 0.0;  // of the objective column, when the row holds it and it is not the row's slack
     for (const int k : row_elements(XMI, row)) {
         const int column = XMI.RCNU(k);
         if (column == XMI.LJOBJC) coefficient = std::abs(XMI.JACE(XMI.LJNR(k)));
-        if (column == XMI.LJOBJC || holds_its_value(XMI, column)) continue;
-        terms += std::abs(XMI.JACE(XMI.LJNR(k)) * XMI.XSOL(column));
+        if (column == XMI.LJOBJC) continue;
+        const double term = std::abs(XMI.JACE(XMI.LJNR(k)) * XMI.XSOL(column));
+        if (term == 0.0 || held.holds(column)) continue;
+        terms += term;
     }
     // The terms are the row's. The slack of an objective row is the objective in the row's units; an objective variable
     // is the row's terms over its coefficient, which the row's scale does not change.
     const double to_objective = coefficient == 0.0 ? (XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + row) : 1.0)
                                                    : (XMI.LSSCAL ? XMI.CSCL(XMI.LJOBJC) : 1.0) / coefficient;
-    const double start = XMI.main_loop.objective_at_phase_2_start;
-    const double change = std::isnan(start) ? 0.0 : std::abs(XMI.RVOBJO - start);
+    // What a variable gained on its way to where it now keeps its value is a constant too: the change counts only
+    // from a point at which each such variable had its present value.
+    const Main_Loop_Memory& memory = XMI.main_loop;
+    double change = 0.0;
+    if (!std::isnan(memory.objective_at_phase_2_start) && held_values_unchanged(XMI, row, held)) {
+        change = std::min(std::abs(XMI.RVOBJO - memory.objective_at_phase_2_start),
+                          std::abs(XMI.RVOBJO - memory.objective_change_base));
+    }
     return std::min(XMI.RVOBJB, std::max({terms * to_objective, change, 1.0}));
+}
+
+void measure_objective_change_from_here(Xolner_Model_Information& XMI) {
+    Main_Loop_Memory& memory = XMI.main_loop;
+    memory.objective_change_base = XMI.RVOBJO;
+    memory.objective_row_values.clear();
+    const int row = objective_row(XMI);
+    if (row == 0) return;
+    for (const int k : row_elements(XMI, row)) memory.objective_row_values.push_back(XMI.XSOL(XMI.RCNU(k)));
+}
+
+void renew_objective_change_base(Xolner_Model_Information& XMI) {
+    const int row = objective_row(XMI);
+    if (XMI.LJPHAS != Phase::feasible || row == 0 || std::isnan(XMI.main_loop.objective_at_phase_2_start)) return;
+    Held_Variables held(XMI, row);
+    if (!held_values_unchanged(XMI, row, held)) measure_objective_change_from_here(XMI);
 }
 
 void Xoclmx(Xolner_Model_Information& XMI) {

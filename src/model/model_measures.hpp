@@ -32,16 +32,26 @@ double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double t
 void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags);
 
 /// The size of the objective on which a test of stationarity may rest. In phase 2 it is RVOBJB, but never more than the
-/// larger of 1, the objective's change since phase 2 started, and the sum of the first-order terms of the row that
-/// carries the objective, |derivative * value| in the caller's units over its variables that can move, divided by the
-/// row's coefficient of the objective variable if there is one (the objective's own derivatives). A constant term adds
-/// to the value of the objective and so to RVOBJB, but changes neither its derivatives nor whether a point is
-/// stationary; so does the term of a variable that keeps its value while the search goes on in the present subspace: a
-/// fixed one, a nonbasic one on a bound, and a pre-triangular one, which the presolve computed from fixed values. The
-/// change and the terms measure how much the objective varies: for a linear objective the terms bound its value less
-/// its constant, and near the minimum of a quadratic one the change since a distant start does. In phase 1, and without
-/// a row that carries the objective, it is RVOBJB.
+/// larger of 1, the objective's change, and the sum of the first-order terms of the row that carries the objective,
+/// |derivative * value| in the caller's units over its variables that can move, divided by the row's coefficient of the
+/// objective variable if there is one (the objective's own derivatives). A constant term adds to the value of the
+/// objective and so to RVOBJB, but changes neither its derivatives nor whether a point is stationary; so does the term
+/// of a variable that keeps its value while the search goes on in the present subspace: a fixed one, a nonbasic one on
+/// a bound, a pre-triangular one, which the presolve computed from fixed values, and a basic one that no superbasic
+/// moves, which rows hold with such variables alone. What such a variable gained on its way there is a constant too, so
+/// the change is measured since phase 2 started, or since a later point at which every such variable had its present
+/// value (renew_objective_change_base), whichever is less; it is 0 while one has moved since that point. The change and
+/// the terms measure how much the objective varies: for a linear objective the terms bound its value less its
+/// constant, and near the minimum of a quadratic one the change since a distant start does. In phase 1, and without a
+/// row that carries the objective, it is RVOBJB.
 [[nodiscard]] double objective_size_for_stationarity(const Xolner_Model_Information& XMI);
+
+/// Measures the objective's change for the tests of stationarity from the present point, as phase 2 starts.
+void measure_objective_change_from_here(Xolner_Model_Information& XMI);
+
+/// In phase 2, measures the change from the present point where a variable of the row that carries the objective that
+/// now keeps its value has moved since the point from which it is measured. Called once a step.
+void renew_objective_change_base(Xolner_Model_Information& XMI);
 
 /// Fills CLMX with the change in each column that is too small to matter to the rows or, when the Newton tolerance is
 /// loose, to the objective.

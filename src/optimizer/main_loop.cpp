@@ -307,6 +307,7 @@ Optimizer::Stage Optimizer::log_step() {
     XMI.main_loop.Ncall = XMI.Range_Evaluations - sweeps_before_step_;
     update_objective_size(XMI);
     update_objective_levels(XMI);
+    renew_objective_change_base(XMI);
     log_iteration(/*on_screen=*/XMI.LKITER % std::max(XMI.LFILGC, 1) == 0);
     return Stage::test_convergence;
 }

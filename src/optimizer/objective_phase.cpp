@@ -8,6 +8,7 @@
 #include "messages/numbered_messages.hpp"
 #include "model/jacobian_evaluation.hpp"
 #include "model/kept_values.hpp"
+#include "model/model_measures.hpp"
 #include "model/variables.hpp"
 #include "optimizer/step_kernels.hpp"
 #include "secondorder/reduced_hessian.hpp"
@@ -133,6 +134,7 @@ void Xosrch(Xolner_Model_Information& XMI, double objective) {
     XMI.LJPHAS = Phase::feasible;
     const double shown_objective = adopt_objective(XMI, objective);
     XMI.main_loop.objective_at_phase_2_start = XMI.RVOBJO;
+    measure_objective_change_from_here(XMI);
     if (XMI.LSSCAL) XMI.LKSCAL = XMI.LFSCAL;
 
     announce_feasible(XMI, Spacing::blank_before, shown_objective);

@@ -1162,19 +1162,33 @@ TEST(MainLoop, AConstantInTheObjectiveMakesNoPointOptimal) {
 }
 
 // A term of the objective whose variable holds its value while the search goes on is a constant for the tests of
-// stationarity, as a constant itself is: a variable on its bound, a fixed one, and a free one that its row computes
-// from the data alone. Unscaled, the step tests stop the row's slack at the true infinity, with x short of its bound,
-// at a point that is not stationary: the large term must not make it pass for one. Each model ends as it does without
-// the term, and is called optimal only at the optimum, x on its bound. (There the row's value is beyond the true
-// infinity, and is reported as that.)
+// stationarity, as a constant itself is: a variable on its bound, a fixed one, a free one that its row computes from
+// the data alone, with the presolve or as a basic variable without it, and basic ones that rows hold beside a variable
+// on its bound or with each other. So is what a variable gained on its way to its bound, in the first step of the
+// search for an optimum: the change of the objective since then. Unscaled, the step tests stop the row's slack at the
+// true infinity, with x short of its bound, at a point that is not stationary: the large term must not make it pass
+// for one, alone or beside a free variable that its row holds at 0. Each model ends as it does without the term, and
+// is called optimal only at the optimum, x on its bound. (There the row's value is beyond the true infinity, and is
+// reported as that.)
 TEST(MainLoop, ATermWhoseVariableHoldsItsValueMakesNoPointOptimal) {
     struct Case {
         const char* name;
         Formula (*term)(Model&);
+        bool presolve = true;
     };
     const Case cases[] = {
         {"a constant", [](Model&) { return Formula(1.0); }},
         {"a variable on its bound", [](Model& m) { return m.add_variable(0.0, 1.0, 1.0); }},
+        {"a variable that reaches its bound from its other one",
+         [](Model& m) {
+             const Formula z = m.add_variable(0.0, 0.0, 1.0);
+             return z + 0.1 * square(z);
+         }},
+        {"a variable that reaches its bound from inside",
+         [](Model& m) {
+             const Formula z = m.add_variable(0.0, 0.5, 1.0);
+             return z + 0.1 * square(z);
+         }},
         {"a fixed variable", [](Model& m) { return m.add_variable(1.0, 1.0, 1.0); }},
         {"a free variable that its row computes",
          [](Model& m) {
@@ -1182,21 +1196,42 @@ TEST(MainLoop, ATermWhoseVariableHoldsItsValueMakesNoPointOptimal) {
              m.add_row(z == 1.0);
              return z;
          }},
+        {"a free variable that its row computes, without the presolve",
+         [](Model& m) {
+             const Formula z = m.add_variable();
+             m.add_row(z == 1.0);
+             return z;
+         },
+         false},
+        {"a basic variable that a row holds beside a variable on its bound",
+         [](Model& m) {
+             const Formula z = m.add_variable(), y = m.add_variable(0.0, 1.0, 1.0);
+             m.add_row(z - y == 0.0);
+             return z;
+         }},
+        {"two basic variables that two rows hold",
+         [](Model& m) {
+             const Formula z = m.add_variable(), y = m.add_variable();
+             m.add_row(z + y == 2.0);
+             m.add_row(z - y == 0.0);
+             return z;
+         }},
     };
     for (const Case& c : cases) {
-        for (const bool scaled : {false, true}) {
+        for (const auto& [scaled, free] : {std::pair{false, false}, {false, true}, {true, false}}) {
             const auto solve_with = [&](double weight) {
                 Model model;
-                model.options = {{"RTMAXV", 1e5}, {"LSSCAL", scaled}, {"RTMAXJ", 1e30}};
+                model.options = {{"RTMAXV", 1e5}, {"LSSCAL", scaled}, {"RTMAXJ", 1e30}, {"LSPRET", c.presolve}};
                 const Formula x = model.add_variable(0.0, 1.0, 99999.0);
                 model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+                if (free) model.add_row(model.add_variable() == 0.0);
                 model.maximize(2.0 * x + weight * c.term(model));
                 return solve(model);
             };
             const Result plain = solve_with(0.0);
             for (const double weight : {1e9, 1e12}) {
-                SCOPED_TRACE(testing::Message()
-                             << c.name << (scaled ? ", scaled" : ", unscaled") << ", weight " << weight);
+                SCOPED_TRACE(testing::Message() << c.name << (scaled ? ", scaled" : ", unscaled")
+                                                << (free ? ", beside a free variable" : "") << ", weight " << weight);
                 const Result result = solve_with(weight);
                 EXPECT_EQ(result.model_status, plain.model_status) << result.log.text();
                 EXPECT_EQ(result.solver_status, plain.solver_status);

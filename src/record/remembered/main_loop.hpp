@@ -40,6 +40,11 @@ struct Main_Loop_Memory {
     std::vector<int> rows_relaxed_at_bound;
     // The objective RVOBJO when phase 2 last started, so that its change since then is known; NaN before that.
     double objective_at_phase_2_start = std::numeric_limits<double>::quiet_NaN();
+    // The objective RVOBJO at the point from which its change is measured for the tests of stationarity, and the
+    // values there of the variables of the row that carries the objective, in the row's order: phase 2's start, or a
+    // later point once a variable that keeps its value has moved since.
+    double objective_change_base = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> objective_row_values;
     // The last step of phase 1 counts as one that ended at a bound only because it was a full step of the SLP or SQP
     // subproblem: no variable reached a bound in the line search itself. Its change of the objective still measures
     // progress, as that of any interior step does.
