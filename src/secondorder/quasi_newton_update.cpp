@@ -71,9 +71,16 @@ void trace_term(Xolner_Model_Information& XMI, const char* title) {
 }
 
 /// The addition comes first, so that the downdate works on the larger matrix.
+///
+/// The change of slope over the step, RVTHOP RVYTP, is held against the rounding of the step taken, RVTHOP times the
+/// rounding of the direction, not against the rounding of the direction alone. An estimate that is too small by a
+/// factor makes the direction as much too long and the step as much shorter (a superbasic that joins with the
+/// curvature of a slack in the units of a huge row); the step and the change of the gradient along it are then those
+/// of a sound estimate, and skipping the update for the shortness of RVTHOP alone would keep the wrong estimate for
+/// good: the search would swing that superbasic across its minimum on steps that move nothing else.
 void apply_bfgs_terms(Xolner_Model_Information& XMI) {
     const double negligible = XMI.RTEPSM * XMI.RVDIRM;
-    if (XMI.RVYTP <= negligible || XMI.RVTHOP * XMI.RVYTP <= negligible) {
+    if (XMI.RVYTP <= negligible || XMI.RVTHOP * XMI.RVYTP <= XMI.RVTHOP * negligible) {
         return trace(XMI, "Skipping update. RVYTP or RVTHOP too small");
     }
     if (form_rank_one_term(XMI, XMI.Y, 1.0 / (XMI.RVTHOP * XMI.RVYTP), "Before addition: C1=")) {

@@ -438,14 +438,17 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
 // leaves a residual that x, to its last bit, cannot remove; the objective stops changing, and the slow ending must ask
 // of the slack what the test of optimality asks. An upper bound on x, however far, makes the model bounded: the row
 // then grows only until x meets it, and the ending is no verdict of unboundedness. The bounded twin, minimizing the
-// distance to x = 100 unscaled, has the same slack on the way there: no point short of x = 100 is optimal.
+// distance to x = 100 unscaled, has the same slack on the way there: no point short of x = 100 is optimal. Without
+// second derivatives y leaves the superbasics at its bound and joins them again with the slack's curvature, 1e-18 in
+// the units of the row; the search must learn y's own curvature from the next step, or it swings y across its
+// minimum while x stands still. It ends where x^7's derivative passes the limit on derivatives, as it does with them.
 TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
     struct Case {
         double x_start, y_start;
         double range;  // RTMAXV, or 0 for the default
         int model_status;
         double x_upper = infinity;
-        bool towards_100 = false;  // the bounded twin, unscaled; any status but an optimum short of x = 100
+        bool towards_100 = false;  // the bounded twin, unscaled
     };
     const Case cases[] = {
         {1.0, 0.5, 0.0, XOI_MODEL_UNBOUNDED},
@@ -456,7 +459,7 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
         {1.0, 0.5, 1e30, XOI_MODEL_INTERMEDIATE_FEASIBLE},
         {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e5},
         {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, 1e7},
-        {1.0, 0.5, 0.0, 0, infinity, true},
+        {1.0, 0.5, 0.0, XOI_MODEL_INTERMEDIATE_FEASIBLE, infinity, true},
     };
     for (const Case& c : cases) {
         for (const bool hessian : {false, true}) {
@@ -481,18 +484,6 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             }
             const Result result = solve(model);
             EXPECT_EQ(result.code, 0);
-            if (c.towards_100) {
-                // Without second derivatives the objective comes to stand still short of x = 100 while the
-                // reduced gradient falls and rises again, and each fall is credited against the count of
-                // iterations without progress: the solve can reach the iteration limit there. What this case
-                // holds is that no point short of x = 100 is called optimal.
-                if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL || result.model_status == XOI_MODEL_OPTIMAL) {
-                    EXPECT_NEAR(result[x], 100.0, 1e-4) << result.log.text();
-                } else {
-                    EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
-                }
-                continue;
-            }
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
             EXPECT_LT(result.iterations, 50);

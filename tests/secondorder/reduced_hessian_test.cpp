@@ -97,7 +97,8 @@ protected:
             XMI.RVSLOP += XMI.DIR(k) * XMI.RGLD(k);
         }
         XMI.RVTHOP = step;
-        XMI.RVDIRM = 1.0;
+        XMI.RVDIRM = 0.0;
+        for (int k = 1; k <= n; ++k) XMI.RVDIRM = std::max(XMI.RVDIRM, std::abs(XMI.DIR(k)));
         XMI.LSNEWR = XMI.LSOLDR = XMI.LSONWL = true;
         return change;
     }
@@ -179,15 +180,24 @@ TEST_F(ReducedHessian, TheCriticalSuperbasicLeavesWithItsGradientAndDirection) {
     EXPECT_EQ(XMI.LKNBAS, basis_change::general);
 }
 
+// Where the estimate is far too small, as for a superbasic that was given the curvature of a slack in the units of a
+// huge row, the direction is as much too long and the line search takes a step as much shorter; the step itself, and
+// the change of the gradient along it, are those of a good estimate, and the update must learn from them.
 TEST_F(ReducedHessian, TheUpdateSatisfiesTheSecantEquation) {
-    for (int age = 1; age <= 3; ++age) {
-        const Values change = take_step(0.75, 1.0);
-        Update_Rhes(XMI);
-        Values step;
-        for (int k = 1; k <= XMI.LKNSUP; ++k) step.push_back(0.75 * XMI.DIR(k));
-        expect_near(times(hessian(), step), change);
-        EXPECT_EQ(XMI.LJRAGE, age);
-        EXPECT_FALSE(XMI.Y.defined());
+    for (const double estimate : {1.0, 1e-18}) {
+        SCOPED_TRACE(testing::Message() << "estimate scaled by " << estimate);
+        for (int k = 1; k <= packed_size(XMI.LKNSUP); ++k) XMI.RHES(k) *= std::sqrt(estimate);
+        XMI.LJRAGE = 0;
+        const double length = 0.75 * estimate;
+        for (int age = 1; age <= 3; ++age) {
+            const Values change = take_step(length, 1.0);
+            Update_Rhes(XMI);
+            Values step;
+            for (int k = 1; k <= XMI.LKNSUP; ++k) step.push_back(length * XMI.DIR(k));
+            expect_near(times(hessian(), step), change);
+            EXPECT_EQ(XMI.LJRAGE, age);
+            EXPECT_FALSE(XMI.Y.defined());
+        }
     }
 }
 
