@@ -26,7 +26,11 @@ bool objective_follows_superbasic(const Xolner_Model_Information& XMI) {
 }
 
 double gradient_tolerance(const Xolner_Model_Information& XMI) {
-    if (XMI.LSSCAL) return XMI.LJPHAS == Phase::feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
+    if (XMI.LSSCAL) {
+        if (XMI.LJPHAS == Phase::feasible) return XMI.RTREDG;
+        return XMI.LJPHAS == Phase::infeasible ? infeasibility_stationarity_tolerance(XMI)
+                                               : infeasibility_gradient_tolerance(XMI);
+    }
     if (XMI.LJPHAS != Phase::feasible) return std::min(XMI.RVOBJB * XMI.RTREDG, XMI.RTEPS0);
     // A large objective excuses a gradient, but not along an unbounded ray, where it would in the end excuse any, nor
     // by the size of a constant term.
@@ -65,6 +69,13 @@ void trace_test(Xolner_Model_Information& XMI, double measure, Optimality verdic
 
 double infeasibility_gradient_tolerance(const Xolner_Model_Information& XMI) {
     return std::min(XMI.RTREDG, standard_gradient_tolerance);
+}
+
+double infeasibility_stationarity_tolerance(const Xolner_Model_Information& XMI) {
+    // The sum is that of the relaxed rows' misses, each weighed by its row's factor, and it falls to zero towards a
+    // feasible point, its reduced gradient with it: against a fixed tolerance every point near enough to feasibility,
+    // or with rows weighed lightly enough, would look stationary. Below 1 the gradient is measured against the sum.
+    return infeasibility_gradient_tolerance(XMI) * std::min(XMI.RVOBJO, 1.0);
 }
 
 Optimality Xoptml(Xolner_Model_Information& XMI) {

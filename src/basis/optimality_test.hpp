@@ -17,6 +17,11 @@ struct Optimality {
 /// never more than its default.
 double infeasibility_gradient_tolerance(const Xolner_Model_Information& XMI);
 
+/// The tolerance of phase 1 on that reduced gradient, at which the sum of infeasibilities RVOBJO counts as
+/// stationary: infeasibility_gradient_tolerance, times the sum where it is below 1. A first-order move then lowers the
+/// sum by no more than that share of it.
+double infeasibility_stationarity_tolerance(const Xolner_Model_Information& XMI);
+
 /// Sets the tolerance RTREDI and tests RVRGRM, the size of the superbasics' reduced gradient, against it.
 Optimality Xoptml(Xolner_Model_Information& XMI);
 

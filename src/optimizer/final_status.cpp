@@ -295,12 +295,12 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
 
 bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
-    const double tolerance = feasible ? XMI.RTREDG : infeasibility_gradient_tolerance(XMI);
+    const double tolerance = feasible ? XMI.RTREDG : infeasibility_stationarity_tolerance(XMI);
     const bool small_gradient = XMI.RVRGRM < XMI.RVJACM * tolerance;
     // In phase 2 only where no slack gains as it grows, as at the test of optimality; in phase 1 only where no held row
     // is worth violating: see relax_rows_worth_violating.
     if (feasible) return (optimal || small_gradient) && slack_growth(XMI) == Slack_Growth::none;
-    return small_gradient && !a_row_is_worth_violating(XMI, tolerance);
+    return small_gradient && !a_row_is_worth_violating(XMI, infeasibility_gradient_tolerance(XMI));
 }
 
 void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "basis/optimality_test.hpp"
 #include "basis/reduced_gradient.hpp"
 #include "feasibility/post_triangular_adjustment.hpp"
 #include "messages/random_numbers.hpp"
@@ -262,7 +263,9 @@ Optimizer::Detour Optimizer::rescale_before_infeasibility() {
 /// cannot go round in circles, it is done again only once the sum of infeasibilities has fallen.
 Optimizer::Detour Optimizer::relax_rows_that_pay() {
     if (XMI.LJPHAS != Phase::infeasible || !(XMI.RVOBJO < XMI.main_loop.relaxed_more_at)) return std::nullopt;
-    const int relaxed = relax_rows_worth_violating(XMI, XMI.RTREDI);
+    // A multiplier weighs a row against the unit cost of the others' violation, whatever the size of the sum.
+    const double least_gain = XMI.LSSCAL ? infeasibility_gradient_tolerance(XMI) : XMI.RTREDI;
+    const int relaxed = relax_rows_worth_violating(XMI, least_gain);
     if (XMI.failed()) return Stage::finished;
     if (relaxed == 0) return std::nullopt;
     XMI.main_loop.relaxed_more_at = XMI.RVOBJO;

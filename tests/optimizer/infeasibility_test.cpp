@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,86 @@ TEST(Infeasibility, ALooseOptimalityToleranceLeavesNoFeasibleModelInfeasible) {
             EXPECT_NE(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE)
                 << problem.name << " with RTREDG " << tolerance << '\n'
                 << result.log.text();
+        }
+    }
+}
+
+/// The steepest fall of the caller's violation at the point, per unit move of one variable within its bounds, with the
+/// move counted in the variable's own size, at least 1.
+double steepest_fall(const Model& model, std::vector<double> point) {
+    const double here = total_violation(model, point);
+    double steepest = 0.0;
+    for (std::size_t j = 0; j < point.size(); ++j) {
+        const double size = std::max(std::abs(point[j]), 1.0);
+        const double h = 1e-7 * size;
+        const double value = point[j];
+        for (const double side : {-1.0, 1.0}) {
+            const double moved = value + side * h;
+            if (moved < model.variables[j].lower || moved > model.variables[j].upper) continue;
+            point[j] = moved;
+            steepest = std::max(steepest, (here - total_violation(model, point)) / h * size);
+            point[j] = value;
+        }
+    }
+    return steepest;
+}
+
+// A row such as x^7 <= -1, scaled where x is 2, weighs its miss by a factor of 1/512 in the sum of infeasibilities. Far
+// from that point its gradient is small, and with it the sum and its reduced gradient: below the default RTREDG at
+// x = 0.058, where the sum still falls by 2.6e-7 of itself for a unit move of x, and all the way to x = -1. Such a
+// point is no stationary point of the violation. The search goes on, and where it stops short it says so; a verdict of
+// infeasibility comes only where the violation's fall is below a ten-millionth of itself, which near x = 0 it is. The
+// same holds for w^7 >= 1 beside a row that holds, from a feasible start that the search for an optimum leaves (at
+// w = -0.129 the fall was 3.2e-5 of the violation), and does not keep a model infeasible whose least violation is
+// small: a disc that misses the half-plane x + y >= t, both scaled and unscaled.
+TEST(Infeasibility, IsCalledOnlyWhereTheViolationFallsByNoMoreThanASmallShareOfItself) {
+    struct Case {
+        std::string name;
+        Model model;
+        double least_violation = 0.0;  // for a model that is infeasible
+    };
+    std::vector<Case> cases;
+    {
+        Model model;
+        const Formula x = model.add_variable(-infinity, 2.0);
+        model.add_row(pow(x, 7.0) <= -1.0);
+        model.minimize(x);
+        cases.push_back({"x^7 <= -1 from x = 2", model});
+    }
+    {
+        Model model;
+        model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}};
+        const Formula x = model.add_variable(0.0, 1.0, 99999.0);
+        const Formula w = model.add_variable(-infinity, 2.0);
+        model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+        model.add_row(pow(w, 7.0) >= 1.0);
+        model.maximize(2.0 * x - square(w - 20.0));
+        cases.push_back({"w^7 >= 1 beside 2 x^6 >= 1", model});
+    }
+    for (const double t : {2.0, 1.42}) {
+        for (const bool scaled : {true, false}) {
+            Model model;
+            model.options = {{"LSSCAL", scaled}};
+            const Formula x = model.add_variable();
+            const Formula y = model.add_variable();
+            model.add_row(square(x) + square(y) <= 1.0);
+            model.add_row(x + y >= t);
+            model.minimize(square(x - 2.0 * y));
+            const std::string name = "disc and x + y >= " + std::to_string(t) + (scaled ? "" : ", unscaled");
+            cases.push_back({name, model, t - std::sqrt(2.0)});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = solve(c.model);
+        const std::vector<double>& point = result.variables.value;
+        const double violation = total_violation(c.model, point);
+        if (result.model_status == XOI_MODEL_LOCALLY_INFEASIBLE) {
+            EXPECT_LE(steepest_fall(c.model, point), 1e-7 * violation) << result.log.text();
+        }
+        if (c.least_violation > 0.0) {
+            EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE) << result.log.text();
+            EXPECT_NEAR(violation, c.least_violation, 1e-6);
         }
     }
 }
