@@ -552,6 +552,40 @@ TEST(MainLoop, ARowThatMissesBesideARunawaySlackMakesNoModelUnbounded) {
     }
 }
 
+// Unscaled with RTMAXV 1e30, x^7 passes the true infinity at |x| = 19307, on the side of the row that has no bound. The
+// row holds there however large its value: the point satisfies the model, and is never called infeasible.
+TEST(MainLoop, ARowBeyondTheTrueInfinityOnASideWithoutABoundHolds) {
+    struct Case {
+        bool maximize;  // x subject to x^7 + y >= 1; else minimize x subject to x^7 <= -1
+        double start;
+    };
+    for (const Case c : {Case{true, 2.0}, Case{true, 0.5}, Case{false, -1.0}, Case{false, 2.0}}) {
+        for (const bool hessian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (c.maximize ? "maximizing" : "minimizing") << " from x = " << c.start
+                                            << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTMAXV", 1e30}, {"LFITER", 400}};
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, c.start);
+            const Formula y = model.add_variable(0.0, 0.5, 1.0);
+            if (c.maximize) {
+                model.add_row(pow(x, 7.0) + y >= 1.0);
+                model.maximize(x);
+            } else {
+                model.add_row(pow(x, 7.0) - y <= -1.0);
+                model.minimize(x);
+            }
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            ASSERT_TRUE(is_feasible(model, result)) << result.log.text();
+            EXPECT_GE(std::abs(result[x]), 1e4);
+            EXPECT_TRUE(result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE ||
+                        result.model_status == XOI_MODEL_UNBOUNDED)
+                << result.log.text();
+        }
+    }
+}
+
 // A constant term makes the objective's value large, but not what it gains as the row runs away: the model stays
 // unbounded. The row is no longer the one that defines the objective, so its derivatives meet the usual limit, which
 // is lifted here.
