@@ -461,6 +461,16 @@ bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI) {
     });
 }
 
+bool holds_for_caller_at_limit(Xolner_Model_Information& XMI) {
+    return in_caller_units(XMI, [&] {
+        if (!bounds_hold_for_caller(XMI)) return false;
+        bool holds = true;
+        const bool evaluated = evaluate_every_row(
+            XMI, [&](int row, double residual) { holds = holds && row_holds_for_caller(XMI, row, residual); });
+        return evaluated && holds;
+    });
+}
+
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
     if (!caller_evaluates(XMI, row)) {
         XMI.GRES(row) = 0.0;
