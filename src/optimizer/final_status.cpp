@@ -531,7 +531,7 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // The ending evaluated the rows at this point once more, and GRES has kept what it found. The bounds, the
         // point and the factors of the basis are those that the ending tested, and so is the reduced gradient unless
         // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
-        // the limit stays unbounded, as most are.
+        // the limit stays unbounded, as most are, where its rows hold.
         point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (XMI.LJSTAT == State::unbounded && !kept_residuals_hold_for_caller(XMI)) {
         // The ending kept the residuals that it tested at the limit.
