@@ -130,7 +130,7 @@ std::optional<Status_Pair> statuses_of_judged_point(const Xolner_Model_Informati
         // No verdict on the point: the solver status says why the solve stopped, the model status where.
         return Status_Pair{solver, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
     }
-    if (state == State::unbounded) {  // tested only where nothing can be unbounded: the solver stopped
+    if (state == State::unbounded) {  // nothing can be unbounded, or the rows miss at the limit: the solver stopped
         return Status_Pair{XOI_SOLVER_TERMINATED,
                            holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
     }

@@ -391,12 +391,27 @@ bool bounds_hold_for_caller(const Xolner_Model_Information& XMI) {
     return true;
 }
 
+/// How far `wanted`, the value that a row asks of its slack, lies outside the caller's range of the row. A side without
+/// a bound is no limit at all, however large the value: a row's value may pass the true infinity there, as x^7 does
+/// beyond x = 19307, and the row still holds. The objective row is the exception, whose value counts as infinite beyond
+/// the true infinity. A NaN stays NaN.
+double miss_from_caller_range(const Xolner_Model_Information& XMI, int row, double wanted) {
+    if (std::isnan(wanted) || is_objective(XMI, XMI.LJNSTR + row)) {
+        return std::abs(caller_slack_value(XMI, row, wanted) - wanted);
+    }
+    const double lower = XMI.OMIN(row);
+    const double upper = XMI.OMAX(row);
+    if (wanted < lower && !is_no_lower_bound(XMI, lower)) return lower - wanted;
+    if (wanted > upper && !is_no_upper_bound(XMI, upper)) return wanted - upper;
+    return 0.0;
+}
+
 /// Whether a row whose residual, slack included, is `residual` lies within the caller's range to RTNWTR in the caller's
 /// units: the value that it asks of its slack, not the slack itself, is what the range must hold.
 bool row_holds_for_caller(const Xolner_Model_Information& XMI, int row, double residual) {
     const int slack = XMI.LJNSTR + row;
     const double wanted = XMI.XSOL(slack) - residual;
-    return holds_in_caller_units(XMI, std::abs(caller_slack_value(XMI, row, wanted) - wanted), slack, XMI.RTNWTR);
+    return holds_in_caller_units(XMI, miss_from_caller_range(XMI, row, wanted), slack, XMI.RTNWTR);
 }
 
 /// Runs `test` with LSSCAL telling whether the point is scaled: before the first optimization it has not been yet.
@@ -443,6 +458,16 @@ bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI) {
             if (!row_holds_for_caller(XMI, row, XMI.GRES(row))) return false;
         }
         return true;
+    });
+}
+
+bool holds_for_caller_at_limit(Xolner_Model_Information& XMI) {
+    return in_caller_units(XMI, [&] {
+        if (!bounds_hold_for_caller(XMI)) return false;
+        bool holds = true;
+        const bool evaluated = evaluate_every_row(
+            XMI, [&](int row, double residual) { holds = holds && row_holds_for_caller(XMI, row, residual); });
+        return evaluated && holds;
     });
 }
 

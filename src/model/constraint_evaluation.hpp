@@ -65,6 +65,11 @@ Caller_Test test_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks =
 /// adjusted); a residual that is not a number does not hold. Nothing changes.
 bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI);
 
+/// The same test as holds_for_caller, for a point that keeps its slacks where they are, as an ending at the limit
+/// RTMAXV reports them: GRES takes the residuals of the rows, and kept_residuals_hold_for_caller gives the same answer
+/// from them after RESTART.
+bool holds_for_caller_at_limit(Xolner_Model_Information& XMI);
+
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);
 

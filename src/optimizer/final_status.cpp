@@ -523,6 +523,11 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (state == State::presolve_infeasible || state == State::out_of_range) {
         point = judged(holds_for_caller(XMI));
+    } else if (state == State::unbounded && !holds_for_caller_at_limit(XMI)) {
+        // The rows are held only to the Newton tolerance in force, which is never tightened on the way to the limit: a
+        // row that bounds the model may miss by less than that tolerance all the way out, as one that levels off
+        // does. Such a point shows nothing unbounded; the verdict stands where the rows hold.
+        point = Final_Point::misses;
     }
 }
 
@@ -539,8 +544,11 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // The ending evaluated the rows at this point once more, and GRES has kept what it found. The bounds, the
         // point and the factors of the basis are those that the ending tested, and so is the reduced gradient unless
         // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
-        // the limit stays unbounded, as most are.
+        // the limit stays unbounded, as most are, where its rows hold.
         point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (XMI.LJSTAT == State::unbounded && !kept_residuals_hold_for_caller(XMI)) {
+        // The ending kept the residuals that it tested at the limit.
+        point = Final_Point::misses;
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
         // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
         point = judged(kept_residuals_hold_for_caller(XMI));

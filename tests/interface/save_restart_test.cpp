@@ -492,8 +492,9 @@ TEST(SaveRestart, AStoppedSolveIsReportedAfterRestartAsItReportedItself) {
 
 // An ending on the limit RTMAXV where no variable can be unbounded is reported as a stop at a feasible point: every
 // variable boxed, or, unscaled, a row's slack at the true infinity while its variable is still inside its bounds.
-// Without the upper bound the same row runs away and the model is unbounded. After RESTART in a new solve, before any
-// OPTIMIZE, each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
+// Without the upper bound the same row runs away and the model is unbounded. Where a row misses at the limit, the
+// ending is a stop at a point that does not satisfy the model. After RESTART in a new solve, before any OPTIMIZE, each
+// is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
 TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
     struct Case {
         const char* name;
@@ -528,6 +529,15 @@ TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
              m.add_row(m.add_variable() == 0.0);
              m.maximize(2.0 * x);
          }},
+        // x reaches the limit while a row that levels off misses by 1e-5 in the caller's units: not unbounded.
+        {"a row that misses at the limit", true,
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 1.0);
+             m.add_row(1e6 * x + 1e-9 * square(x) <= -1.0);
+             const Formula shifted = x + 20.0;
+             m.add_row(1e-3 * shifted / sqrt(square(shifted) + 1.0) >= -1e-3 + 1e-5);
+             m.minimize(x);
+         }},
     };
     std::set<int> statuses;
     for (const Case& c : cases) {
@@ -546,7 +556,8 @@ TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
             statuses.insert(ended.model_status);
         }
     }
-    EXPECT_EQ(statuses, (std::set<int>{XOI_MODEL_UNBOUNDED, XOI_MODEL_INTERMEDIATE_FEASIBLE}));
+    EXPECT_EQ(statuses,
+              (std::set<int>{XOI_MODEL_UNBOUNDED, XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_MODEL_INTERMEDIATE_INFEASIBLE}));
 }
 
 // The first row misses by 2 c in the caller's units: where that is below RTNWTR the solve that ends as infeasible stops

@@ -545,6 +545,73 @@ TEST(MainLoop, ARowThatMissesBesideARunawaySlackMakesNoModelUnbounded) {
     }
 }
 
+// The same saturating row beside a first row whose terms grow with x itself, which reaches the range of the variables.
+// The Newton tolerance in force is far above the gap, and nothing tightens it on the way to the limit: the second row
+// misses by the gap all the way out, and the point at the limit does not satisfy the model. With the gap on the other
+// side the row holds everywhere, and the model is unbounded.
+TEST(MainLoop, ARowThatMissesAtTheLimitMakesNoModelUnbounded) {
+    for (const double gap : {1e-5, -1e-5}) {
+        for (const bool scaled : {true, false}) {
+            for (const bool hessian : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "gap " << gap << (scaled ? "" : ", unscaled")
+                                                << (hessian ? ", second derivatives" : ""));
+                Model model;
+                model.options = {{"LSSCAL", scaled}, {"RTMAXJ", 1e25}, {"LFITER", 200}};
+                if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+                const Formula x = model.add_variable(-infinity, 1.0);
+                model.add_row(1e6 * x + 1e-9 * square(x) <= -1.0);
+                const Formula shifted = x + 20.0;
+                model.add_row(1e-3 * shifted / sqrt(square(shifted) + 1.0) >= -1e-3 + gap);
+                model.minimize(x);
+                const Result result = solve(model);
+                EXPECT_EQ(result.code, 0);
+                const bool feasible = is_feasible(model, result);
+                if (gap > 0.0) {
+                    EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+                    EXPECT_FALSE(feasible);
+                } else {
+                    EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+                    EXPECT_TRUE(feasible);
+                }
+            }
+        }
+    }
+}
+
+// Unscaled with RTMAXV 1e30, x^7 passes the true infinity at |x| = 19307, on the side of the row that has no bound. The
+// row holds there however large its value: the point satisfies the model, and is never called infeasible.
+TEST(MainLoop, ARowBeyondTheTrueInfinityOnASideWithoutABoundHolds) {
+    struct Case {
+        bool maximize;  // x subject to x^7 + y >= 1; else minimize x subject to x^7 <= -1
+        double start;
+    };
+    for (const Case c : {Case{true, 2.0}, Case{true, 0.5}, Case{false, -1.0}, Case{false, 2.0}}) {
+        for (const bool hessian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (c.maximize ? "maximizing" : "minimizing") << " from x = " << c.start
+                                            << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTMAXV", 1e30}, {"LFITER", 400}};
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, c.start);
+            const Formula y = model.add_variable(0.0, 0.5, 1.0);
+            if (c.maximize) {
+                model.add_row(pow(x, 7.0) + y >= 1.0);
+                model.maximize(x);
+            } else {
+                model.add_row(pow(x, 7.0) - y <= -1.0);
+                model.minimize(x);
+            }
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            ASSERT_TRUE(is_feasible(model, result)) << result.log.text();
+            EXPECT_GE(std::abs(result[x]), 1e4);
+            EXPECT_TRUE(result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE ||
+                        result.model_status == XOI_MODEL_UNBOUNDED)
+                << result.log.text();
+        }
+    }
+}
+
 // A constant term makes the objective's value large, but not what it gains as the row runs away: the model stays
 // unbounded. The row is no longer the one that defines the objective, so its derivatives meet the usual limit, which
 // is lifted here.
