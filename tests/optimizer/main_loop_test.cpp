@@ -722,18 +722,23 @@ TEST(MainLoop, ADerivativeBeyondTheLimitMidwayThroughALineSearchJudgesTheRowsAsG
 }
 
 /// Whether the closing lines of an ending on the limit of the variables say what its statuses say: the log and ErrMsg
-/// call the model or a column unbounded only beside that status, and otherwise say that it is not known to be.
+/// call the model or a column unbounded only beside that status, and otherwise say that it is not known to be; the
+/// document says that the point satisfies the rows exactly where the status calls it feasible.
 testing::AssertionResult closing_lines_agree(const Result& result) {
     const bool unbounded = result.model_status == XOI_MODEL_UNBOUNDED;
+    const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
     const bool logged = result.log.contains("Unbounded solution");
     const bool not_known = result.log.contains("but the model is not known to be unbounded");
+    const bool holds =
+        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model.");
     bool reported = false;
     for (const Error_Report& report : result.error_reports)
         reported |= report.text.find(" is unbounded") != std::string::npos;
-    if (logged == unbounded && reported == unbounded && not_known == !unbounded) return testing::AssertionSuccess();
+    if (logged == unbounded && reported == unbounded && not_known == !unbounded && holds == feasible)
+        return testing::AssertionSuccess();
     return testing::AssertionFailure() << "model status " << result.model_status << ", \"Unbounded solution\" "
                                        << logged << ", ErrMsg \"is unbounded\" " << reported << ", \"not known\" "
-                                       << not_known << '\n'
+                                       << not_known << ", \"satisfies every row\" " << holds << '\n'
                                        << result.log.text();
 }
 
