@@ -241,7 +241,7 @@ TEST(SolutionReport, GivesNoMarginalOfTheWrongSignUnderANormalStatusWord) {
 }
 
 // Phase 2 takes the objective from 0 to about -1e13, and a unit of a row's limit, or of w at its bound, is worth 1 of
-// it: those marginals are 1, and an objective row's own is -1. Unscaled, and also scaled with the presolve, which
+// it: those marginals are 1 or -1, and an objective row's own is -1. Unscaled, and also scaled with the presolve, which
 // leaves these models unscaled since their one row only defines z, the last optimality test allows a reduced gradient
 // of RTEPS0 times the objective's size, about 3. That says whether a step still gains, not how accurate a price is: a
 // marginal whose sign fits its limit is reported. Each model adds its rows and gives its objective.
@@ -266,6 +266,12 @@ const std::vector<std::pair<std::string, Large_Objective_Model>> large_objective
      [](Model& model, const Formula& y, const Formula&) {
          const Formula w = model.add_variable(0.0, 0.5, 1.0);
          return 1e12 * square(y - 2.0) - 1e13 + w;
+     }},
+    {"a row of the other sense and a variable at its upper bound",
+     [](Model& model, const Formula& y, const Formula& z) {
+         const Formula w = model.add_variable(0.0, 0.5, 1.0);
+         model.add_row(3.0 * y + square(y) - w - z <= 1e13);
+         return z;
      }},
     {"a variable at its bound",
      [](Model& model, const Formula& y, const Formula& z) {
