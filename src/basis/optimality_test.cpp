@@ -72,9 +72,11 @@ double infeasibility_gradient_tolerance(const Xolner_Model_Information& XMI) {
 }
 
 double infeasibility_stationarity_tolerance(const Xolner_Model_Information& XMI) {
-    // The sum is that of the relaxed rows' misses, each weighed by its row's factor, and it falls to zero towards a
-    // feasible point, its reduced gradient with it: against a fixed tolerance every point near enough to feasibility,
-    // or with rows weighed lightly enough, would look stationary. Below 1 the gradient is measured against the sum.
+    // The sum is that of the relaxed rows' misses, each weighed by its row's factor, and its reduced gradient carries
+    // the same factors: against a fixed tolerance a row that scaling weighs lightly looks stationary wherever its slope
+    // is small, though the violation still falls by a real share of itself. Below 1 the gradient is measured against
+    // the sum, a ratio that a factor common to both does not change. Near a feasible point, where the sum is small and
+    // the slope need not be, that test is harder to pass, not easier.
     return infeasibility_gradient_tolerance(XMI) * std::min(XMI.RVOBJO, 1.0);
 }
 

@@ -221,6 +221,19 @@ TEST(Infeasibility, IsCalledOnlyWhereTheViolationFallsByNoMoreThanASmallShareOfI
         model.maximize(2.0 * x - square(w - 20.0));
         cases.push_back({"w^7 >= 1 beside 2 x^6 >= 1", model});
     }
+    {
+        // Once x is on its bound, the violation falls by 1e-6 for a unit move of y, all the way down to y = 0: a slope
+        // that does not vanish. Weighed as scaling leaves the row, the sum is 2e-3 and y's reduced gradient 1.6e-8,
+        // below the default RTREDG, though it is 8e-6 of the sum. The least violation is 1 + 0.5^7.
+        Model model;
+        const Formula x = model.add_variable(0.5, 2.0, 2.0);
+        const Formula y = model.add_variable(0.0, 10.0, 10.0);
+        const Formula z = model.add_variable(0.0, 0.5, 1.0);
+        model.add_row(pow(x, 7.0) + 1e-6 * y <= -1.0);
+        model.add_row(1e3 * y + z <= 1e5);
+        model.minimize(x);
+        cases.push_back({"x^7 + 1e-6 y <= -1 from y at its bound", model, 1.0 + std::pow(0.5, 7.0)});
+    }
     for (const double t : {2.0, 1.42}) {
         for (const bool scaled : {true, false}) {
             Model model;
