@@ -589,7 +589,7 @@ TEST(MainLoop, ARowThatMissesAtTheLimitMakesNoModelUnbounded) {
 // row holds there however large its value: the point satisfies the model, and is never called infeasible.
 TEST(MainLoop, ARowBeyondTheTrueInfinityOnASideWithoutABoundHolds) {
     struct Case {
-        bool maximize;  // x subject to x^7 + y >= 1; else minimize x subject to x^7 <= -1
+        bool maximize;  // x subject to x^7 + y >= 1; else minimize x subject to x^7 - y <= -1
         double start;
     };
     for (const Case c : {Case{true, 2.0}, Case{true, 0.5}, Case{false, -1.0}, Case{false, 2.0}}) {
