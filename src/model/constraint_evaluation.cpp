@@ -414,6 +414,27 @@ bool row_holds_for_caller(const Xolner_Model_Information& XMI, int row, double r
     return holds_in_caller_units(XMI, miss_from_caller_range(XMI, row, wanted), slack, XMI.RTNWTR);
 }
 
+/// The largest term of a row's residual that is known without its derivatives, in the solver's units: the slack, the
+/// right-hand side and each linear term. Each is a term of the row, so the rounding of the residual is no smaller.
+double largest_known_term(const Xolner_Model_Information& XMI, int row) {
+    const int slack = XMI.LJNSTR + row;
+    const double rhs = XMI.LSSCAL ? XMI.RHSV(row) / XMI.CSCL(slack) : XMI.RHSV(row);
+    double largest = std::max(std::abs(XMI.XSOL(slack)), std::abs(rhs));
+    for (int p = XMI.STLR(row), end = XMI.STLR(row) + XMI.LNLR(row); p < end; ++p) {
+        largest = std::max(largest, std::abs(XMI.RJAC(p) * XMI.XSOL(XMI.RCNU(p))));
+    }
+    return largest;
+}
+
+/// Whether a row holds at a point where a variable reached the limit: as the caller gave it, or within the rounding of
+/// its largest known term. There the terms of a row that grows with the variable are as large as the limit, and one in
+/// which its basic variable enters nonlinearly comes no closer than a rounding unit of them.
+bool row_holds_at_limit(const Xolner_Model_Information& XMI, int row, double residual) {
+    if (row_holds_for_caller(XMI, row, residual)) return true;
+    const double miss = miss_from_caller_range(XMI, row, XMI.XSOL(XMI.LJNSTR + row) - residual);
+    return miss <= 16.0 * XMI.RTEPSM * largest_known_term(XMI, row);
+}
+
 /// Runs `test` with LSSCAL telling whether the point is scaled: before the first optimization it has not been yet.
 template <class Test>
 auto in_caller_units(Xolner_Model_Information& XMI, Test test) {
@@ -466,8 +487,18 @@ bool holds_for_caller_at_limit(Xolner_Model_Information& XMI) {
         if (!bounds_hold_for_caller(XMI)) return false;
         bool holds = true;
         const bool evaluated = evaluate_every_row(
-            XMI, [&](int row, double residual) { holds = holds && row_holds_for_caller(XMI, row, residual); });
+            XMI, [&](int row, double residual) { holds = holds && row_holds_at_limit(XMI, row, residual); });
         return evaluated && holds;
+    });
+}
+
+bool kept_residuals_hold_at_limit(Xolner_Model_Information& XMI) {
+    return in_caller_units(XMI, [&] {
+        if (!bounds_hold_for_caller(XMI)) return false;
+        for (int row = 1; row <= XMI.LJNROW; ++row) {
+            if (!row_holds_at_limit(XMI, row, XMI.GRES(row))) return false;
+        }
+        return true;
     });
 }
 

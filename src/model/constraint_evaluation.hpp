@@ -66,9 +66,12 @@ Caller_Test test_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks =
 bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI);
 
 /// The same test as holds_for_caller, for a point that keeps its slacks where they are, as an ending at the limit
-/// RTMAXV reports them: GRES takes the residuals of the rows, and kept_residuals_hold_for_caller gives the same answer
-/// from them after RESTART.
+/// RTMAXV reports them, and where a row that misses RTNWTR in the caller's units still holds within the rounding of its
+/// largest term that is known without derivatives (its slack, its right-hand side, a linear term): such terms are as
+/// large as the limit there. GRES takes the residuals of the rows, and kept_residuals_hold_at_limit gives the same
+/// answer from them after RESTART.
 bool holds_for_caller_at_limit(Xolner_Model_Information& XMI);
+bool kept_residuals_hold_at_limit(Xolner_Model_Information& XMI);
 
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x);

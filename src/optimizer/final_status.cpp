@@ -546,7 +546,7 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
         // the limit stays unbounded, as most are, where its rows hold.
         point = judged(kept_residuals_hold_for_caller(XMI));
-    } else if (XMI.LJSTAT == State::unbounded && !kept_residuals_hold_for_caller(XMI)) {
+    } else if (XMI.LJSTAT == State::unbounded && !kept_residuals_hold_at_limit(XMI)) {
         // The ending kept the residuals that it tested at the limit.
         point = Final_Point::misses;
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {

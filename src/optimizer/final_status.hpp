@@ -77,7 +77,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// - a point called infeasible: the sum of infeasibilities is measured in the scaled rows and aimed at RTNWMI there,
 ///   and a point can satisfy the caller's rows to RTNWTR while that sum stays above it;
 /// - an ending on the limit RTMAXV, which stands for infinity, and which a slack of a relaxed row can reach at a point
-///   that satisfies every row; and "unbounded" where nothing can be (see the Final_Point value misses). Only the
+///   that satisfies every row; "unbounded" where nothing can be (see the Final_Point value misses); and "unbounded"
+///   at a variable that reached the limit, where the rows are held only to the Newton tolerance in force. Only the
 ///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
 ///   held to RTMAXV.
 /// The other stops on a limit or at the caller's request, in the search for an optimum and on the time limit in every
@@ -88,8 +89,9 @@ void judge_final_point(Xolner_Model_Information& XMI);
 
 /// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged, from the
 /// residuals kept with it, with no call of FDEval: a stop on a limit or at the caller's request, where they are out of
-/// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it; and
-/// an ending as infeasible outside a square system. The other endings keep the statuses of their state.
+/// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it, and
+/// at a variable that reached the limit, where the rows missed there; and an ending as infeasible outside a square
+/// system. The other endings keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether a square or recursive system ended without being solved, by its structure, its presolve, slow progress or a

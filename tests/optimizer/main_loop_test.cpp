@@ -578,11 +578,39 @@ TEST(MainLoop, ARowThatMissesAtTheLimitMakesNoModelUnbounded) {
     }
 }
 
+// Unbounded as y^3 grows with 7000 x. At the limit the row's terms are near 2e14, and the Newton steps, which reach the
+// row through y^3, leave it a rounding unit of them (0.03) away: the point satisfies the row as closely as its terms
+// allow, and the model is unbounded, also as RESTART reports the saved ending.
+TEST(MainLoop, ARowThatMissesAtTheLimitByTheRoundingOfItsTermsLeavesTheModelUnbounded) {
+    for (const bool scaled : {true, false}) {
+        for (const bool hessian : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (scaled ? "scaled" : "unscaled") << (hessian ? ", second derivatives" : ""));
+            Model model;
+            model.options = {{"LSSCAL", scaled}};
+            if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+            const Formula x = model.add_variable(-infinity, 1.0);
+            const Formula y = model.add_variable(-infinity, 1.0);
+            model.add_row(1e-3 * pow(y, 3.0) + 1e3 * y - 7.0 * x == 0.0);
+            model.minimize(-x);
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+            const Result result = solve(model);
+            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+            EXPECT_GE(result[x], 1e13);
+            EXPECT_TRUE(is_feasible(model, result));
+            model.options_file = "RESTART\nOUTPUT\nEXIT";
+            EXPECT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+        }
+    }
+}
+
 // Unscaled with RTMAXV 1e30, x^7 passes the true infinity at |x| = 19307, on the side of the row that has no bound. The
 // row holds there however large its value: the point satisfies the model, and is never called infeasible.
 TEST(MainLoop, ARowBeyondTheTrueInfinityOnASideWithoutABoundHolds) {
     struct Case {
-        bool maximize;  // x subject to x^7 + y >= 1; else minimize x subject to x^7 <= -1
+        bool maximize;  // x subject to x^7 + y >= 1; else minimize x subject to x^7 - y <= -1
         double start;
     };
     for (const Case c : {Case{true, 2.0}, Case{true, 0.5}, Case{false, -1.0}, Case{false, 2.0}}) {

@@ -11,7 +11,8 @@ namespace xolner {
 enum class Final_Point : unsigned char {
     not_judged,  // the state says all
     holds,       // every row and bound holds
-    misses,      // a row or bound misses; for "unbounded": and nothing can be unbounded there
+    misses,      // a row or bound misses; for "unbounded": and nothing can be unbounded there, or a variable is at
+                 // the limit
 };
 
 /// What the main loop needs when an interrupted optimization is resumed within the same solve.
