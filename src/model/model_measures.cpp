@@ -223,15 +223,19 @@ public:
         if (is_fixed(XMI_, column)) return true;
         if (XMI_.BASC(column) <= status::nonbasic) return is_on_bound(XMI_, column);
         if (is_pre_triangular(XMI_, column)) return true;
-        if (moving_.empty()) start_search();
-        while (moving_[column] == 0 && !pending_.empty()) follow_next();
-        return moving_[column] == 0;
+        if (reach_.empty()) start_search();
+        while (reach_[column] == not_reached && !pending_.empty()) follow_next();
+        return reach_[column] != moves;
     }
 
 private:
+    // What the search knows of a column. A pre-triangular one is asked about once: its column may be long, and it may
+    // enter every moving row.
+    enum Reach : unsigned char { not_reached, moves, pre_triangular };
+
     void start_search() {
         taken_up_ = row_taken_up_by_objective(XMI_, objective_);
-        moving_.assign(static_cast<std::size_t>(XMI_.LJNCOL) + 1, 0);
+        reach_.assign(static_cast<std::size_t>(XMI_.LJNCOL) + 1, not_reached);
         row_moves_.assign(static_cast<std::size_t>(XMI_.LJNROW) + 1, 0);
         for (int column = 1; column <= XMI_.LJNCOL; ++column) {
             if (XMI_.BASC(column) == status::nonbasic && !is_on_bound(XMI_, column)) move(column);
@@ -239,7 +243,7 @@ private:
     }
 
     void move(int column) {
-        moving_[column] = 1;
+        reach_[column] = moves;
         pending_.push_back(column);
     }
 
@@ -252,10 +256,15 @@ private:
             if (row == taken_up_ || row_moves_[row] != 0) continue;
             row_moves_[row] = 1;
             const int slack = XMI_.LJNSTR + row;
-            if (moving_[slack] == 0 && is_basic(XMI_, slack)) move(slack);
+            if (reach_[slack] == not_reached && is_basic(XMI_, slack)) move(slack);
             for (const int k : row_elements(XMI_, row)) {
                 const int other = XMI_.RCNU(k);
-                if (moving_[other] == 0 && is_basic(XMI_, other) && !is_pre_triangular(XMI_, other)) move(other);
+                if (reach_[other] != not_reached || !is_basic(XMI_, other)) continue;
+                if (is_pre_triangular(XMI_, other)) {
+                    reach_[other] = pre_triangular;
+                } else {
+                    move(other);
+                }
             }
         }
     }
@@ -263,7 +272,7 @@ private:
     const Xolner_Model_Information& XMI_;
     const int objective_;
     int taken_up_ = 0;
-    std::vector<unsigned char> moving_;     // by column, once the search has started; empty before
+    std::vector<Reach> reach_;              // by column, once the search has started; empty before
     std::vector<unsigned char> row_moves_;  // by row
     std::vector<int> pending_;              // moving variables whose rows are still to be moved
 };
