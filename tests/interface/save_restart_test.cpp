@@ -576,7 +576,9 @@ TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
 }
 
 // RESTART of such an ending solves with the factors of the basis to see whether a slack runs away. A file whose column
-// of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that.
+// of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that; so
+// is one whose row or column of U holds the index 0 of a free slot, where a solve would reach the word before its
+// vector.
 TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
     Model model;
     model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
@@ -589,13 +591,30 @@ TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
     model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
     ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
     model.options_file = "RESTART\nOUTPUT\nEXIT";
-    expect_refused(model, contents_of(file.name), "Element 2 of LSOR", [](Record_List& records) {
-        ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LKLFIL = v; }), 0);
-        records.set([](auto& XMI, int v) { XMI.LKLORG = v; }, 1);
-        records.set("LSOR", 2, 2);
-        records.set("LROW", 1, 1 << 28);
-        records.set("LPIV", 1, 1);
-    });
+    const struct {
+        const char* flaw;
+        std::function<void(Record_List&)> spoil;
+    } cases[] = {
+        {"Element 2 of LSOR",
+         [](Record_List& records) {
+             ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LKLFIL = v; }), 0);
+             records.set([](auto& XMI, int v) { XMI.LKLORG = v; }, 1);
+             records.set("LSOR", 2, 2);
+             records.set("LROW", 1, 1 << 28);
+             records.set("LPIV", 1, 1);
+         }},
+        {"of IR, 0,",
+         [](Record_List& records) {
+             ASSERT_GE(records.get("CLEN", 1), 1);
+             records.set("IR  ", records.get("CSTR", 1) + records.get("CLEN", 1) - 1, 0);
+         }},
+        {"of IC, 0,",
+         [](Record_List& records) {
+             ASSERT_GE(records.get("RLEN", 1), 1);
+             records.set("IC  ", records.get("RSTR", 1) + records.get("RLEN", 1) - 1, 0);
+         }},
+    };
+    for (const auto& [flaw, spoil] : cases) expect_refused(model, contents_of(file.name), flaw, spoil);
 }
 
 // The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the
