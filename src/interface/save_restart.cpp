@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -188,6 +189,24 @@ void write_bound_marks(const Xolner_Model_Information& XMI, Record_Writer& file)
     for (std::size_t done = 0; done < marks.size(); done += elements_per_record) file.write(marks_record(marks, done));
 }
 
+// Two words of the main loop's memory, which lies outside the work array, decide endings that RESTART reports again or
+// that a resumed optimization reaches: the objective when phase 2 began, whose change since then counts in the size of
+// the objective that the tests of stationarity and of a slack that gains rest on, and whether the last line search
+// reached the limit without the fall that its slope promised. The file holds them, where they are known, as a vector
+// of two reals under the name of one that no build uses, as it holds the bound marks. A file without them is read as
+// that of a solve in which phase 2 has not begun.
+constexpr std::string_view main_loop_words_name = "UPDT";
+constexpr std::int32_t main_loop_word_count = 2;
+
+void write_main_loop_words(const Xolner_Model_Information& XMI, Record_Writer& file) {
+    const Main_Loop_Memory& memory = XMI.main_loop;
+    if (std::isnan(memory.objective_at_phase_2_start) && !memory.limit_without_fall) return;
+    std::array<double, main_loop_word_count> words{memory.limit_without_fall ? 1.0 : 0.0,
+                                                   memory.objective_at_phase_2_start};
+    write_record(file, Vector_Header{padded<4>(main_loop_words_name), main_loop_word_count});
+    file.write(std::as_writable_bytes(std::span(words)));
+}
+
 void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
     Write_Record_State(XMI, file);
     for (int position = 1; position <= XMI.Stack_Top && !XMI.failed(); ++position) {
@@ -195,6 +214,7 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
         if (!belongs_to_control_program(XMI, number)) Xorsav(XMI, file, number);
     }
     write_bound_marks(XMI, file);
+    write_main_loop_words(XMI, file);
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
 
@@ -336,6 +356,25 @@ bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::i
     return true;
 }
 
+/// Reads the main loop's two words. Returns false after a system error.
+bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
+    const auto fail = [&XMI](int error) {
+        to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
+                    main_loop_words_name, " element=", I(9, 1));
+        Xosyse(XMI, error);
+        return false;
+    };
+    if (length != main_loop_word_count) return fail(file_error);
+    std::array<double, main_loop_word_count> words{};
+    if (const Read_Result result = file.read_exactly(std::as_writable_bytes(std::span(words)));
+        result != Read_Result::ok) {
+        return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
+    }
+    XMI.main_loop.limit_without_fall = words[0] != 0.0;
+    XMI.main_loop.objective_at_phase_2_start = words[1];
+    return true;
+}
+
 /// Defines and reads the next vector. Returns false at the end record, after an error, and when it does not fit.
 bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     Vector_Header header;
@@ -351,6 +390,7 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     if (name == std::string_view(padded<4>(bound_marks_name).data(), 4)) {
         return read_bound_marks(XMI, file, header.length);
     }
+    if (name == main_loop_words_name) return read_main_loop_words(XMI, file, header.length);
     const int number = find_vector(name);
     if (number == 0) {
         to_document(XMI, Spacing::blank_before, " ** Systems Error **  Unrecognized vector ", name, " in Xorres.");
@@ -451,6 +491,8 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
     }
 
     to_screen(XMI, Spacing::line, "Restarting");
+    XMI.main_loop.limit_without_fall = false;
+    XMI.main_loop.objective_at_phase_2_start = std::numeric_limits<double>::quiet_NaN();
     while (Xorres(XMI, file)) {
     }
     if (XMI.failed()) return false;

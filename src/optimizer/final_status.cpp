@@ -525,11 +525,12 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
     const bool stopped = stopped_before_feasible(XMI) && XMI.LJSTAT != State::function_errors;
     if (stopped || stopped_with_kept_residuals(XMI)) {
         point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
-    } else if (XMI.LJSTAT == State::unbounded && point_shows_nothing_unbounded(XMI)) {
+    } else if (XMI.LJSTAT == State::unbounded && nothing_is_unbounded(XMI)) {
         // The ending evaluated the rows at this point once more, and GRES has kept what it found. The bounds, the
         // point and the factors of the basis are those that the ending tested, and so is the reduced gradient unless
-        // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
-        // the limit stays unbounded, as most are.
+        // an OUTPUT before SAVE priced it again. The file keeps the fall of the last line search and the objective at
+        // the start of phase 2; in a file of an older build that lacks them, a variable at the limit stays unbounded,
+        // as most are.
         point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
         // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.

@@ -897,6 +897,27 @@ TEST(MainLoop, ThePointIsScaledBeforeItIsCalledInfeasibleWhateverTheLastSearchLe
     }
 }
 
+// The ending weighs whether the last line search reached the limit with the fall that its slope promised. An
+// optimization stopped after that search and resumed ends at once, with no search of its own: it weighs the same. The
+// stop comes after the search that takes the unbounded model of the tests above to the limit, and the test says that
+// this search fell short, as one that only turns up its values there would.
+TEST(MainLoop, AResumedOptimizationWeighsTheLastSearchBeforeTheStop) {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+    const Formula x = model.add_variable(0.0, 1.0, infinity), z = model.add_variable(0.0, 0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x - square(z - 0.5));
+    Loaded_Model loaded(model);
+    auto& XMI = loaded.XMI;
+    optimize_until(XMI, [](const Xolner_Model_Information& record) { return record.LKITER >= 6; });
+    ASSERT_EQ(XMI.LJSTAT, State::time_limit) << loaded.log().text();
+    XMI.main_loop.limit_without_fall = true;
+    Xolner(XMI);
+    ASSERT_EQ(XMI.LJSTAT, State::unbounded) << loaded.log().text();
+    EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds);
+}
+
 /// The words of the record's typed tables, by name. Codes are written as their numbers.
 std::map<std::string, double> record_words(const Xolner_Model_Information& XMI) {
     std::map<std::string, double> words;
