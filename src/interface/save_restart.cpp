@@ -512,6 +512,8 @@ struct Running_State {
     Tables tables;
     int stack_top = 0;
     std::vector<unsigned char> examined_bounds;
+    bool limit_without_fall = false;
+    double objective_at_phase_2_start = 0.0;
 };
 
 /// Removes the vectors read from a refused file and puts the running tables back, so that a program that goes on with
@@ -529,6 +531,8 @@ void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
     const int most_used = XMI.Work_Max_Used;
     put_tables(XMI, running.tables);
     XMI.model.examined_bounds = running.examined_bounds;
+    XMI.main_loop.limit_without_fall = running.limit_without_fall;
+    XMI.main_loop.objective_at_phase_2_start = running.objective_at_phase_2_start;
     XMI.Work_Max_Used = std::max(XMI.Work_Max_Used, most_used);
 }
 
@@ -560,7 +564,8 @@ void Xorest(Xolner_Model_Information& XMI) {
     const std::optional<std::string> name = ask_file_name(XMI);
     if (!name) return;
 
-    const Running_State running{tables_of(XMI), XMI.Stack_Top, XMI.model.examined_bounds};
+    const Running_State running{tables_of(XMI), XMI.Stack_Top, XMI.model.examined_bounds,
+                                XMI.main_loop.limit_without_fall, XMI.main_loop.objective_at_phase_2_start};
     Record_Reader file(*name);
     if (!read_state(XMI, file, *name)) return refuse(XMI, running);
     if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);

@@ -652,6 +652,19 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
     ASSERT_EQ(same.XMI.LBRANCH, branch::normal) << same.log().text();
     EXPECT_TRUE(std::isnan(same.XMI.main_loop.objective_at_phase_2_start));
     EXPECT_FALSE(same.XMI.main_loop.limit_without_fall);
+
+    // A file that is refused, here because its vectors do not fit, leaves the running solve's words as they were.
+    Solve large(file.name);
+    large.set_up_state(1600);
+    large.XMI.main_loop = saver.XMI.main_loop;
+    Xosave(large.XMI);
+    Solve small(file.name, 100);
+    small.XMI.main_loop.objective_at_phase_2_start = 7.0;
+    small.XMI.main_loop.limit_without_fall = true;
+    Xorest(small.XMI);
+    ASSERT_TRUE(small.restart_failed() && is_logged(small.log(), Message::no_memory_for_restart));
+    EXPECT_EQ(small.XMI.main_loop.objective_at_phase_2_start, 7.0);
+    EXPECT_TRUE(small.XMI.main_loop.limit_without_fall);
 }
 
 // The unbounded ending of the model above, saved, says after RESTART what the solve would have said had its last line
