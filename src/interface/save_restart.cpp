@@ -193,16 +193,19 @@ void write_bound_marks(const Xolner_Model_Information& XMI, Record_Writer& file)
 // that a resumed optimization reaches: the objective when phase 2 began, whose change since then counts in the size of
 // the objective that the tests of stationarity and of a slack that gains rest on, and whether the last line search
 // reached the limit without the fall that its slope promised. The file holds them, where they are known, as a vector
-// of two reals under the name of one that no build uses, as it holds the bound marks. A file without them is read as
-// that of a solve in which phase 2 has not begun.
+// of reals under the name of one that no build uses, as it holds the bound marks, followed by the iteration count and
+// the objective of the state that they belong to: a build that knows nothing of them keeps them as that vector and
+// saves them again with a state that may have moved on, and they are taken only with the state that they describe. A
+// file without them, or with words of another state, is read as that of a solve in which phase 2 has not begun.
 constexpr std::string_view main_loop_words_name = "UPDT";
-constexpr std::int32_t main_loop_word_count = 2;
+constexpr std::int32_t main_loop_word_count = 4;
 
 void write_main_loop_words(const Xolner_Model_Information& XMI, Record_Writer& file) {
     const Main_Loop_Memory& memory = XMI.main_loop;
     if (std::isnan(memory.objective_at_phase_2_start) && !memory.limit_without_fall) return;
     std::array<double, main_loop_word_count> words{memory.limit_without_fall ? 1.0 : 0.0,
-                                                   memory.objective_at_phase_2_start};
+                                                   memory.objective_at_phase_2_start, static_cast<double>(XMI.LKITER),
+                                                   XMI.RVOBJO};
     write_record(file, Vector_Header{padded<4>(main_loop_words_name), main_loop_word_count});
     file.write(std::as_writable_bytes(std::span(words)));
 }
@@ -370,6 +373,7 @@ bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, st
         result != Read_Result::ok) {
         return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
     }
+    if (words[2] != static_cast<double>(XMI.LKITER) || words[3] != XMI.RVOBJO) return true;
     XMI.main_loop.limit_without_fall = words[0] != 0.0;
     XMI.main_loop.objective_at_phase_2_start = words[1];
     return true;

@@ -653,6 +653,22 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
     EXPECT_TRUE(std::isnan(same.XMI.main_loop.objective_at_phase_2_start));
     EXPECT_FALSE(same.XMI.main_loop.limit_without_fall);
 
+    // A build that does not know the words keeps them as a vector, and saves them again with a state that has moved
+    // on: they describe an earlier state then, and are not taken.
+    for (const auto& move_on : std::initializer_list<std::function<void(Record_List&)>>{
+             [](Record_List& moved) { moved.set([](auto& XMI, int v) { XMI.LKITER = v; }, 4); },
+             [](Record_List& moved) { moved.set([](auto& XMI, double v) { XMI.RVOBJO = v; }, 0.5); },
+         }) {
+        Record_List moved(contents_of(file.name));
+        move_on(moved);
+        const Scratch_File later(moved.bytes());
+        Solve resumed(later.name);
+        Xorest(resumed.XMI);
+        ASSERT_EQ(resumed.XMI.LBRANCH, branch::normal) << resumed.log().text();
+        EXPECT_TRUE(std::isnan(resumed.XMI.main_loop.objective_at_phase_2_start));
+        EXPECT_FALSE(resumed.XMI.main_loop.limit_without_fall);
+    }
+
     // A file that is refused, here because its vectors do not fit, leaves the running solve's words as they were.
     Solve large(file.name);
     large.set_up_state(1600);
