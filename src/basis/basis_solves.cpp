@@ -196,6 +196,17 @@ int find_pivot_step(const Xolner_Model_Information& XMI, int variable) {
     return 0;
 }
 
+bool factors_are_whole(const Xolner_Model_Information& XMI) {
+    for (int step = XMI.LKNPRE + 1; step <= XMI.LJNROW; ++step) {
+        const int column = XMI.CNTO(step);
+        const int first = XMI.CSTR(column);
+        if (XMI.CLEN(column) < 1 || first < 1 || first > XMI.IR.length() || XMI.IR(first) != XMI.RNTO(step)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Xosolj(Xolner_Model_Information& XMI, int variable, View<double> x, View<int> list, bool x_is_clear) {
     if (!x_is_clear) clear_rows(XMI, x);
     for (const int t : column_elements(XMI, variable)) x(XMI.RNUM(t)) = XMI.JACE(t);

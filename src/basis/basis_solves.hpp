@@ -23,6 +23,12 @@ namespace xolner {
 /// The pivot step of a basic variable, or 0 for another. LJINCR is tried first.
 int find_pivot_step(const Xolner_Model_Information& XMI, int variable);
 
+/// Whether the column of every step that a forward solve solves holds its pivot first, as every complete factorization
+/// and every update leaves it. A factorization that gave up at a singular pivot, as one asked for by the line search
+/// does (LSONDI), leaves only the work files of its bump, whose pivoted columns are empty: no solve may use them until
+/// the basis has been factorized again.
+bool factors_are_whole(const Xolner_Model_Information& XMI);
+
 // A forward solve lists the rows in which its solution is nonzero, by falling pivot step, in HLP1(1..LKNSOL) or in the
 // `list` given, and leaves the largest magnitude in RTMXUC. It never solves the pre-triangular rows.
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -188,6 +189,27 @@ void write_bound_marks(const Xolner_Model_Information& XMI, Record_Writer& file)
     for (std::size_t done = 0; done < marks.size(); done += elements_per_record) file.write(marks_record(marks, done));
 }
 
+// Two words of the main loop's memory, which lies outside the work array, decide endings that RESTART reports again or
+// that a resumed optimization reaches: the objective when phase 2 began, whose change since then counts in the size of
+// the objective that the tests of stationarity and of a slack that gains rest on, and whether the last line search
+// reached the limit without the fall that its slope promised. The file holds them, where they are known, as a vector
+// of reals under the name of one that no build uses, as it holds the bound marks, followed by the iteration count and
+// the objective of the state that they belong to: a build that knows nothing of them keeps them as that vector and
+// saves them again with a state that may have moved on, and they are taken only with the state that they describe. A
+// file without them, or with words of another state, is read as that of a solve in which phase 2 has not begun.
+constexpr std::string_view main_loop_words_name = "UPDT";
+constexpr std::int32_t main_loop_word_count = 4;
+
+void write_main_loop_words(const Xolner_Model_Information& XMI, Record_Writer& file) {
+    const Main_Loop_Memory& memory = XMI.main_loop;
+    if (std::isnan(memory.objective_at_phase_2_start) && !memory.limit_without_fall) return;
+    std::array<double, main_loop_word_count> words{memory.limit_without_fall ? 1.0 : 0.0,
+                                                   memory.objective_at_phase_2_start, static_cast<double>(XMI.LKITER),
+                                                   XMI.RVOBJO};
+    write_record(file, Vector_Header{padded<4>(main_loop_words_name), main_loop_word_count});
+    file.write(std::as_writable_bytes(std::span(words)));
+}
+
 void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
     Write_Record_State(XMI, file);
     for (int position = 1; position <= XMI.Stack_Top && !XMI.failed(); ++position) {
@@ -195,6 +217,7 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
         if (!belongs_to_control_program(XMI, number)) Xorsav(XMI, file, number);
     }
     write_bound_marks(XMI, file);
+    write_main_loop_words(XMI, file);
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
 
@@ -336,6 +359,26 @@ bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::i
     return true;
 }
 
+/// Reads the main loop's two words. Returns false after a system error.
+bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
+    const auto fail = [&XMI](int error) {
+        to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
+                    main_loop_words_name, " element=", I(9, 1));
+        Xosyse(XMI, error);
+        return false;
+    };
+    if (length != main_loop_word_count) return fail(file_error);
+    std::array<double, main_loop_word_count> words{};
+    if (const Read_Result result = file.read_exactly(std::as_writable_bytes(std::span(words)));
+        result != Read_Result::ok) {
+        return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
+    }
+    if (words[2] != static_cast<double>(XMI.LKITER) || words[3] != XMI.RVOBJO) return true;
+    XMI.main_loop.limit_without_fall = words[0] != 0.0;
+    XMI.main_loop.objective_at_phase_2_start = words[1];
+    return true;
+}
+
 /// Defines and reads the next vector. Returns false at the end record, after an error, and when it does not fit.
 bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     Vector_Header header;
@@ -351,6 +394,7 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     if (name == std::string_view(padded<4>(bound_marks_name).data(), 4)) {
         return read_bound_marks(XMI, file, header.length);
     }
+    if (name == main_loop_words_name) return read_main_loop_words(XMI, file, header.length);
     const int number = find_vector(name);
     if (number == 0) {
         to_document(XMI, Spacing::blank_before, " ** Systems Error **  Unrecognized vector ", name, " in Xorres.");
@@ -451,6 +495,8 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
     }
 
     to_screen(XMI, Spacing::line, "Restarting");
+    XMI.main_loop.limit_without_fall = false;
+    XMI.main_loop.objective_at_phase_2_start = std::numeric_limits<double>::quiet_NaN();
     while (Xorres(XMI, file)) {
     }
     if (XMI.failed()) return false;
@@ -470,6 +516,8 @@ struct Running_State {
     Tables tables;
     int stack_top = 0;
     std::vector<unsigned char> examined_bounds;
+    bool limit_without_fall = false;
+    double objective_at_phase_2_start = 0.0;
 };
 
 /// Removes the vectors read from a refused file and puts the running tables back, so that a program that goes on with
@@ -487,6 +535,8 @@ void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
     const int most_used = XMI.Work_Max_Used;
     put_tables(XMI, running.tables);
     XMI.model.examined_bounds = running.examined_bounds;
+    XMI.main_loop.limit_without_fall = running.limit_without_fall;
+    XMI.main_loop.objective_at_phase_2_start = running.objective_at_phase_2_start;
     XMI.Work_Max_Used = std::max(XMI.Work_Max_Used, most_used);
 }
 
@@ -518,7 +568,8 @@ void Xorest(Xolner_Model_Information& XMI) {
     const std::optional<std::string> name = ask_file_name(XMI);
     if (!name) return;
 
-    const Running_State running{tables_of(XMI), XMI.Stack_Top, XMI.model.examined_bounds};
+    const Running_State running{tables_of(XMI), XMI.Stack_Top, XMI.model.examined_bounds,
+                                XMI.main_loop.limit_without_fall, XMI.main_loop.objective_at_phase_2_start};
     Record_Reader file(*name);
     if (!read_state(XMI, file, *name)) return refuse(XMI, running);
     if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);

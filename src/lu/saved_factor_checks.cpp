@@ -54,9 +54,12 @@ bool Saved_Factor_Checks::factor_vectors() {
         if (starts_outside || row_end > u_room + 1 || column_end > u_room + 1) {
             return fail("Row or column " + std::to_string(k) + " of U runs beyond its file");
         }
-        // The cross-links of the two files matter only inside an inversion, which builds them afresh.
-        if (!elements_within(XMI.IC, 0, m, XMI.RSTR(k), row_end - 1) ||
-            !elements_within(XMI.IR, 0, m, XMI.CSTR(k), column_end - 1)) {
+        // Inside a row or column every entry names its column or row: the index 0 marks a free slot, which the
+        // factorization, the removal of small elements and the updates leave only outside them. The solves would read
+        // and write the word before their vector there. The cross-links of the two files matter only inside an
+        // inversion, which builds them afresh.
+        if (!elements_within(XMI.IC, 1, m, XMI.RSTR(k), row_end - 1) ||
+            !elements_within(XMI.IR, 1, m, XMI.CSTR(k), column_end - 1)) {
             return false;
         }
     }

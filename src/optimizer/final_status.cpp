@@ -125,8 +125,11 @@ int improving_slack(const Xolner_Model_Information& XMI, Slack_Growth size) {
 /// column that may grow without limit (a slack on a side of its row without a bound, the objective row's slack). A rate
 /// below the pivot tolerance relative to the largest is rounding, as in the step tests. Overwrites what the forward
 /// solve of the tangent leaves (NWK2, HLP1, LKNSOL, RTMXUC), which every later use forms afresh: the optimization may
-/// go on after the test.
+/// go on after the test. Where the last factorization gave up at a singular basis in the line search, there are no
+/// rates to read, and nothing shows that the row runs away: the ending then makes no claim that rests on them, and
+/// RESTART, which reads the same factors, makes none either.
 bool basis_lets_slack_grow(Xolner_Model_Information& XMI, int slack) {
+    if (!factors_are_whole(XMI)) return false;
     Xosolj(XMI, slack, XMI.NWK2, /*x_is_clear=*/false);
     double largest = 0.0;  // of this solution: the rates per unit of a huge slack may lie below the floor of RTMXUC
     for (int k = 1; k <= XMI.LKNSOL; ++k) largest = std::max(largest, std::abs(XMI.NWK2(XMI.HLP1(k))));
@@ -540,11 +543,12 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
     const bool stopped = stopped_before_feasible(XMI) && XMI.LJSTAT != State::function_errors;
     if (stopped || stopped_with_kept_residuals(XMI)) {
         point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
-    } else if (XMI.LJSTAT == State::unbounded && point_shows_nothing_unbounded(XMI)) {
+    } else if (XMI.LJSTAT == State::unbounded && nothing_is_unbounded(XMI)) {
         // The ending evaluated the rows at this point once more, and GRES has kept what it found. The bounds, the
         // point and the factors of the basis are those that the ending tested, and so is the reduced gradient unless
-        // an OUTPUT before SAVE priced it again. The fall of the last line search is not in the file: a variable at
-        // the limit stays unbounded, as most are, where its rows hold.
+        // an OUTPUT before SAVE priced it again. The file keeps the fall of the last line search and the objective at
+        // the start of phase 2; in a file of an older build that lacks them, a variable at the limit stays unbounded,
+        // as most are, where its rows hold.
         point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (XMI.LJSTAT == State::unbounded && !kept_residuals_hold_at_limit(XMI)) {
         // The ending kept the residuals that it tested at the limit.

@@ -86,7 +86,6 @@ void Xolner(Xolner_Model_Information& XMI) {
 
 void Optimizer::run() {
     XMI.main_loop.final_point = Final_Point::not_judged;
-    XMI.main_loop.limit_without_fall = false;
     XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
     XMI.main_loop.feasibility_lost_at.clear();
     Stage stage = first_stage();
@@ -137,6 +136,8 @@ Optimizer::Stage Optimizer::first_stage() {
     }
     set_up_tolerances();
     XMI.main_loop.Dlast = 1.0;
+    // A resumed optimization keeps what its last line search found, which its ending may weigh before the next one.
+    XMI.main_loop.limit_without_fall = false;
     return Stage::find_feasible_point;
 }
 

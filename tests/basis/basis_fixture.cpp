@@ -169,6 +169,7 @@ double Basis_Fixture::product(View<const double> by_row, int variable) const {
 testing::AssertionResult Basis_Fixture::factors_are_right() {
     std::string fault = fault_in_orders();
     if (fault.empty()) fault = fault_in_u();
+    if (fault.empty() && !factors_are_whole(XMI)) fault = "The factors are called incomplete";
     if (fault.empty()) fault = fault_in_row_solve(0);
 
     const int stride = 1 + m / 12;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "basis/basis_fixture.hpp"
+#include "basis/basis_solves.hpp"
 #include "basis/pivot_tolerance.hpp"
 #include "core/vector_stack.hpp"
 
@@ -123,6 +124,7 @@ TEST(Inversion, LineSearchKeepsASingularBasisAndIsWarned) {
         EXPECT_GT(XMI.LKNSNG, 0);
         EXPECT_TRUE(XMI.LSNEWB && XMI.LSNOUP);
         EXPECT_EQ(basis.basic_slacks(), 0);
+        EXPECT_FALSE(factors_are_whole(XMI)) << "no solve may use what the attempt has left";
 
         // What the attempt has left must not harm the next.
         XMI.LSONDI = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -345,6 +346,13 @@ public:
         std::memcpy(&records_.at(find(vector) + 1).at(sizeof value * (k - 1)), &value, sizeof value);
     }
 
+    /// Element k of a real vector of at most 750 elements.
+    double get_real(std::string_view vector, int k) const {
+        double value = 0.0;
+        std::memcpy(&value, &records_.at(find(vector) + 1).at(sizeof value * (k - 1)), sizeof value);
+        return value;
+    }
+
     /// Element k of an integer vector.
     int get(std::string_view vector, int k) const {
         const std::size_t header = find(vector);
@@ -587,7 +595,9 @@ TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
 }
 
 // RESTART of such an ending solves with the factors of the basis to see whether a slack runs away. A file whose column
-// of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that.
+// of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that; so
+// is one whose row or column of U holds the index 0 of a free slot, where a solve would reach the word before its
+// vector.
 TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
     Model model;
     model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
@@ -600,13 +610,112 @@ TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
     model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
     ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
     model.options_file = "RESTART\nOUTPUT\nEXIT";
-    expect_refused(model, contents_of(file.name), "Element 2 of LSOR", [](Record_List& records) {
-        ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LKLFIL = v; }), 0);
-        records.set([](auto& XMI, int v) { XMI.LKLORG = v; }, 1);
-        records.set("LSOR", 2, 2);
-        records.set("LROW", 1, 1 << 28);
-        records.set("LPIV", 1, 1);
-    });
+    const struct {
+        const char* flaw;
+        std::function<void(Record_List&)> spoil;
+    } cases[] = {
+        {"Element 2 of LSOR",
+         [](Record_List& records) {
+             ASSERT_EQ(records.get([](auto& XMI, int v) { XMI.LKLFIL = v; }), 0);
+             records.set([](auto& XMI, int v) { XMI.LKLORG = v; }, 1);
+             records.set("LSOR", 2, 2);
+             records.set("LROW", 1, 1 << 28);
+             records.set("LPIV", 1, 1);
+         }},
+        {"of IR, 0,",
+         [](Record_List& records) {
+             ASSERT_GE(records.get("CLEN", 1), 1);
+             records.set("IR  ", records.get("CSTR", 1) + records.get("CLEN", 1) - 1, 0);
+         }},
+        {"of IC, 0,",
+         [](Record_List& records) {
+             ASSERT_GE(records.get("RLEN", 1), 1);
+             records.set("IC  ", records.get("RSTR", 1) + records.get("RLEN", 1) - 1, 0);
+         }},
+    };
+    for (const auto& [flaw, spoil] : cases) expect_refused(model, contents_of(file.name), flaw, spoil);
+}
+
+// Two words that the endings weigh live outside the work array: the objective when phase 2 began, and whether the
+// last line search reached the limit without the fall that its slope promised. The file keeps them, so that RESTART in
+// a new solve judges and resumes as the solve that saved them would; a file without them, as older builds write, is
+// read as one of a solve before phase 2, whatever the restarting solve held.
+TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
+    const Scratch_File file("");
+    Solve saver(file.name);
+    saver.set_up_state(3);
+    saver.XMI.main_loop.objective_at_phase_2_start = -2.5;
+    saver.XMI.main_loop.limit_without_fall = true;
+    Xosave(saver.XMI);
+    Solve restarter(file.name);
+    Xorest(restarter.XMI);
+    ASSERT_EQ(restarter.XMI.LBRANCH, branch::normal) << restarter.log().text();
+    EXPECT_EQ(restarter.XMI.main_loop.objective_at_phase_2_start, -2.5);
+    EXPECT_TRUE(restarter.XMI.main_loop.limit_without_fall);
+
+    Record_List records(contents_of(file.name));
+    records.drop("UPDT");
+    const Scratch_File older(records.bytes());
+    Solve same(older.name);
+    same.XMI.main_loop.objective_at_phase_2_start = 7.0;
+    same.XMI.main_loop.limit_without_fall = true;
+    Xorest(same.XMI);
+    ASSERT_EQ(same.XMI.LBRANCH, branch::normal) << same.log().text();
+    EXPECT_TRUE(std::isnan(same.XMI.main_loop.objective_at_phase_2_start));
+    EXPECT_FALSE(same.XMI.main_loop.limit_without_fall);
+
+    // A build that does not know the words keeps them as a vector, and saves them again with a state that has moved
+    // on: they describe an earlier state then, and are not taken.
+    for (const auto& move_on : std::initializer_list<std::function<void(Record_List&)>>{
+             [](Record_List& moved) { moved.set([](auto& XMI, int v) { XMI.LKITER = v; }, 4); },
+             [](Record_List& moved) { moved.set([](auto& XMI, double v) { XMI.RVOBJO = v; }, 0.5); },
+         }) {
+        Record_List moved(contents_of(file.name));
+        move_on(moved);
+        const Scratch_File later(moved.bytes());
+        Solve resumed(later.name);
+        Xorest(resumed.XMI);
+        ASSERT_EQ(resumed.XMI.LBRANCH, branch::normal) << resumed.log().text();
+        EXPECT_TRUE(std::isnan(resumed.XMI.main_loop.objective_at_phase_2_start));
+        EXPECT_FALSE(resumed.XMI.main_loop.limit_without_fall);
+    }
+
+    // A file that is refused, here because its vectors do not fit, leaves the running solve's words as they were.
+    Solve large(file.name);
+    large.set_up_state(1600);
+    large.XMI.main_loop = saver.XMI.main_loop;
+    Xosave(large.XMI);
+    Solve small(file.name, 100);
+    small.XMI.main_loop.objective_at_phase_2_start = 7.0;
+    small.XMI.main_loop.limit_without_fall = true;
+    Xorest(small.XMI);
+    ASSERT_TRUE(small.restart_failed() && is_logged(small.log(), Message::no_memory_for_restart));
+    EXPECT_EQ(small.XMI.main_loop.objective_at_phase_2_start, 7.0);
+    EXPECT_TRUE(small.XMI.main_loop.limit_without_fall);
+}
+
+// The unbounded ending of the model above, saved, says after RESTART what the solve would have said had its last line
+// search reached the limit without its fall: the point is judged, and holds.
+TEST(SaveRestart, AnEndingOnTheLimitWithoutItsFallIsJudgedAfterRestart) {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
+    const Formula x = model.add_variable(0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x);
+    const Scratch_File file("");
+    model.save_file = file.name;
+    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+    ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+    Record_List records(contents_of(file.name));
+    ASSERT_EQ(records.get_real("UPDT", 1), 0.0);
+    records.set_real("UPDT", 1, 1.0);
+    const Scratch_File without_fall(records.bytes());
+    model.save_file = without_fall.name;
+    model.options_file = "RESTART\nOUTPUT\nEXIT";
+    const Result restarted = solve(model);
+    EXPECT_EQ(restarted.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << restarted.log.text();
+    EXPECT_EQ(restarted.solver_status, XOI_SOLVER_TERMINATED);
 }
 
 // The line search comes so close to x = 0, where x log x is undefined, that the bound moves a rounding unit inside; the

@@ -9,8 +9,13 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "basis/basis_solves.hpp"
+#include "basis/factorization_driver.hpp"
 #include "messages/wall_clock.hpp"
+#include "model/variables.hpp"
+#include "optimizer/final_status.hpp"
 #include "optimizer/main_loop.hpp"
 #include "support/classic_problems.hpp"
 #include "support/loaded_model.hpp"
@@ -841,6 +846,44 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
     }
 }
 
+// A factorization that the line search asks for gives up at a singular basis, and leaves factors that no solve may use;
+// an ending that followed at once would still ask whether the slack runs away. The ending of the unbounded model of
+// the last test is judged again after such a factorization, made at the end with x's column made singular and then
+// given its values back. What the factorization left says that the slack runs away, as whole factors do; but it
+// says so by chance, and the ending must not rest a verdict on it: the slack is not shown to run away, and the point
+// is judged as one at which nothing is shown to be unbounded.
+TEST(MainLoop, AFactorizationThatGaveUpShowsNoRowThatRunsAway) {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+    const Formula x = model.add_variable(0.0, 1.0, infinity), z = model.add_variable(0.0, 0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x - square(z - 0.5));
+    Loaded_Model loaded(model);
+    auto& XMI = loaded.XMI;
+    Xolner(XMI);
+    ASSERT_EQ(XMI.LJSTAT, State::unbounded) << loaded.log().text();
+    ASSERT_EQ(XMI.main_loop.final_point, Final_Point::not_judged);
+    ASSERT_TRUE(is_basic(XMI, 1)) << "x is to be basic";
+
+    std::vector<double> column;
+    const View<double> elements = XMI.JACE.write();
+    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) column.push_back(std::exchange(elements(t), 0.0));
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LSINVN = XMI.LSONDI = true;
+    Xoinv1(XMI);
+    ASSERT_FALSE(XMI.failed()) << loaded.log().text();
+    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) {
+        XMI.JACE.write()(t) = column[static_cast<std::size_t>(t - XMI.STCL(1))];
+    }
+    XMI.LSONDI = false;
+    ASSERT_TRUE(XMI.LSNEWB && !factors_are_whole(XMI));
+
+    judge_final_point(XMI);
+    EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds);
+    EXPECT_FALSE(a_slack_runs_away(XMI));
+}
+
 // Two rows reach the true infinity together, and both pay to grow, but only the second runs away: the first grows only
 // by moving x towards its bound. The ending names the row that the unbounded status rests on.
 TEST(MainLoop, AnUnboundedEndingNamesTheRowThatRunsAway) {
@@ -963,6 +1006,27 @@ TEST(MainLoop, ThePointIsScaledBeforeItIsCalledInfeasibleWhateverTheLastSearchLe
         Xolner(XMI);
         EXPECT_EQ(XMI.LJPHAS, Phase::feasible) << loaded.log().text();
     }
+}
+
+// The ending weighs whether the last line search reached the limit with the fall that its slope promised. An
+// optimization stopped after that search and resumed ends at once, with no search of its own: it weighs the same. The
+// stop comes after the search that takes the unbounded model of the tests above to the limit, and the test says that
+// this search fell short, as one that only turns up its values there would.
+TEST(MainLoop, AResumedOptimizationWeighsTheLastSearchBeforeTheStop) {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+    const Formula x = model.add_variable(0.0, 1.0, infinity), z = model.add_variable(0.0, 0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x - square(z - 0.5));
+    Loaded_Model loaded(model);
+    auto& XMI = loaded.XMI;
+    optimize_until(XMI, [](const Xolner_Model_Information& record) { return record.LKITER >= 6; });
+    ASSERT_EQ(XMI.LJSTAT, State::time_limit) << loaded.log().text();
+    XMI.main_loop.limit_without_fall = true;
+    Xolner(XMI);
+    ASSERT_EQ(XMI.LJSTAT, State::unbounded) << loaded.log().text();
+    EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds);
 }
 
 /// The words of the record's typed tables, by name. Codes are written as their numbers.
