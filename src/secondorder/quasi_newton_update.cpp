@@ -78,6 +78,8 @@ void trace_term(Xolner_Model_Information& XMI, const char* title) {
 /// curvature of a slack in the units of a huge row); the step and the change of the gradient along it are then those
 /// of a sound estimate, and skipping the update for the shortness of RVTHOP alone would keep the wrong estimate for
 /// good: the search would swing that superbasic across its minimum on steps that move nothing else.
+/// For a positive step the second test is the first times RVTHOP and asks what the first asks. It is kept for what it
+/// adds: no update from a step of zero or less, nor from one whose RVTHOP RVYTP underflows to zero.
 void apply_bfgs_terms(Xolner_Model_Information& XMI) {
     const double negligible = XMI.RTEPSM * XMI.RVDIRM;
     if (XMI.RVYTP <= negligible || XMI.RVTHOP * XMI.RVYTP <= XMI.RVTHOP * negligible) {
