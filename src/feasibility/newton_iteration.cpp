@@ -42,6 +42,7 @@ public:
 
 private:
     bool uses_breakpoint_search() const { return XMI.LMMXSF == breakpoint_search; }
+    bool step_is_lost_to_rounding() const;
 
     void solve_for_direction();
     bool basis_is_nearly_singular() const;
@@ -439,12 +440,22 @@ Iteration_Outcome Newton_Iteration::change_basis_or_stop() {
 }
 
 /// Once within RTNEW, the iterations go on only while they converge fast. A square system has to reach RTNWMJ, and
-/// RTNWTR in the caller's units.
+/// RTNWTR in the caller's units. A full step that moves no basic variable beyond the rounding unit of its value, and
+/// takes nothing off the residuals with factors of the point it starts from, has met the rounding of the rows' terms,
+/// however far that lies above RTNEW: every step after it would start from the same residuals, and none would end the
+/// phase.
 Iteration_Outcome Newton_Iteration::test_full_step() {
     const bool good_enough =
         XMI.RVGMAX < 0.1 * XMI.RTNEW || (XMI.RVGMAX < XMI.RTNEW && XMI.RVGLCM > double{0.2f} * Glold);
     if (!XMI.LSSQRS) {
         if (XMI.RVGMAX < XMI.RTNWMJ || good_enough) return finish_at_new_point();
+        if (XMI.RVGLCM >= Glold && step_is_lost_to_rounding()) {
+            if (!XMI.LSINVN && !jacobian_is_constant(XMI)) {
+                XMI.LBINVR = Reason::refactorize;
+                return factorize();
+            }
+            return finish_at_new_point();
+        }
     } else if (XMI.RVGMAX < XMI.RTNWMJ) {
         if (is_feasible_for_caller(XMI, XMI.RTNWTR)) return finish_at_new_point();
         // Below RTNWMJ every step passes the test of its decrease. A step that no longer takes a third off the largest
@@ -462,6 +473,16 @@ Iteration_Outcome Newton_Iteration::test_full_step() {
     }
     XMI.LSINVN = false;
     return Iteration_Outcome::unfinished;
+}
+
+bool Newton_Iteration::step_is_lost_to_rounding() const {
+    for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
+        const int column = XMI.CBTO(position);
+        const double before = XMI.X1(column);
+        const double after = XMI.XSOL(column);
+        if (after != before && after != std::nextafter(before, after)) return false;
+    }
+    return true;
 }
 
 /// The phase ends without a basis change. If the step has moved the point, the factors and the Jacobian belong to the

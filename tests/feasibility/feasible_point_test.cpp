@@ -291,6 +291,36 @@ TEST(FeasiblePoint, ALinearModelKeepsItsFactorsAfterAStep) {
     EXPECT_TRUE(XMI.LSINVN) << phase.log().text();
 }
 
+// The row's value is near -1e13, where its rounding unit is 2^-9 and the term 2^-10 that v adds makes every sum a tie:
+// no z satisfies the row to less than one rounding unit, which lies above the Newton tolerance (here at its floor, as
+// after a tightening that sends the search back) and within four times that floor. The first step from z = 0 leaves
+// that residual and keeps the factors of the start; the next one, with those factors, moves z by less than a rounding
+// unit and takes nothing off, and so does the step after fresh factors. The phase has to end at that point and hand it
+// on, not repeat the step to the iteration limit.
+TEST(FeasiblePoint, EndsWhereEveryStepIsLostToTheRoundingOfTheRow) {
+    constexpr double unit = 0x1p-9;
+    constexpr double target = -(1e13 + unit);
+    for (const int step_rule : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "LMMXSF " << step_rule);
+        Model model;
+        model.options = {{"LSPRET", false}, {"LSPOST", false}, {"RTNWMI", 1e-9}, {"LMMXSF", step_rule}};
+        const Formula z = model.add_variable();
+        const Formula v = model.add_variable(1.0, 1.0, 1.0);
+        const Formula row = z + square(1e-30 * z) + 0.5 * unit * square(v);
+        model.add_row(row == target);
+        model.minimize(z);
+        Phase_Zero phase(model);
+        phase.XMI.RTNEW = phase.XMI.RTNWMJ;
+        phase.run_until(200);
+        const auto& XMI = phase.XMI;
+        EXPECT_EQ(XMI.LJPHAS, Phase::infeasible) << phase.log().text();
+        EXPECT_LT(XMI.LKITFS, 10);
+        EXPECT_GT(XMI.RVGMAX, XMI.RTNEW);
+        EXPECT_LE(XMI.RVGLCM, 4.0 * XMI.RTNWMJ);
+        EXPECT_LE(std::abs(row.evaluate(phase.point(), 0).value - target), unit);
+    }
+}
+
 /// What the presolve changes and puts back when the time limit stops it: the point, its bounds and residuals, the
 /// statuses, the relaxed rows, the row order and the sum of the artificials.
 std::tuple<std::vector<double>, std::vector<int>, double> presolve_state(const Phase_Zero& phase) {

@@ -498,6 +498,36 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
     }
 }
 
+// The row's limit is -1e13, so its rounding in the solver's units lies above the floor of the Newton tolerance, which
+// scaling leaves as it was. Phase 2 reaches the optimum, the tightening cannot hold the row any closer and sends the
+// search back for a feasible point, where the Newton step on z is below z's rounding unit: the phase has to end there
+// and hand the point back, not repeat that step to the iteration limit. The point is the optimum, and the row holds at
+// its limit as the caller evaluates it; only the solver's own residual stays above RTNWTR.
+TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
+    for (const double range : {0.0, 1e10}) {
+        for (const int step_rule : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "RTMAXV " << range << ", LMMXSF " << step_rule);
+            Model model;
+            model.options = {{"LSPRET", false}, {"LSPOST", false}, {"LMMXSF", step_rule}, {"LFITER", 200}};
+            if (range > 0.0) model.options.push_back({"RTMAXV", range});
+            const Formula y = model.add_variable(-10.0, 5.0, 10.0);
+            const Formula z = model.add_variable();
+            const Formula w = model.add_variable(0.0, 0.0, 1.0);
+            const Formula row = z - 3.0 * y - square(y) + 1e-3 * w;
+            model.add_row(row >= -1e13);
+            model.minimize(z);
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_LT(result.iterations, 50);
+            EXPECT_NEAR(result[y], -1.5, 1e-6);
+            EXPECT_EQ(result[w], 1.0);
+            EXPECT_GE(result[row], -1e13);
+        }
+    }
+}
+
 // The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
 // reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
 // search must go on to the optimum from there.
