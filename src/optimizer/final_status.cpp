@@ -187,14 +187,22 @@ void report_critical_column(Xolner_Model_Information& XMI, std::string_view of_v
 
 bool nothing_is_unbounded(Xolner_Model_Information& XMI);
 
-/// Names the column at infinity. An ending of phase 2 there is unbounded only where judge_final_point, which decides
-/// the statuses, finds it so by the same question; elsewhere the closing lines say no more than the statuses will: a
-/// column reached the limit, and the model is not known to be unbounded.
+/// Whether an ending of phase 2 at the limit shows the model unbounded: something can be unbounded there, and the rows
+/// hold at the point in the caller's units, up to the rounding of their known terms. The rows are held only to the
+/// Newton tolerance in force, which is never tightened on the way to the limit: a row that bounds the model may miss by
+/// less than that tolerance all the way out, as one that levels off does. Evaluates every row once.
+bool limit_shows_unbounded(Xolner_Model_Information& XMI) {
+    return !nothing_is_unbounded(XMI) && holds_for_caller_at_limit(XMI);
+}
+
+/// Names the column at infinity. An ending of phase 2 there is unbounded only where the limit shows it so, which
+/// judge_final_point reads for the statuses; elsewhere the closing lines say no more than the statuses will: a column
+/// reached the limit, and the model is not known to be unbounded.
 void report_infinite_variable(Xolner_Model_Information& XMI) {
     report_critical_column(XMI, "The variable has reached 'infinity'", "The slack has reached 'infinity'");
     if (XMI.failed()) return;
     const bool infeasible = XMI.LJPHAS == Phase::infeasible;
-    const bool unbounded = !infeasible && !nothing_is_unbounded(XMI);
+    const bool unbounded = !infeasible && XMI.main_loop.unbounded_at_limit;
     const Message message = infeasible  ? Message::infeasible_variable_infinite
                             : unbounded ? Message::unbounded
                                         : Message::infinite_but_not_unbounded;
@@ -283,6 +291,10 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
     }
 
     Xoitlg(XMI, /*on_screen=*/true, XMI.XSOL, log_time);
+    if (XMI.LJSTAT == State::unbounded) {
+        XMI.main_loop.unbounded_at_limit = limit_shows_unbounded(XMI);
+        if (XMI.failed()) return;
+    }
     if (XMI.LJSTAT == State::unbounded || XMI.LJSTAT == State::out_of_range) {
         report_infinite_variable(XMI);
     } else {
@@ -523,10 +535,9 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (state == State::presolve_infeasible || state == State::out_of_range) {
         point = judged(holds_for_caller(XMI));
-    } else if (state == State::unbounded && !holds_for_caller_at_limit(XMI)) {
-        // The rows are held only to the Newton tolerance in force, which is never tightened on the way to the limit: a
-        // row that bounds the model may miss by less than that tolerance all the way out, as one that levels off
-        // does. Such a point shows nothing unbounded; the verdict stands where the rows hold.
+    } else if (state == State::unbounded && !XMI.main_loop.unbounded_at_limit) {
+        // Xofsta tested the rows at the limit, and the closing lines said what it found: a row that misses there shows
+        // nothing unbounded; the verdict stands where the rows hold.
         point = Final_Point::misses;
     }
 }
