@@ -217,12 +217,14 @@ int row_taken_up_by_objective(const Xolner_Model_Information& XMI, int row) {
 /// at the first question about a basic variable and goes only as far as each question needs.
 class Held_Variables {
 public:
-    Held_Variables(const Xolner_Model_Information& XMI, int objective) : XMI_(XMI), objective_(objective) {}
+    Held_Variables(const Xolner_Model_Information& XMI, int objective, Held_Terms terms = Held_Terms::in_subspace)
+        : XMI_(XMI), objective_(objective), basic_ones_hold_(terms == Held_Terms::in_subspace) {}
 
     bool holds(int column) {
         if (is_fixed(XMI_, column)) return true;
         if (XMI_.BASC(column) <= status::nonbasic) return is_on_bound(XMI_, column);
         if (is_pre_triangular(XMI_, column)) return true;
+        if (!basic_ones_hold_) return false;
         if (reach_.empty()) start_search();
         while (reach_[column] == not_reached && !pending_.empty()) follow_next();
         return reach_[column] != moves;
@@ -271,6 +273,7 @@ private:
 
     const Xolner_Model_Information& XMI_;
     const int objective_;
+    const bool basic_ones_hold_;  // whether a basic variable that no superbasic moves counts as held
     int taken_up_ = 0;
     std::vector<Reach> reach_;              // by column, once the search has started; empty before
     std::vector<unsigned char> row_moves_;  // by row
@@ -358,10 +361,10 @@ void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags) {
     }
 }
 
-double objective_size_for_stationarity(const Xolner_Model_Information& XMI) {
+double objective_size_for_stationarity(const Xolner_Model_Information& XMI, Held_Terms terms_held) {
     const int row = objective_row(XMI);
     if (XMI.LJPHAS != Phase::feasible || row == 0) return XMI.RVOBJB;
-    Held_Variables held(XMI, row);
+    Held_Variables held(XMI, row, terms_held);
     double terms = 0.0;
     double coefficient = 0.0;  // of the objective column, when the row holds it and it is not the row's slack
     for (const int k : row_elements(XMI, row)) {
@@ -379,10 +382,12 @@ double objective_size_for_stationarity(const Xolner_Model_Information& XMI) {
     // What a variable gained on its way to where it now keeps its value is a constant too: the change counts only
     // from a point at which each such variable had its present value.
     const Main_Loop_Memory& memory = XMI.main_loop;
+    const double start = memory.objective_at_phase_2_start;
     double change = 0.0;
-    if (!std::isnan(memory.objective_at_phase_2_start) && held_values_unchanged(XMI, row, held)) {
-        change = std::min(std::abs(XMI.RVOBJO - memory.objective_at_phase_2_start),
-                          std::abs(XMI.RVOBJO - memory.objective_change_base));
+    if (!std::isnan(start) && terms_held == Held_Terms::on_bounds) {
+        change = std::abs(XMI.RVOBJO - start);
+    } else if (!std::isnan(start) && held_values_unchanged(XMI, row, held)) {
+        change = std::min(std::abs(XMI.RVOBJO - start), std::abs(XMI.RVOBJO - memory.objective_change_base));
     }
     return std::min(XMI.RVOBJB, std::max({terms * to_objective, change, 1.0}));
 }

@@ -31,6 +31,12 @@ double residual_allowed_for_caller(const Xolner_Model_Information& XMI, double t
 /// Sets the n + m flags to 1, except for fixed variables and for the variables and slacks of the presolved rows.
 void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags);
 
+/// Which variables the objective's size for stationarity counts as keeping their value.
+enum class Held_Terms : unsigned char {
+    in_subspace,  // every variable that keeps its value while the search goes on in the present subspace
+    on_bounds,    // only a fixed one, a nonbasic one on a bound and a pre-triangular one
+};
+
 /// The size of the objective on which a test of stationarity may rest. In phase 2 it is RVOBJB, but never more than the
 /// larger of 1, the objective's change, and the sum of the first-order terms of the row that carries the objective,
 /// |derivative * value| in the caller's units over its variables that can move, divided by the row's coefficient of the
@@ -44,7 +50,11 @@ void Xomkcl(Xolner_Model_Information& XMI, Integer_Vector& flags);
 /// the terms measure how much the objective varies: for a linear objective the terms bound its value less its
 /// constant, and near the minimum of a quadratic one the change since a distant start does. In phase 1, and without a
 /// row that carries the objective, it is RVOBJB.
-[[nodiscard]] double objective_size_for_stationarity(const Xolner_Model_Information& XMI);
+/// With `terms_held` on_bounds only a fixed variable, a nonbasic one on a bound and a pre-triangular one count as held,
+/// and the change is measured since phase 2 started: a size never smaller, for a test that a smaller one would make
+/// looser.
+[[nodiscard]] double objective_size_for_stationarity(const Xolner_Model_Information& XMI,
+                                                     Held_Terms terms_held = Held_Terms::in_subspace);
 
 /// Measures the objective's change for the tests of stationarity from the present point, as phase 2 starts.
 void measure_objective_change_from_here(Xolner_Model_Information& XMI);

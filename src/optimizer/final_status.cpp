@@ -84,34 +84,45 @@ void Xosmjc(Xolner_Model_Information& XMI) {
     warn_of_flat_rows(XMI);
 }
 
+/// The tolerances of pays_to_grow. `gain`: the optimality tolerance, on the size of the objective that the verdicts of
+/// optimality rest on, which a constant term does not inflate. `gradient`: the reduced gradient of a slack within the
+/// range that counts, on the size that counts every variable off its bounds, never smaller: here a smaller size would
+/// count fewer slacks, and so call more points optimal.
+struct Growth_Allowance {
+    double gain = 0.0;
+    double gradient = 0.0;
+};
+
 /// Whether the superbasic at list position `p` is a slack of the given size (within the range of the variables, or
 /// beyond it), on a side of its row that has no bound, that still improves the objective as it grows. Its reduced
 /// gradient can be small only because the slack is large: moved by its own size it would change the objective by more
-/// than `allowed`, the optimality tolerance, so the point is no optimum. Beyond the range, the row's value runs away as
-/// a variable does when it reaches infinity. Within it, the slack counts only where its reduced gradient is itself
-/// within `allowed`, so that the point passes the test of optimality in the units of the slack's row alone: a larger
-/// one fails that test of its own accord, and may be no more than rounding, where the steps tried along it have found
+/// than the optimality tolerance, so the point is no optimum. Beyond the range, the row's value runs away as a variable
+/// does when it reaches infinity. Within it, the slack counts only where its reduced gradient is itself within
+/// the allowance, so that the point passes the test of optimality in the units of the slack's row alone: a larger one
+/// fails that test of its own accord, and may be no more than rounding, where the steps tried along it have found
 /// nothing to gain.
-bool pays_to_grow(const Xolner_Model_Information& XMI, int p, double allowed, Slack_Growth size) {
+bool pays_to_grow(const Xolner_Model_Information& XMI, int p, const Growth_Allowance& allowed, Slack_Growth size) {
     const int j = XMI.RGFR(p);
     const double value = XMI.XSOL(j);
     if (!is_slack(XMI, j) || is_objective(XMI, j) || !is_unlimited_towards(XMI, j, value)) return false;
     const bool beyond_range = std::abs(value) >= XMI.RTMAXU;
     if (beyond_range != (size == Slack_Growth::beyond_range)) return false;
     const double change = XMI.RGRA(p) * value;  // the first-order change of the objective when the slack doubles
-    return change < -allowed && (beyond_range || std::abs(XMI.RGRA(p)) <= allowed);
+    return change < -allowed.gain && (beyond_range || std::abs(XMI.RGRA(p)) <= allowed.gradient);
 }
 
-/// The optimality tolerance of pays_to_grow, on the size of the objective that the verdicts of optimality rest on,
-/// which a constant term does not inflate.
-double growth_allowed(const Xolner_Model_Information& XMI) {
-    return XMI.RTREDI * objective_size_for_stationarity(XMI);
+/// The tolerances of pays_to_grow for slacks of the given size.
+Growth_Allowance growth_allowed(const Xolner_Model_Information& XMI, Slack_Growth size) {
+    Growth_Allowance allowed{.gain = XMI.RTREDI * objective_size_for_stationarity(XMI)};
+    if (size == Slack_Growth::within_range)
+        allowed.gradient = XMI.RTREDI * objective_size_for_stationarity(XMI, Held_Terms::on_bounds);
+    return allowed;
 }
 
 /// The first superbasic slack of the given size that pays to grow, or 0.
 int improving_slack(const Xolner_Model_Information& XMI, Slack_Growth size) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
-    const double allowed = growth_allowed(XMI);
+    const Growth_Allowance allowed = growth_allowed(XMI, size);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
         if (pays_to_grow(XMI, p, allowed, size)) return XMI.RGFR(p);
     }
@@ -152,7 +163,7 @@ int growing_slack(const Xolner_Model_Information& XMI) {
 /// The first superbasic slack that pays to grow and that the model lets grow without end, or 0: a row that runs away.
 int runaway_slack(Xolner_Model_Information& XMI) {
     if (XMI.LJPHAS != Phase::feasible) return 0;
-    const double allowed = growth_allowed(XMI);
+    const Growth_Allowance allowed = growth_allowed(XMI, Slack_Growth::beyond_range);
     for (int p = 1; p <= XMI.LKNSUP; ++p) {
         const int slack = XMI.RGFR(p);
         const bool grows = pays_to_grow(XMI, p, allowed, Slack_Growth::beyond_range);
@@ -190,14 +201,22 @@ void report_critical_column(Xolner_Model_Information& XMI, std::string_view of_v
 
 bool nothing_is_unbounded(Xolner_Model_Information& XMI);
 
-/// Names the column at infinity. An ending of phase 2 there is unbounded only where judge_final_point, which decides
-/// the statuses, finds it so by the same question; elsewhere the closing lines say no more than the statuses will: a
-/// column reached the limit, and the model is not known to be unbounded.
+/// Whether an ending of phase 2 at the limit shows the model unbounded: something can be unbounded there, and the rows
+/// hold at the point in the caller's units, up to the rounding of their known terms. The rows are held only to the
+/// Newton tolerance in force, which is never tightened on the way to the limit: a row that bounds the model may miss by
+/// less than that tolerance all the way out, as one that levels off does. Evaluates every row once.
+bool limit_shows_unbounded(Xolner_Model_Information& XMI) {
+    return !nothing_is_unbounded(XMI) && holds_for_caller_at_limit(XMI);
+}
+
+/// Names the column at infinity. An ending of phase 2 there is unbounded only where the limit shows it so, which
+/// judge_final_point reads for the statuses; elsewhere the closing lines say no more than the statuses will: a column
+/// reached the limit, and the model is not known to be unbounded.
 void report_infinite_variable(Xolner_Model_Information& XMI) {
     report_critical_column(XMI, "The variable has reached 'infinity'", "The slack has reached 'infinity'");
     if (XMI.failed()) return;
     const bool infeasible = XMI.LJPHAS == Phase::infeasible;
-    const bool unbounded = !infeasible && !nothing_is_unbounded(XMI);
+    const bool unbounded = !infeasible && XMI.main_loop.unbounded_at_limit;
     const Message message = infeasible  ? Message::infeasible_variable_infinite
                             : unbounded ? Message::unbounded
                                         : Message::infinite_but_not_unbounded;
@@ -286,6 +305,10 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
     }
 
     Xoitlg(XMI, /*on_screen=*/true, XMI.XSOL, log_time);
+    if (XMI.LJSTAT == State::unbounded) {
+        XMI.main_loop.unbounded_at_limit = limit_shows_unbounded(XMI);
+        if (XMI.failed()) return;
+    }
     if (XMI.LJSTAT == State::unbounded || XMI.LJSTAT == State::out_of_range) {
         report_infinite_variable(XMI);
     } else {
@@ -526,10 +549,9 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (state == State::presolve_infeasible || state == State::out_of_range) {
         point = judged(holds_for_caller(XMI));
-    } else if (state == State::unbounded && !holds_for_caller_at_limit(XMI)) {
-        // The rows are held only to the Newton tolerance in force, which is never tightened on the way to the limit: a
-        // row that bounds the model may miss by less than that tolerance all the way out, as one that levels off
-        // does. Such a point shows nothing unbounded; the verdict stands where the rows hold.
+    } else if (state == State::unbounded && !XMI.main_loop.unbounded_at_limit) {
+        // Xofsta tested the rows at the limit, and the closing lines said what it found: a row that misses there shows
+        // nothing unbounded; the verdict stands where the rows hold.
         point = Final_Point::misses;
     }
 }

@@ -78,7 +78,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 ///   and a point can satisfy the caller's rows to RTNWTR while that sum stays above it;
 /// - an ending on the limit RTMAXV, which stands for infinity, and which a slack of a relaxed row can reach at a point
 ///   that satisfies every row; "unbounded" where nothing can be (see the Final_Point value misses); and "unbounded"
-///   at a variable that reached the limit, where the rows are held only to the Newton tolerance in force. Only the
+///   at a variable that reached the limit, where the rows are held only to the Newton tolerance in force (Xofsta tests
+///   them in the caller's units before its closing lines, and the statuses read what it found). Only the
 ///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
 ///   held to RTMAXV.
 /// The other stops on a limit or at the caller's request, in the search for an optimum and on the time limit in every

@@ -580,6 +580,27 @@ TEST(MainLoop, ARowThatMissesBesideARunawaySlackMakesNoModelUnbounded) {
     }
 }
 
+/// Whether the closing lines of an ending on the limit of the variables say what its statuses say: the log and ErrMsg
+/// call the model or a column unbounded only beside that status, and otherwise say that it is not known to be; the
+/// document says that the point satisfies the rows exactly where the status calls it feasible.
+testing::AssertionResult closing_lines_agree(const Result& result) {
+    const bool unbounded = result.model_status == XOI_MODEL_UNBOUNDED;
+    const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
+    const bool logged = result.log.contains("Unbounded solution");
+    const bool not_known = result.log.contains("but the model is not known to be unbounded");
+    const bool holds =
+        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model.");
+    bool reported = false;
+    for (const Error_Report& report : result.error_reports)
+        reported |= report.text.find(" is unbounded") != std::string::npos;
+    if (logged == unbounded && reported == unbounded && not_known == !unbounded && holds == feasible)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "model status " << result.model_status << ", \"Unbounded solution\" "
+                                       << logged << ", ErrMsg \"is unbounded\" " << reported << ", \"not known\" "
+                                       << not_known << ", \"satisfies every row\" " << holds << '\n'
+                                       << result.log.text();
+}
+
 // The same saturating row beside a first row whose terms grow with x itself, which reaches the range of the variables.
 // The Newton tolerance in force is far above the gap, and nothing tightens it on the way to the limit: the second row
 // misses by the gap all the way out, and the point at the limit does not satisfy the model. With the gap on the other
@@ -608,6 +629,7 @@ TEST(MainLoop, ARowThatMissesAtTheLimitMakesNoModelUnbounded) {
                     EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
                     EXPECT_TRUE(feasible);
                 }
+                EXPECT_TRUE(closing_lines_agree(result));
             }
         }
     }
@@ -635,6 +657,7 @@ TEST(MainLoop, ARowThatMissesAtTheLimitByTheRoundingOfItsTermsLeavesTheModelUnbo
             EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
             EXPECT_GE(result[x], 1e13);
             EXPECT_TRUE(is_feasible(model, result));
+            EXPECT_TRUE(closing_lines_agree(result));
             model.options_file = "RESTART\nOUTPUT\nEXIT";
             EXPECT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
         }
@@ -782,27 +805,6 @@ TEST(MainLoop, ADerivativeBeyondTheLimitMidwayThroughALineSearchJudgesTheRowsAsG
         EXPECT_GT(result[z - y], 1.0);  // the test is of a row that binds, and does not meet its bound
         EXPECT_EQ(is_feasible(model, result), !equation);
     }
-}
-
-/// Whether the closing lines of an ending on the limit of the variables say what its statuses say: the log and ErrMsg
-/// call the model or a column unbounded only beside that status, and otherwise say that it is not known to be; the
-/// document says that the point satisfies the rows exactly where the status calls it feasible.
-testing::AssertionResult closing_lines_agree(const Result& result) {
-    const bool unbounded = result.model_status == XOI_MODEL_UNBOUNDED;
-    const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
-    const bool logged = result.log.contains("Unbounded solution");
-    const bool not_known = result.log.contains("but the model is not known to be unbounded");
-    const bool holds =
-        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model.");
-    bool reported = false;
-    for (const Error_Report& report : result.error_reports)
-        reported |= report.text.find(" is unbounded") != std::string::npos;
-    if (logged == unbounded && reported == unbounded && not_known == !unbounded && holds == feasible)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "model status " << result.model_status << ", \"Unbounded solution\" "
-                                       << logged << ", ErrMsg \"is unbounded\" " << reported << ", \"not known\" "
-                                       << not_known << ", \"satisfies every row\" " << holds << '\n'
-                                       << result.log.text();
 }
 
 // x stops on its bound, which lies within a rounding unit of the limit: "unbounded" for the step tests, but no variable

@@ -27,6 +27,10 @@ struct Main_Loop_Memory {
     // The last line search took a variable to the limit RTMAXV, but its values turned up before the end of the step:
     // what judge_final_point weighs when the ending is "unbounded".
     bool limit_without_fall = false;
+    // The ending of phase 2 at the limit found that the model is unbounded there: what its closing lines said, and what
+    // judge_final_point reads for the statuses. Not saved: RESTART judges the same question from the residuals that
+    // this test kept, without the fall of the last line search.
+    bool unbounded_at_limit = false;
     // The objective RVOBJO when the slow ending last set the reduced Hessian aside to try the reduced gradient
     // itself; NaN when it has not.
     double gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
