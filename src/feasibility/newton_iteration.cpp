@@ -478,9 +478,7 @@ Iteration_Outcome Newton_Iteration::test_full_step() {
 bool Newton_Iteration::step_is_lost_to_rounding() const {
     for (int position = XMI.LKPPTR + 1; position <= XMI.LJNROW; ++position) {
         const int column = XMI.CBTO(position);
-        const double before = XMI.X1(column);
-        const double after = XMI.XSOL(column);
-        if (after != before && after != std::nextafter(before, after)) return false;
+        if (!within_one_unit(XMI.XSOL(column), XMI.X1(column))) return false;
     }
     return true;
 }

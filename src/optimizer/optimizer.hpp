@@ -90,6 +90,7 @@ private:
     void relax_tolerances_past_target();
     void update_objective_tolerance();
     Detour tighten_before_step();
+    Detour check_accuracy_once_more(const char* trace_line);
     Stage confirm_optimum();
     Detour end_where_a_slack_runs_away();
     bool lost_feasibility_again();

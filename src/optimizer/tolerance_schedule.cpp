@@ -128,7 +128,20 @@ Optimizer::Detour Optimizer::tighten_before_step() {
     const bool inaccurate = XMI.LSDOTI || XMI.RTOBJT < XMI.RTOBJE || XMI.RTNEW < XMI.RVGMAX;
     if (XMI.LSDEGI || !inaccurate) return std::nullopt;
     if (XMI.LSDOTI) XMI.RTNEW = std::max(0.5 * std::max(XMI.RTNEW, XMI.RVGMAX), XMI.RTNWMJ);
-    return check_accuracy("Calling Xotigh from B");
+    return check_accuracy_once_more("Calling Xotigh from B");
+}
+
+/// The tightening of phase 2, before a step or at an optimum. Each failure starts the search for a feasible point
+/// again, and that search may hand back the very point at which the tightening failed: where it fails there once more
+/// at the floor of the Newton tolerance, it would fail without end, and the solve ends at the point.
+Optimizer::Detour Optimizer::check_accuracy_once_more(const char* trace_line) {
+    const Phase phase = XMI.LJPHAS;
+    const Detour detour = check_accuracy(trace_line);
+    if (detour == Stage::find_feasible_point && phase == Phase::feasible && lost_feasibility_again()) {
+        end_short_of_caller_tolerance(XMI);
+        return Stage::finished;
+    }
+    return detour;
 }
 
 /// The point passes the optimality test. The verdict stands only if the point is accurate and the reduced gradient is
@@ -162,14 +175,7 @@ Optimizer::Stage Optimizer::confirm_optimum() {
     trace_tolerances(XMI, "Before adjusting for RTOBJT-B. RTNEW=");
     trace(" The solution satisfies the optimality conditions, but");
     trace(" the tolerances are not minimal.");
-    const Phase phase = XMI.LJPHAS;
-    if (const Detour detour = check_accuracy("Caling Xotigh from A")) {
-        if (*detour == Stage::find_feasible_point && phase == Phase::feasible && lost_feasibility_again()) {
-            end_short_of_caller_tolerance(XMI);
-            return Stage::finished;
-        }
-        return *detour;
-    }
+    if (const Detour detour = check_accuracy_once_more("Caling Xotigh from A")) return *detour;
 
     XMI.RTOBJT = std::max(XMI.RTDFMN, XMI.RTOBJE);
     XMI.RTNEW = std::max(XMI.RTNWMJ, XMI.RVGMAX);
@@ -197,16 +203,17 @@ Optimizer::Detour Optimizer::end_where_a_slack_runs_away() {
     return Stage::finished;
 }
 
-/// Whether the tightening at an optimum of phase 2 has failed at the floor of the Newton tolerance, at the point at
-/// which it last failed there. Each failure starts the search for a feasible point again, which gives back a point that
-/// passes its own test, where the residual has gone into a slack; here that was this very point, at which the
-/// tightening fails as before, and would again without end: a residual at the rounding of its row's terms, which no
-/// Newton step can reduce, leaves the point as close to feasible as it can come.
+/// Whether the tightening in phase 2 has failed at the floor of the Newton tolerance, at the point at which it last
+/// failed there. Each failure starts the search for a feasible point again, which gives back a point that passes its
+/// own test (the residual has gone into a slack), or that its steps, lost to the rounding of the basic variables, can
+/// only move by a unit of each. Here that was this very point, to a unit of each variable, at which the tightening
+/// fails as before, and would again without end: a residual at the rounding of its row's terms, which no Newton step
+/// can reduce, leaves the point as close to feasible as it can come.
 bool Optimizer::lost_feasibility_again() {
     if (XMI.RTNEW > XMI.RTNWMJ) return false;
     std::vector<double>& lost_at = XMI.main_loop.feasibility_lost_at;
     bool again = lost_at.size() == static_cast<std::size_t>(XMI.LJNSTR);
-    for (int j = 1; again && j <= XMI.LJNSTR; ++j) again = XMI.XSOL(j) == lost_at[j - 1];
+    for (int j = 1; again && j <= XMI.LJNSTR; ++j) again = within_one_unit(XMI.XSOL(j), lost_at[j - 1]);
     lost_at.resize(XMI.LJNSTR);
     for (int j = 1; j <= XMI.LJNSTR; ++j) lost_at[j - 1] = XMI.XSOL(j);
     return again;

@@ -1,6 +1,7 @@
 // Small arithmetic that has to be done in exactly one way throughout the library.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -23,6 +24,12 @@ constexpr int to_integer(double x) {
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
     return x != x ? 0 : static_cast<int>(project(x, lowest, highest));
+}
+
+/// Whether `value` is `of` or the next double after it in either direction: the two differ by no more than the
+/// rounding of a single operation. NaN is within a unit of nothing.
+inline bool within_one_unit(double value, double of) {
+    return value == of || value == std::nextafter(of, value);
 }
 
 /// Adds to a counter of work, which stops at the largest integer.

@@ -528,6 +528,33 @@ TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
     }
 }
 
+// The row's terms are of size 1e16, whose rounding unit is 2: z can only hold it to one unit, a residual far above the
+// floor of the Newton tolerance in the solver's units. The objective is not optimal, so the tightening comes before a
+// step. It fails, and the search for a feasible point ends where its steps are lost to rounding, with z one unit away
+// from where it was: the next tightening fails there too, and the one after it at the first point again. The solve
+// ends at the point, short of the tolerance, instead of going round until the iteration limit.
+TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
+    constexpr double target = -(1e16 + 2.0);
+    for (const int step_rule : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "LMMXSF " << step_rule);
+        Model model;
+        model.options = {{"LSPRET", false}, {"LSPOST", false}, {"LMMXSF", step_rule}, {"LFITER", 100}};
+        model.options.insert(model.options.end(), {{"RTNWMI", 1e-6}, {"RTNWMA", 1.5e-6}, {"RTMAXV", 1e20}});
+        const Formula z = model.add_variable();
+        const Formula v = model.add_variable(1.0, 1.0, 1.0);
+        const Formula y = model.add_variable(-1.0, 0.5, 1.0);
+        const Formula row = z + square(1e-30 * z) + square(v);
+        model.add_row(row == target);
+        model.minimize(z + square(y));
+        const Result result = solve(model);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_LT(result.iterations, 20);
+        EXPECT_LE(std::abs(result[row] - target), 4.0);
+    }
+}
+
 // The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
 // reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
 // search must go on to the optimum from there.
