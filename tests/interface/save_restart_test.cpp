@@ -594,21 +594,27 @@ TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
     }
 }
 
+// Unscaled, x runs away along 2 x^6 >= 1 beside a free variable held at 0 by its row: the model is solved, ends
+// unbounded, and is saved to `file`.
+void save_an_unbounded_ending(Model& model, const Scratch_File& file) {
+    model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
+    const Formula x = model.add_variable(0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x);
+    model.save_file = file.name;
+    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+    ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+}
+
 // RESTART of such an ending solves with the factors of the basis to see whether a slack runs away. A file whose column
 // of L starts beyond the elements in use, where the row numbers are not known to be sound, is refused before that; so
 // is one whose row or column of U holds the index 0 of a free slot, where a solve would reach the word before its
 // vector.
 TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
     Model model;
-    model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
-    const Formula x = model.add_variable(0.0, 1.0);
-    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
-    model.add_row(model.add_variable() == 0.0);
-    model.maximize(2.0 * x);
     const Scratch_File file("");
-    model.save_file = file.name;
-    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
-    ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+    ASSERT_NO_FATAL_FAILURE(save_an_unbounded_ending(model, file));
     model.options_file = "RESTART\nOUTPUT\nEXIT";
     const struct {
         const char* flaw;
@@ -698,15 +704,8 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
 // search reached the limit without its fall: the point is judged, and holds.
 TEST(SaveRestart, AnEndingOnTheLimitWithoutItsFallIsJudgedAfterRestart) {
     Model model;
-    model.options = {{"RTMAXV", 1e5}, {"RTMAXJ", 1e30}, {"LSSCAL", false}};
-    const Formula x = model.add_variable(0.0, 1.0);
-    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
-    model.add_row(model.add_variable() == 0.0);
-    model.maximize(2.0 * x);
     const Scratch_File file("");
-    model.save_file = file.name;
-    model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
-    ASSERT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+    ASSERT_NO_FATAL_FAILURE(save_an_unbounded_ending(model, file));
     Record_List records(contents_of(file.name));
     ASSERT_EQ(records.get_real("UPDT", 1), 0.0);
     records.set_real("UPDT", 1, 1.0);

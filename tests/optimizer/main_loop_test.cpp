@@ -905,6 +905,18 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
     }
 }
 
+// Unscaled, x runs away along 2 x^6 >= 1 beside a free variable held at 0 by its row, and z settles inside its bounds:
+// the unbounded model of the two tests below.
+Model unbounded_beside_a_settled_variable() {
+    Model model;
+    model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
+    const Formula x = model.add_variable(0.0, 1.0, infinity), z = model.add_variable(0.0, 0.0, 1.0);
+    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
+    model.add_row(model.add_variable() == 0.0);
+    model.maximize(2.0 * x - square(z - 0.5));
+    return model;
+}
+
 // A factorization that the line search asks for gives up at a singular basis, and leaves factors that no solve may use;
 // an ending that followed at once would still ask whether the slack runs away. The ending of the unbounded model of
 // the last test is judged again after such a factorization, made at the end with x's column made singular and then
@@ -912,12 +924,7 @@ TEST(MainLoop, ARowAtTheTrueInfinityIsNoUnboundedVariable) {
 // says so by chance, and the ending must not rest a verdict on it: the slack is not shown to run away, and the point
 // is judged as one at which nothing is shown to be unbounded.
 TEST(MainLoop, AFactorizationThatGaveUpShowsNoRowThatRunsAway) {
-    Model model;
-    model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
-    const Formula x = model.add_variable(0.0, 1.0, infinity), z = model.add_variable(0.0, 0.0, 1.0);
-    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
-    model.add_row(model.add_variable() == 0.0);
-    model.maximize(2.0 * x - square(z - 0.5));
+    const Model model = unbounded_beside_a_settled_variable();
     Loaded_Model loaded(model);
     auto& XMI = loaded.XMI;
     Xolner(XMI);
@@ -1072,12 +1079,7 @@ TEST(MainLoop, ThePointIsScaledBeforeItIsCalledInfeasibleWhateverTheLastSearchLe
 // stop comes after the search that takes the unbounded model of the tests above to the limit, and the test says that
 // this search fell short, as one that only turns up its values there would.
 TEST(MainLoop, AResumedOptimizationWeighsTheLastSearchBeforeTheStop) {
-    Model model;
-    model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"RTMAXJ", 1e30}};
-    const Formula x = model.add_variable(0.0, 1.0, infinity), z = model.add_variable(0.0, 0.0, 1.0);
-    model.add_row(2.0 * pow(x, 6.0) >= 1.0);
-    model.add_row(model.add_variable() == 0.0);
-    model.maximize(2.0 * x - square(z - 0.5));
+    const Model model = unbounded_beside_a_settled_variable();
     Loaded_Model loaded(model);
     auto& XMI = loaded.XMI;
     optimize_until(XMI, [](const Xolner_Model_Information& record) { return record.LKITER >= 6; });
