@@ -444,6 +444,18 @@ auto in_caller_units(Xolner_Model_Information& XMI, Test test) {
     return outcome;
 }
 
+/// Whether the bounds hold, and every row by `row_holds` with the residual that GRES keeps, in the caller's units.
+template <class Row_Test>
+bool kept_residuals_hold(Xolner_Model_Information& XMI, Row_Test row_holds) {
+    return in_caller_units(XMI, [&] {
+        if (!bounds_hold_for_caller(XMI)) return false;
+        for (int row = 1; row <= XMI.LJNROW; ++row) {
+            if (!row_holds(XMI, row, XMI.GRES(row))) return false;
+        }
+        return true;
+    });
+}
+
 Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
     if (!bounds_hold_for_caller(XMI)) return Caller_Test::misses;
     bool holds = true;
@@ -473,13 +485,7 @@ bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks) {
 }
 
 bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI) {
-    return in_caller_units(XMI, [&] {
-        if (!bounds_hold_for_caller(XMI)) return false;
-        for (int row = 1; row <= XMI.LJNROW; ++row) {
-            if (!row_holds_for_caller(XMI, row, XMI.GRES(row))) return false;
-        }
-        return true;
-    });
+    return kept_residuals_hold(XMI, row_holds_for_caller);
 }
 
 bool holds_for_caller_at_limit(Xolner_Model_Information& XMI) {
@@ -493,13 +499,7 @@ bool holds_for_caller_at_limit(Xolner_Model_Information& XMI) {
 }
 
 bool kept_residuals_hold_at_limit(Xolner_Model_Information& XMI) {
-    return in_caller_units(XMI, [&] {
-        if (!bounds_hold_for_caller(XMI)) return false;
-        for (int row = 1; row <= XMI.LJNROW; ++row) {
-            if (!row_holds_at_limit(XMI, row, XMI.GRES(row))) return false;
-        }
-        return true;
-    });
+    return kept_residuals_hold(XMI, row_holds_at_limit);
 }
 
 void Xonst2(Xolner_Model_Information& XMI, int row, const Real_Vector& x) {
