@@ -198,14 +198,19 @@ void write_bound_marks(const Xolner_Model_Information& XMI, Record_Writer& file)
 // saves them again with a state that may have moved on, and they are taken only with the state that they describe. A
 // file without them, or with words of another state, is read as that of a solve in which phase 2 has not begun.
 constexpr std::string_view main_loop_words_name = "UPDT";
+// The places of the words in the record: the flag (1 or 0), the objective when phase 2 began, and the iteration count
+// and the objective of the state that they belong to.
+enum Main_Loop_Word : std::size_t { limit_without_fall_word, phase_2_objective_word, iteration_word, objective_word };
 constexpr std::int32_t main_loop_word_count = 4;
 
 void write_main_loop_words(const Xolner_Model_Information& XMI, Record_Writer& file) {
     const Main_Loop_Memory& memory = XMI.main_loop;
     if (std::isnan(memory.objective_at_phase_2_start) && !memory.limit_without_fall) return;
-    std::array<double, main_loop_word_count> words{memory.limit_without_fall ? 1.0 : 0.0,
-                                                   memory.objective_at_phase_2_start, static_cast<double>(XMI.LKITER),
-                                                   XMI.RVOBJO};
+    std::array<double, main_loop_word_count> words{};
+    words[limit_without_fall_word] = memory.limit_without_fall ? 1.0 : 0.0;
+    words[phase_2_objective_word] = memory.objective_at_phase_2_start;
+    words[iteration_word] = static_cast<double>(XMI.LKITER);
+    words[objective_word] = XMI.RVOBJO;
     write_record(file, Vector_Header{padded<4>(main_loop_words_name), main_loop_word_count});
     file.write(std::as_writable_bytes(std::span(words)));
 }
@@ -373,9 +378,9 @@ bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, st
         result != Read_Result::ok) {
         return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
     }
-    if (words[2] != static_cast<double>(XMI.LKITER) || words[3] != XMI.RVOBJO) return true;
-    XMI.main_loop.limit_without_fall = words[0] != 0.0;
-    XMI.main_loop.objective_at_phase_2_start = words[1];
+    if (words[iteration_word] != static_cast<double>(XMI.LKITER) || words[objective_word] != XMI.RVOBJO) return true;
+    XMI.main_loop.limit_without_fall = words[limit_without_fall_word] != 0.0;
+    XMI.main_loop.objective_at_phase_2_start = words[phase_2_objective_word];
     return true;
 }
 
