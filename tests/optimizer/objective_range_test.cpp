@@ -87,7 +87,9 @@ TEST(ObjectiveRange, AnObjectiveVariableOfSeveralRowsIsNotOptimalAtTheRangeOfThe
 // lies beyond the range. Where these are the fastest that a direction moves, a step is not too long for the range
 // because it carries them across it: the search goes to the row's bound in a few iterations, not by about the width
 // of the range in each. Where a quasi-Newton direction still moves y a little, the range spans the moves of y alone,
-// and so of a row on y, whose slack the direction moves as little.
+// and so of a row on y, whose slack the direction moves as little. Every one of these solves runs unscaled, as the
+// presolve turns the scaling off here, so the last optimality test allows a reduced gradient of about 3, the zero
+// tolerance times the objective's size: the row's marginal of 1 is still reported, as the optimality check asks.
 TEST(ObjectiveRange, AnObjectiveFarBeyondTheRangeIsReachedInFewIterations) {
     for (const double range : {1e5, 1e7, 1e10}) {
         for (const bool scaled : {true, false}) {
@@ -109,6 +111,7 @@ TEST(ObjectiveRange, AnObjectiveFarBeyondTheRangeIsReachedInFewIterations) {
                     EXPECT_NEAR(result[z], -1e13, 1.0);
                     EXPECT_NEAR(result[y], 2.0, 1e-6);
                     EXPECT_LT(result.iterations, 30);
+                    EXPECT_TRUE(is_optimal(model, result));
                 }
             }
         }
