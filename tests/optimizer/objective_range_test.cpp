@@ -88,8 +88,9 @@ TEST(ObjectiveRange, AnObjectiveVariableOfSeveralRowsIsNotOptimalAtTheRangeOfThe
 // because it carries them across it: the search goes to the row's bound in a few iterations, not by about the width
 // of the range in each. Where a quasi-Newton direction still moves y a little, the range spans the moves of y alone,
 // and so of a row on y, whose slack the direction moves as little. Every one of these solves runs unscaled, as the
-// presolve turns the scaling off here, so the last optimality test allows a reduced gradient of about 3, the zero
-// tolerance times the objective's size: the row's marginal of 1 is still reported, as the optimality check asks.
+// presolve turns the scaling off here, so the last optimality test allows a reduced gradient of about 3, the smallest
+// meaningful relative difference times the objective's size: the row's marginal of 1 is still reported, as the
+// optimality check asks.
 TEST(ObjectiveRange, AnObjectiveFarBeyondTheRangeIsReachedInFewIterations) {
     for (const double range : {1e5, 1e7, 1e10}) {
         for (const bool scaled : {true, false}) {
