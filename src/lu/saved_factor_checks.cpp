@@ -48,6 +48,7 @@ bool Saved_Factor_Checks::factor_vectors() {
             return fail("Group " + std::to_string(group) + " of the updates in LSTR is empty");
         }
     }
+    if (!solved_columns_start_inside(u_room)) return false;
     for (int k = 1; k <= m; ++k) {
         const int row_end = XMI.RSTR(k) + XMI.RLEN(k), column_end = XMI.CSTR(k) + XMI.CLEN(k);
         const bool starts_outside = (XMI.RLEN(k) > 0 && XMI.RSTR(k) < 1) || (XMI.CLEN(k) > 0 && XMI.CSTR(k) < 1);
@@ -68,6 +69,24 @@ bool Saved_Factor_Checks::factor_vectors() {
            word("LKUFIL", XMI.LKUFIL, 0, u_room) && word("LKUFIN", XMI.LKUFIN, 0, u_room) &&
            word("LKCOLF", XMI.LKCOLF, 0, u_room + 1) && word("LKROWF", XMI.LKROWF, 0, u_room + 1) &&
            word("LKLUF", XMI.LKLUF, 0, u_room + 1) && word("LKLUIN", XMI.LKLUIN, 0, u_room + 1);
+}
+
+/// The backward solve with U divides by the first element of the column of every step after the fixed pre-triangular
+/// part, whatever the column's length. A column that an inversion which ended early left empty still starts inside the
+/// file, where the work files put it; one that starts before or after it would be read outside BMAT.
+bool Saved_Factor_Checks::solved_columns_start_inside(Count u_room) {
+    if (!required(XMI.CNTO, m) || !elements_within(XMI.CNTO, 1, m) || !word("LKNPRE", XMI.LKNPRE, 0, m)) {
+        return false;
+    }
+    for (int step = XMI.LKNPRE + 1; step <= m; ++step) {
+        const int column = XMI.CNTO(step);
+        if (XMI.CSTR(column) < 1 || XMI.CSTR(column) > u_room) {
+            return fail("Column " + std::to_string(column) + " of U, which step " + std::to_string(step) +
+                        " solves, starts at " + std::to_string(XMI.CSTR(column)) + ", outside 1 to " +
+                        std::to_string(u_room));
+        }
+    }
+    return true;
 }
 
 }  // namespace xolner::lu

@@ -17,10 +17,15 @@
 #include <span>
 #include <system_error>
 
+#include "basis/basis_solves.hpp"
+#include "basis/factorization_driver.hpp"
+#include "model/variables.hpp"
+#include "optimizer/main_loop.hpp"
 #include "platform/record_file.hpp"
 
 #include "support/classic_problems.hpp"
 #include "support/idle_fifo.hpp"
+#include "support/loaded_model.hpp"
 #include "support/message_checks.hpp"
 #include "support/scratch_file.hpp"
 #include "support/test_model.hpp"
@@ -361,6 +366,13 @@ public:
         return value;
     }
 
+    /// The length of a vector.
+    int length(std::string_view vector) const {
+        int length = 0;
+        std::memcpy(&length, &records_.at(find(vector)).at(4), 4);
+        return length;
+    }
+
     /// Leaves a vector of at most 750 elements out of the file.
     void drop(std::string_view vector) {
         const auto header = static_cast<std::ptrdiff_t>(find(vector));
@@ -412,6 +424,15 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
     const int n = static_cast<int>(model.variables.size()), m = static_cast<int>(model.rows.size());
 
     using Records = Record_List;
+    const int u_room = Records(sound).length("IR  ");
+    const std::string beyond_u = "solves, starts at " + std::to_string(u_room + 1) + ",";
+    const auto empty_column = [](Records& records, int start) {
+        const int last_step = records.get([](auto& XMI, int v) { XMI.LJNROW = v; });
+        ASSERT_GT(last_step, records.get([](auto& XMI, int v) { XMI.LKNPRE = v; }));
+        const int column = records.get("CNTO", last_step);
+        records.set("CLEN", column, 0);
+        records.set("CSTR", column, start);
+    };
     const struct {
         const char* flaw;
         std::function<void(Records&)> spoil;
@@ -437,6 +458,9 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
              records.drop("RGLD");
          }},
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
+        // A column of U emptied at a step that the solves solve, which a resumed solve divides by first.
+        {"solves, starts at 0,", [&](Records& records) { empty_column(records, 0); }},
+        {beyond_u.c_str(), [&](Records& records) { empty_column(records, u_room + 1); }},
     };
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
     for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
@@ -640,6 +664,44 @@ TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
          }},
     };
     for (const auto& [flaw, spoil] : cases) expect_refused(model, contents_of(file.name), flaw, spoil);
+}
+
+// A factorization that the line search asks for may give up at a singular basis, and a SAVE then writes the work files
+// that it left, whose pivoted columns are empty. Such a file is sound: RESTART accepts it, and its ending rests no
+// verdict on those factors (the point is judged, as where nothing is shown unbounded). The give-up is made at the
+// unbounded ending of the model above, with x's column made singular for one factorization and then given its values
+// back.
+TEST(SaveRestart, AFileOfAFactorizationThatGaveUpIsAcceptedAndClaimsNothing) {
+    Model model;
+    const Scratch_File file("");
+    ASSERT_NO_FATAL_FAILURE(save_an_unbounded_ending(model, file));
+    Loaded_Model loaded(model);
+    auto& XMI = loaded.XMI;
+    Xolner(XMI);
+    ASSERT_EQ(XMI.LJSTAT, State::unbounded) << loaded.log().text();
+    ASSERT_TRUE(is_basic(XMI, 1)) << "x is to be basic";
+    std::vector<double> column;
+    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) column.push_back(std::exchange(XMI.JACE.write()(t), 0.0));
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LSINVN = XMI.LSONDI = true;
+    Xoinv1(XMI);
+    ASSERT_FALSE(XMI.failed()) << loaded.log().text();
+    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) {
+        XMI.JACE.write()(t) = column[static_cast<std::size_t>(t - XMI.STCL(1))];
+    }
+    XMI.LSONDI = false;
+    ASSERT_FALSE(factors_are_whole(XMI));
+    int empty_columns = 0;
+    for (int step = XMI.LKNPRE + 1; step <= XMI.LJNROW; ++step) empty_columns += XMI.CLEN(XMI.CNTO(step)) == 0 ? 1 : 0;
+    ASSERT_GE(empty_columns, 1) << "a step that the solves solve is to have an empty column";
+    Xosave(XMI);
+    ASSERT_FALSE(XMI.failed()) << loaded.log().text();
+
+    model.options_file = "RESTART\nOUTPUT\nEXIT";
+    const Result restarted = solve(model);
+    EXPECT_EQ(restarted.code, 0) << restarted.log.text();
+    EXPECT_EQ(restarted.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << restarted.log.text();
+    EXPECT_EQ(restarted.solver_status, XOI_SOLVER_TERMINATED);
 }
 
 // Two words that the endings weigh live outside the work array: the objective when phase 2 began, and whether the
