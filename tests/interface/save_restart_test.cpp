@@ -388,6 +388,8 @@ public:
         records_[header + 1].resize(records_[header + 1].size() - sizeof(double));
     }
 
+    std::span<const std::string> records() const { return records_; }
+
 private:
     std::size_t find(std::string_view vector) const {
         for (std::size_t r = 4; r < records_.size(); ++r) {
@@ -783,12 +785,17 @@ TEST(SaveRestart, AnEndingOnTheLimitWithoutItsFallIsJudgedAfterRestart) {
 // optimum lies at x = exp(-26). A solve saved after that goes on as the uninterrupted one did, with the bound moved and
 // known as moved. A file without the marks, as older builds write, is read as that of a solve that moved no bound; a
 // mark that no solve writes is refused.
-TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
+Model a_bound_moved_off_an_undefined_point() {
     Model model;
     const Formula x = model.add_variable(0.0, 1.0, 4.0);
     const Formula y = model.add_variable();
     model.add_row(x + y + 0.1 * square(y) <= 1.0);
     model.minimize(x * log(x) + 25.0 * x - y);
+    return model;
+}
+
+TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
+    const Model model = a_bound_moved_off_an_undefined_point();
     const Result plain = solve(model);
     ASSERT_EQ(plain.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
     const auto restart = [&model](const std::string& contents) {
@@ -818,6 +825,33 @@ TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
         const Result damaged = restart(records.bytes());
         EXPECT_EQ(damaged.code, XOI_ERROR_SYSTEM);
         EXPECT_TRUE(damaged.log.contains("1301")) << damaged.log.text();
+    }
+}
+
+// The marks of the moved bounds and the main loop's words are kept outside the work array, and saved and restored under
+// the names of vectors: at LOXORP 1 and more their records are traced as the vectors' are, and at 2 printed. The
+// traces change nothing in the file but the print level in the tables.
+TEST(SaveRestart, TheWordsKeptOutsideTheWorkArrayAreTracedAsTheVectorsAre) {
+    Model model = a_bound_moved_off_an_undefined_point();
+    const Scratch_File quiet_file(""), traced_file("");
+    model.save_file = quiet_file.name;
+    model.options_file = "LFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    solve(model);
+    model.save_file = traced_file.name;
+    model.options_file = "LOXORP 2\nLFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    const Result saved = solve(model);
+    const Record_List quiet(contents_of(quiet_file.name)), traced(contents_of(traced_file.name));
+    ASSERT_TRUE(traced.holds("CCC ") && traced.holds("UPDT"));
+    EXPECT_EQ(traced.get([](auto& XMI, int v) { XMI.LOXORP = v; }), 2);
+    EXPECT_TRUE(std::ranges::equal(quiet.records().subspan(4), traced.records().subspan(4)));
+    model.options_file = "RESTART\nEXIT";
+    const Result restored = solve(model);
+    for (const auto& [log, done] :
+         {std::pair{&saved.log, "saved on unit  15"}, {&restored.log, "restored from unit  15"}}) {
+        for (const std::string words : {"Vector CCC  with length", "Vector UPDT with length"}) {
+            EXPECT_TRUE(log->contains(words) && log->contains(done)) << words << "\n" << log->text();
+        }
+        EXPECT_TRUE(log->contains("CCC (    1-    2)") && log->contains("UPDT(    1-    3)")) << log->text();
     }
 }
 
