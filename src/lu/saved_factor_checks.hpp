@@ -14,7 +14,7 @@ public:
     bool factor_vectors();
 
 private:
-    bool solved_columns_start_inside(Count u_room);
+    bool solved_steps_start_inside(Count u_room);
 };
 
 }  // namespace xolner::lu

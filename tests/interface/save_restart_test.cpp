@@ -426,14 +426,25 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
     const int n = static_cast<int>(model.variables.size()), m = static_cast<int>(model.rows.size());
 
     using Records = Record_List;
-    const int u_room = Records(sound).length("IR  ");
-    const std::string beyond_u = "solves, starts at " + std::to_string(u_room + 1) + ",";
-    const auto empty_column = [](Records& records, int start) {
-        const int last_step = records.get([](auto& XMI, int v) { XMI.LJNROW = v; });
-        ASSERT_GT(last_step, records.get([](auto& XMI, int v) { XMI.LKNPRE = v; }));
-        const int column = records.get("CNTO", last_step);
-        records.set("CLEN", column, 0);
-        records.set("CSTR", column, start);
+    // The row and the column of U at the last step, emptied with a start outside the file: the solves divide by the
+    // first element of each whatever its length, and a resumed solve reaches them before it factorizes again.
+    const Records saved(sound);
+    const int u_room = saved.length("IR  ");
+    const int last_step = saved.get([](auto& XMI, int v) { XMI.LJNROW = v; });
+    ASSERT_GT(last_step, saved.get([](auto& XMI, int v) { XMI.LKNPRE = v; }));
+    const int row = saved.get("RNTO", last_step), column = saved.get("CNTO", last_step);
+    const auto starts_at = [&](const char* kind, int index, int start) {
+        return std::string(kind) + " " + std::to_string(index) + " of U, which step " + std::to_string(last_step) +
+               " solves, starts at " + std::to_string(start) + ",";
+    };
+    const std::string column_before = starts_at("Column", column, 0),
+                      column_beyond = starts_at("Column", column, u_room + 1);
+    const std::string row_before = starts_at("Row", row, 0), row_beyond = starts_at("Row", row, u_room + 1);
+    const auto emptied = [](const char* length, const char* start, int index, int value) {
+        return [=](Records& records) {
+            records.set(length, index, 0);
+            records.set(start, index, value);
+        };
     };
     const struct {
         const char* flaw;
@@ -460,9 +471,10 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
              records.drop("RGLD");
          }},
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
-        // A column of U emptied at a step that the solves solve, which a resumed solve divides by first.
-        {"solves, starts at 0,", [&](Records& records) { empty_column(records, 0); }},
-        {beyond_u.c_str(), [&](Records& records) { empty_column(records, u_room + 1); }},
+        {column_before.c_str(), emptied("CLEN", "CSTR", column, 0)},
+        {column_beyond.c_str(), emptied("CLEN", "CSTR", column, u_room + 1)},
+        {row_before.c_str(), emptied("RLEN", "RSTR", row, 0)},
+        {row_beyond.c_str(), emptied("RLEN", "RSTR", row, u_room + 1)},
     };
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
     for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
