@@ -246,8 +246,11 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
         const int number = XMI.stack[position].Stack_Vector;
         if (!belongs_to_control_program(XMI, number)) Xorsav(XMI, file, number);
     }
+    if (XMI.failed()) return;
     write_bound_marks(XMI, file);
+    if (XMI.failed()) return;
     write_main_loop_words(XMI, file);
+    if (XMI.failed()) return;
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
 
@@ -364,7 +367,7 @@ bool read_elements(Xolner_Model_Information& XMI, Record_Reader& file, Any_Vecto
 }
 
 /// Reads the marks of the moved bounds, which must be one for each structural column. Returns false after a system
-/// error.
+/// error or a callback error in the trace.
 bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
     const auto fail = [&XMI](int error, int element) {
         to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
@@ -387,10 +390,10 @@ bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::i
         examined[j] = static_cast<unsigned char>(marks[j - 1]);
     }
     trace_restored_words(XMI, XMI.CCC, std::span<const std::int32_t>(marks));
-    return true;
+    return !XMI.failed();
 }
 
-/// Reads the main loop's two words. Returns false after a system error.
+/// Reads the main loop's two words. Returns false after a system error or a callback error in the trace.
 bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
     const auto fail = [&XMI](int error) {
         to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
@@ -405,6 +408,7 @@ bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, st
         return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
     }
     trace_restored_words(XMI, XMI.UPDT, std::span<const double>(words));
+    if (XMI.failed()) return false;
     if (words[iteration_word] != static_cast<double>(XMI.LKITER) || words[objective_word] != XMI.RVOBJO) return true;
     XMI.main_loop.limit_without_fall = words[limit_without_fall_word] != 0.0;
     XMI.main_loop.objective_at_phase_2_start = words[phase_2_objective_word];
