@@ -423,23 +423,26 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
     model.options_file = "LFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
     solve(model);
     const std::string sound = contents_of(file.name);
+    model.options_file = "LFITER 2\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    solve(model);
+    const std::string sooner = contents_of(file.name);
     const int n = static_cast<int>(model.variables.size()), m = static_cast<int>(model.rows.size());
 
     using Records = Record_List;
-    // The row and the column of U at the last step, emptied with a start outside the file: the solves divide by the
-    // first element of each whatever its length, and a resumed solve reaches them before it factorizes again.
-    const Records saved(sound);
-    const int u_room = saved.length("IR  ");
+    // The column and the row of U at the last step, emptied with a start outside the file: the solves divide by the
+    // first element of each whatever its length, and a resumed solve reaches them before it factorizes again (the row,
+    // in the file saved sooner, in its scan for small pivots).
+    const Records saved(sound), saved_sooner(sooner);
     const int last_step = saved.get([](auto& XMI, int v) { XMI.LJNROW = v; });
     ASSERT_GT(last_step, saved.get([](auto& XMI, int v) { XMI.LKNPRE = v; }));
-    const int row = saved.get("RNTO", last_step), column = saved.get("CNTO", last_step);
+    const int u_room = saved.length("IR  "), column = saved.get("CNTO", last_step);
+    const int u_room_sooner = saved_sooner.length("IR  "), row = saved_sooner.get("RNTO", last_step);
     const auto starts_at = [&](const char* kind, int index, int start) {
         return std::string(kind) + " " + std::to_string(index) + " of U, which step " + std::to_string(last_step) +
                " solves, starts at " + std::to_string(start) + ",";
     };
     const std::string column_before = starts_at("Column", column, 0),
                       column_beyond = starts_at("Column", column, u_room + 1);
-    const std::string row_before = starts_at("Row", row, 0), row_beyond = starts_at("Row", row, u_room + 1);
     const auto emptied = [](const char* length, const char* start, int index, int value) {
         return [=](Records& records) {
             records.set(length, index, 0);
@@ -473,11 +476,12 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
         {column_before.c_str(), emptied("CLEN", "CSTR", column, 0)},
         {column_beyond.c_str(), emptied("CLEN", "CSTR", column, u_room + 1)},
-        {row_before.c_str(), emptied("RLEN", "RSTR", row, 0)},
-        {row_beyond.c_str(), emptied("RLEN", "RSTR", row, u_room + 1)},
     };
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
     for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
+    for (const int start : {0, u_room_sooner + 1}) {
+        expect_refused(model, sooner, starts_at("Row", row, start).c_str(), emptied("RLEN", "RSTR", row, start));
+    }
 }
 
 /// Saves a solve stopped after this many iterations.
