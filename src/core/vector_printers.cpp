@@ -200,6 +200,14 @@ void Xopvkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> ele
     print_whole(XMI, printer, number, elements);
 }
 
+void print_kept_elements(Xolner_Model_Information& XMI, int number, View<const double> elements) {
+    print_range(XMI, number, elements, 1, elements.length());
+}
+
+void print_kept_elements(Xolner_Model_Information& XMI, int number, View<const int> elements) {
+    print_range(XMI, number, elements, 1, elements.length());
+}
+
 void Xopsrl(Xolner_Model_Information& XMI, int number, View<const double> elements, int count) {
     constexpr Printer printer{
         .name = "Xopsrl", .type = Item_Type::Real, .bad_number = 1414, .bad_type = 1416, .bad_length = 1415};

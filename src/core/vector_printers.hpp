@@ -33,6 +33,11 @@ void Xoppkl(Xolner_Model_Information& XMI, int number, View<const Text_Item> ele
 void Xopvrip(Xolner_Model_Information& XMI, int number, View<const double> elements, View<const int> indices, int start,
              int count);
 
+// Prints elements that the solve keeps outside the work array, whole, under the name of vector `number`, which is not
+// defined: as the whole-vector printers print a vector's own.
+void print_kept_elements(Xolner_Model_Information& XMI, int number, View<const double> elements);
+void print_kept_elements(Xolner_Model_Information& XMI, int number, View<const int> elements);
+
 // The usual case: a vector under its own name.
 
 inline void Xopvrl(Xolner_Model_Information& XMI, const Readable_Vector<double>& vector) {

@@ -13,6 +13,7 @@
 
 #include "basis/saved_basis_checks.hpp"
 #include "control/option_readers.hpp"
+#include "core/vector_printers.hpp"
 #include "core/vector_services.hpp"
 #include "core/vector_stack.hpp"
 #include "lu/saved_factor_checks.hpp"
@@ -163,6 +164,28 @@ void Xorsav(Xolner_Model_Information& XMI, Record_Writer& file, int number) {
     if (XMI.LOXORP >= 2) print_contents(XMI, vector);
 }
 
+// The words that the solve keeps outside the work array are written and read under the names of vectors, and traced
+// as the vectors are.
+template <class T>
+void trace_saved_words(Xolner_Model_Information& XMI, const Any_Vector& named, std::span<const T> words) {
+    const int length = static_cast<int>(words.size());
+    if (XMI.LOXORP >= 1) {
+        to_document(XMI, Spacing::line, "Vector ", named.name(), " with length", I(8, length), " is saved on unit",
+                    I(4, XMI.Save_Unit));
+    }
+    if (XMI.LOXORP >= 2) print_kept_elements(XMI, named.number(), View<const T>(words.data(), length));
+}
+
+template <class T>
+void trace_restored_words(Xolner_Model_Information& XMI, const Any_Vector& named, std::span<const T> words) {
+    const int length = static_cast<int>(words.size());
+    if (XMI.LOXORP >= 1) {
+        to_document(XMI, Spacing::line, "Vector ", named.name(), " with length", I(7, length), " is restored from unit",
+                    I(4, XMI.Save_Unit));
+    }
+    if (XMI.LOXORP >= 2) print_kept_elements(XMI, named.number(), View<const T>(words.data(), length));
+}
+
 bool belongs_to_control_program(const Xolner_Model_Information& XMI, int number) {
     return number == XMI.CODE.number() || number == XMI.PCHR.number() || number == XMI.PINT.number() ||
            number == XMI.PLOG.number() || number == XMI.PRL.number();
@@ -180,13 +203,14 @@ std::span<std::byte> marks_record(std::vector<std::int32_t>& marks, std::size_t 
         std::span(marks).subspan(done, std::min<std::size_t>(elements_per_record, marks.size() - done)));
 }
 
-void write_bound_marks(const Xolner_Model_Information& XMI, Record_Writer& file) {
+void write_bound_marks(Xolner_Model_Information& XMI, Record_Writer& file) {
     const std::vector<unsigned char>& examined = XMI.model.examined_bounds;
     if (std::all_of(examined.begin(), examined.end(), [](unsigned char mark) { return mark == 0; })) return;
     std::vector<std::int32_t> marks(static_cast<std::size_t>(XMI.LJNSTR), 0);
     for (std::size_t j = 1; j < examined.size() && j <= marks.size(); ++j) marks[j - 1] = examined[j];
     write_record(file, Vector_Header{padded<4>(bound_marks_name), XMI.LJNSTR});
     for (std::size_t done = 0; done < marks.size(); done += elements_per_record) file.write(marks_record(marks, done));
+    trace_saved_words(XMI, XMI.CCC, std::span<const std::int32_t>(marks));
 }
 
 // Two words of the main loop's memory, which lies outside the work array, decide endings that RESTART reports again or
@@ -203,7 +227,7 @@ constexpr std::string_view main_loop_words_name = "UPDT";
 enum Main_Loop_Word : std::size_t { limit_without_fall_word, phase_2_objective_word, iteration_word, objective_word };
 constexpr std::int32_t main_loop_word_count = 4;
 
-void write_main_loop_words(const Xolner_Model_Information& XMI, Record_Writer& file) {
+void write_main_loop_words(Xolner_Model_Information& XMI, Record_Writer& file) {
     const Main_Loop_Memory& memory = XMI.main_loop;
     if (std::isnan(memory.objective_at_phase_2_start) && !memory.limit_without_fall) return;
     std::array<double, main_loop_word_count> words{};
@@ -213,6 +237,7 @@ void write_main_loop_words(const Xolner_Model_Information& XMI, Record_Writer& f
     words[objective_word] = XMI.RVOBJO;
     write_record(file, Vector_Header{padded<4>(main_loop_words_name), main_loop_word_count});
     file.write(std::as_writable_bytes(std::span(words)));
+    trace_saved_words(XMI, XMI.UPDT, std::span<const double>(words));
 }
 
 void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
@@ -221,8 +246,11 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
         const int number = XMI.stack[position].Stack_Vector;
         if (!belongs_to_control_program(XMI, number)) Xorsav(XMI, file, number);
     }
+    if (XMI.failed()) return;
     write_bound_marks(XMI, file);
+    if (XMI.failed()) return;
     write_main_loop_words(XMI, file);
+    if (XMI.failed()) return;
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
 
@@ -339,7 +367,7 @@ bool read_elements(Xolner_Model_Information& XMI, Record_Reader& file, Any_Vecto
 }
 
 /// Reads the marks of the moved bounds, which must be one for each structural column. Returns false after a system
-/// error.
+/// error or a callback error in the trace.
 bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
     const auto fail = [&XMI](int error, int element) {
         to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
@@ -361,10 +389,11 @@ bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::i
         if (marks[j - 1] < 0 || marks[j - 1] > largest_bound_mark) return fail(file_error, static_cast<int>(j));
         examined[j] = static_cast<unsigned char>(marks[j - 1]);
     }
-    return true;
+    trace_restored_words(XMI, XMI.CCC, std::span<const std::int32_t>(marks));
+    return !XMI.failed();
 }
 
-/// Reads the main loop's two words. Returns false after a system error.
+/// Reads the main loop's two words. Returns false after a system error or a callback error in the trace.
 bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
     const auto fail = [&XMI](int error) {
         to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
@@ -378,6 +407,8 @@ bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, st
         result != Read_Result::ok) {
         return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
     }
+    trace_restored_words(XMI, XMI.UPDT, std::span<const double>(words));
+    if (XMI.failed()) return false;
     if (words[iteration_word] != static_cast<double>(XMI.LKITER) || words[objective_word] != XMI.RVOBJO) return true;
     XMI.main_loop.limit_without_fall = words[limit_without_fall_word] != 0.0;
     XMI.main_loop.objective_at_phase_2_start = words[phase_2_objective_word];

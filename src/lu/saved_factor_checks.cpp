@@ -48,6 +48,7 @@ bool Saved_Factor_Checks::factor_vectors() {
             return fail("Group " + std::to_string(group) + " of the updates in LSTR is empty");
         }
     }
+    if (!solved_steps_start_inside(u_room)) return false;
     for (int k = 1; k <= m; ++k) {
         const int row_end = XMI.RSTR(k) + XMI.RLEN(k), column_end = XMI.CSTR(k) + XMI.CLEN(k);
         const bool starts_outside = (XMI.RLEN(k) > 0 && XMI.RSTR(k) < 1) || (XMI.CLEN(k) > 0 && XMI.CSTR(k) < 1);
@@ -68,6 +69,30 @@ bool Saved_Factor_Checks::factor_vectors() {
            word("LKUFIL", XMI.LKUFIL, 0, u_room) && word("LKUFIN", XMI.LKUFIN, 0, u_room) &&
            word("LKCOLF", XMI.LKCOLF, 0, u_room + 1) && word("LKROWF", XMI.LKROWF, 0, u_room + 1) &&
            word("LKLUF", XMI.LKLUF, 0, u_room + 1) && word("LKLUIN", XMI.LKLUIN, 0, u_room + 1);
+}
+
+/// The solves with U divide by the first element of a step's column or row, whatever its length: the backward solve by
+/// that of the column of every step after the fixed pre-triangular part, the transposed solve and the scan for small
+/// pivots by that of the row of every step. A row or column that an inversion which ended early left empty still starts
+/// inside the file, where the work files put it; one that starts before or after it would be read outside AMAT or BMAT.
+bool Saved_Factor_Checks::solved_steps_start_inside(Count u_room) {
+    if (!required(XMI.CNTO, m) || !elements_within(XMI.CNTO, 1, m) || !required(XMI.RNTO, m) ||
+        !elements_within(XMI.RNTO, 1, m) || !word("LKNPRE", XMI.LKNPRE, 0, m)) {
+        return false;
+    }
+    const auto outside = [u_room](int start) { return start < 1 || start > u_room; };
+    const auto named = [u_room](const char* kind, int index, int step, int start) {
+        return std::string(kind) + " " + std::to_string(index) + " of U, which step " + std::to_string(step) +
+               " solves, starts at " + std::to_string(start) + ", outside 1 to " + std::to_string(u_room);
+    };
+    for (int step = 1; step <= m; ++step) {
+        const int row = XMI.RNTO(step), column = XMI.CNTO(step);
+        if (outside(XMI.RSTR(row))) return fail(named("Row", row, step, XMI.RSTR(row)));
+        if (step > XMI.LKNPRE && outside(XMI.CSTR(column))) {
+            return fail(named("Column", column, step, XMI.CSTR(column)));
+        }
+    }
+    return true;
 }
 
 }  // namespace xolner::lu

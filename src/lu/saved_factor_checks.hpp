@@ -12,6 +12,9 @@ public:
 
     bool bump_vectors();
     bool factor_vectors();
+
+private:
+    bool solved_steps_start_inside(Count u_room);
 };
 
 }  // namespace xolner::lu

@@ -17,10 +17,15 @@
 #include <span>
 #include <system_error>
 
+#include "basis/basis_solves.hpp"
+#include "basis/factorization_driver.hpp"
+#include "model/variables.hpp"
+#include "optimizer/main_loop.hpp"
 #include "platform/record_file.hpp"
 
 #include "support/classic_problems.hpp"
 #include "support/idle_fifo.hpp"
+#include "support/loaded_model.hpp"
 #include "support/message_checks.hpp"
 #include "support/scratch_file.hpp"
 #include "support/test_model.hpp"
@@ -361,6 +366,13 @@ public:
         return value;
     }
 
+    /// The length of a vector.
+    int length(std::string_view vector) const {
+        int length = 0;
+        std::memcpy(&length, &records_.at(find(vector)).at(4), 4);
+        return length;
+    }
+
     /// Leaves a vector of at most 750 elements out of the file.
     void drop(std::string_view vector) {
         const auto header = static_cast<std::ptrdiff_t>(find(vector));
@@ -375,6 +387,8 @@ public:
         put(records_[header], 2, length - 1);
         records_[header + 1].resize(records_[header + 1].size() - sizeof(double));
     }
+
+    std::span<const std::string> records() const { return records_; }
 
 private:
     std::size_t find(std::string_view vector) const {
@@ -409,9 +423,32 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
     model.options_file = "LFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
     solve(model);
     const std::string sound = contents_of(file.name);
+    model.options_file = "LFITER 2\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    solve(model);
+    const std::string sooner = contents_of(file.name);
     const int n = static_cast<int>(model.variables.size()), m = static_cast<int>(model.rows.size());
 
     using Records = Record_List;
+    // The column and the row of U at the last step, emptied with a start outside the file: the solves divide by the
+    // first element of each whatever its length, and a resumed solve reaches them before it factorizes again (the row,
+    // in the file saved sooner, in its scan for small pivots).
+    const Records saved(sound), saved_sooner(sooner);
+    const int last_step = saved.get([](auto& XMI, int v) { XMI.LJNROW = v; });
+    ASSERT_GT(last_step, saved.get([](auto& XMI, int v) { XMI.LKNPRE = v; }));
+    const int u_room = saved.length("IR  "), column = saved.get("CNTO", last_step);
+    const int u_room_sooner = saved_sooner.length("IR  "), row = saved_sooner.get("RNTO", last_step);
+    const auto starts_at = [&](const char* kind, int index, int start) {
+        return std::string(kind) + " " + std::to_string(index) + " of U, which step " + std::to_string(last_step) +
+               " solves, starts at " + std::to_string(start) + ",";
+    };
+    const std::string column_before = starts_at("Column", column, 0),
+                      column_beyond = starts_at("Column", column, u_room + 1);
+    const auto emptied = [](const char* length, const char* start, int index, int value) {
+        return [=](Records& records) {
+            records.set(length, index, 0);
+            records.set(start, index, value);
+        };
+    };
     const struct {
         const char* flaw;
         std::function<void(Records&)> spoil;
@@ -437,9 +474,14 @@ TEST(SaveRestart, AFileWhoseContentsLeadOutsideTheModelIsRefused) {
              records.drop("RGLD");
          }},
         {"XMAX has", [](Records& records) { records.shorten("XMAX"); }},
+        {column_before.c_str(), emptied("CLEN", "CSTR", column, 0)},
+        {column_beyond.c_str(), emptied("CLEN", "CSTR", column, u_room + 1)},
     };
     model.options_file = "RESTART\nSET LFITER 100\nOPTIMIZE\nOUTPUT\nEXIT";
     for (const auto& [flaw, spoil] : cases) expect_refused(model, sound, flaw, spoil);
+    for (const int start : {0, u_room_sooner + 1}) {
+        expect_refused(model, sooner, starts_at("Row", row, start).c_str(), emptied("RLEN", "RSTR", row, start));
+    }
 }
 
 /// Saves a solve stopped after this many iterations.
@@ -642,6 +684,44 @@ TEST(SaveRestart, AFileWhoseFactorLeadsPastItsElementsInUseIsRefused) {
     for (const auto& [flaw, spoil] : cases) expect_refused(model, contents_of(file.name), flaw, spoil);
 }
 
+// A factorization that the line search asks for may give up at a singular basis, and a SAVE then writes the work files
+// that it left, whose pivoted columns are empty. Such a file is sound: RESTART accepts it, and its ending rests no
+// verdict on those factors (the point is judged, as where nothing is shown unbounded). The give-up is made at the
+// unbounded ending of the model above, with x's column made singular for one factorization and then given its values
+// back.
+TEST(SaveRestart, AFileOfAFactorizationThatGaveUpIsAcceptedAndClaimsNothing) {
+    Model model;
+    const Scratch_File file("");
+    ASSERT_NO_FATAL_FAILURE(save_an_unbounded_ending(model, file));
+    Loaded_Model loaded(model);
+    auto& XMI = loaded.XMI;
+    Xolner(XMI);
+    ASSERT_EQ(XMI.LJSTAT, State::unbounded) << loaded.log().text();
+    ASSERT_TRUE(is_basic(XMI, 1)) << "x is to be basic";
+    std::vector<double> column;
+    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) column.push_back(std::exchange(XMI.JACE.write()(t), 0.0));
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LSINVN = XMI.LSONDI = true;
+    Xoinv1(XMI);
+    ASSERT_FALSE(XMI.failed()) << loaded.log().text();
+    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) {
+        XMI.JACE.write()(t) = column[static_cast<std::size_t>(t - XMI.STCL(1))];
+    }
+    XMI.LSONDI = false;
+    ASSERT_FALSE(factors_are_whole(XMI));
+    int empty_columns = 0;
+    for (int step = XMI.LKNPRE + 1; step <= XMI.LJNROW; ++step) empty_columns += XMI.CLEN(XMI.CNTO(step)) == 0 ? 1 : 0;
+    ASSERT_GE(empty_columns, 1) << "a step that the solves solve is to have an empty column";
+    Xosave(XMI);
+    ASSERT_FALSE(XMI.failed()) << loaded.log().text();
+
+    model.options_file = "RESTART\nOUTPUT\nEXIT";
+    const Result restarted = solve(model);
+    EXPECT_EQ(restarted.code, 0) << restarted.log.text();
+    EXPECT_EQ(restarted.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << restarted.log.text();
+    EXPECT_EQ(restarted.solver_status, XOI_SOLVER_TERMINATED);
+}
+
 // Two words that the endings weigh live outside the work array: the objective when phase 2 began, and whether the
 // last line search reached the limit without the fall that its slope promised. The file keeps them, so that RESTART in
 // a new solve judges and resumes as the solve that saved them would; a file without them, as older builds write, is
@@ -721,12 +801,17 @@ TEST(SaveRestart, AnEndingOnTheLimitWithoutItsFallIsJudgedAfterRestart) {
 // optimum lies at x = exp(-26). A solve saved after that goes on as the uninterrupted one did, with the bound moved and
 // known as moved. A file without the marks, as older builds write, is read as that of a solve that moved no bound; a
 // mark that no solve writes is refused.
-TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
+Model a_bound_moved_off_an_undefined_point() {
     Model model;
     const Formula x = model.add_variable(0.0, 1.0, 4.0);
     const Formula y = model.add_variable();
     model.add_row(x + y + 0.1 * square(y) <= 1.0);
     model.minimize(x * log(x) + 25.0 * x - y);
+    return model;
+}
+
+TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
+    const Model model = a_bound_moved_off_an_undefined_point();
     const Result plain = solve(model);
     ASSERT_EQ(plain.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
     const auto restart = [&model](const std::string& contents) {
@@ -756,6 +841,33 @@ TEST(SaveRestart, ABoundMovedOffAnUndefinedPointStaysMovedAndKnownAsSuch) {
         const Result damaged = restart(records.bytes());
         EXPECT_EQ(damaged.code, XOI_ERROR_SYSTEM);
         EXPECT_TRUE(damaged.log.contains("1301")) << damaged.log.text();
+    }
+}
+
+// The marks of the moved bounds and the main loop's words are kept outside the work array, and saved and restored under
+// the names of vectors: at LOXORP 1 and more their records are traced as the vectors' are, and at 2 printed. The
+// traces change nothing in the file but the print level in the tables.
+TEST(SaveRestart, TheWordsKeptOutsideTheWorkArrayAreTracedAsTheVectorsAre) {
+    Model model = a_bound_moved_off_an_undefined_point();
+    const Scratch_File quiet_file(""), traced_file("");
+    model.save_file = quiet_file.name;
+    model.options_file = "LFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    solve(model);
+    model.save_file = traced_file.name;
+    model.options_file = "LOXORP 2\nLFITER 6\nINPUT\nOPTIMIZE\nSAVE\nEXIT";
+    const Result saved = solve(model);
+    const Record_List quiet(contents_of(quiet_file.name)), traced(contents_of(traced_file.name));
+    ASSERT_TRUE(traced.holds("CCC ") && traced.holds("UPDT"));
+    EXPECT_EQ(traced.get([](auto& XMI, int v) { XMI.LOXORP = v; }), 2);
+    EXPECT_TRUE(std::ranges::equal(quiet.records().subspan(4), traced.records().subspan(4)));
+    model.options_file = "RESTART\nEXIT";
+    const Result restored = solve(model);
+    for (const auto& [log, done] :
+         {std::pair{&saved.log, "saved on unit  15"}, {&restored.log, "restored from unit  15"}}) {
+        for (const std::string words : {"Vector CCC  with length", "Vector UPDT with length"}) {
+            EXPECT_TRUE(log->contains(words) && log->contains(done)) << words << "\n" << log->text();
+        }
+        EXPECT_TRUE(log->contains("CCC (    1-    2)") && log->contains("UPDT(    1-    3)")) << log->text();
     }
 }
 
