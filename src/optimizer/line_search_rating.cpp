@@ -110,6 +110,11 @@ void rate_good_search(Xolner_Model_Information& XMI) {
 }
 
 /// A multiplier so large that the smallest residual swamps the objective tolerance: its row's slack should be basic.
+/// Where it is basic already, it takes its row's residual as it is, and there is nothing to bring in: asking for it
+/// would leave the basis as it stands, and the credit to the count of slow iterations would then stand for nothing.
+/// In phase 1 the multiplier of a relaxed row is a whole unit of the sum, and a basic slack that holds a residual at
+/// the rounding of its row's terms trips the test after every bad search; the credit would keep the count of steps
+/// that change that sum by a rounding unit from ever ending the search.
 void look_for_very_large_dual(Xolner_Model_Information& XMI) {
     double largest = 0.0;
     int row = 0;
@@ -119,7 +124,8 @@ void look_for_very_large_dual(Xolner_Model_Information& XMI) {
             row = i;
         }
     }
-    if (largest * XMI.RTNEW > 100.0 * XMI.RTOBJT) {
+    const bool swamps = largest * XMI.RTNEW > 100.0 * XMI.RTOBJT;
+    if (swamps && !is_basic(XMI, XMI.LJNSTR + row)) {
         XMI.LJCOLI = XMI.LJNSTR + row;
         XMI.LJCLCR = 0;
         XMI.LBINVR = Reason::enter_column;
@@ -129,6 +135,9 @@ void look_for_very_large_dual(Xolner_Model_Information& XMI) {
             to_document(XMI, Spacing::line, "Very Large Dual. The Dual in row", row, " ( = slack", XMI.LJCOLI, ") is",
                         largest);
         }
+    } else if (swamps && XMI.LOXLNR > 0) {
+        to_document(XMI, Spacing::line, "Very Large Dual. The Dual in row", row, " is", largest,
+                    ", but its slack is basic.");
     } else if (XMI.LOXLNR > 0) {
         to_document(XMI, Spacing::line, "Checking for Very Large Dual. Umax=", largest, " is OK.");
     }
