@@ -559,8 +559,8 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
 // the optimum the tightening cannot hold the row, and the row is relaxed: its slack, basic, keeps the residual that no
 // step of z can remove, and each step of the search for a feasible point changes the sum of infeasibilities by a
 // rounding unit. The multiplier of that row is a whole unit of the sum, so the test for a very large multiplier fires
-// after every bad search; its slack is basic already, and the test must then neither ask for it nor count the search
-// as progress, or the count of insignificant changes never ends the search.
+// after every bad search; its slack is basic already, so the request changes nothing, and the search must not be
+// counted as progress, or the count of insignificant changes never ends the search.
 TEST(MainLoop, ARelaxedRowWhoseSlackHoldsItsRoundingEndsTheSearchForAFeasiblePoint) {
     struct Case {
         double beyond;  // the right-hand side is -(1e14 + beyond)
