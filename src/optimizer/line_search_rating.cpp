@@ -110,6 +110,11 @@ void rate_good_search(Xolner_Model_Information& XMI) {
 }
 
 /// A multiplier so large that the smallest residual swamps the objective tolerance: its row's slack should be basic.
+/// The request counts the search as a change rather than as slow progress, since a slack that enters gives the next
+/// search a new basis. A slack that is basic already cannot enter: the factorization driver then gives the request up
+/// and refactorizes, and the search is not credited. In phase 1 the multiplier of a relaxed row is a whole unit of
+/// the sum, and a basic slack that holds a residual at the rounding of its row's terms trips the test after every bad
+/// search; were each credited, steps that change the sum by a rounding unit would never end the search.
 void look_for_very_large_dual(Xolner_Model_Information& XMI) {
     double largest = 0.0;
     int row = 0;
@@ -124,7 +129,7 @@ void look_for_very_large_dual(Xolner_Model_Information& XMI) {
         XMI.LJCLCR = 0;
         XMI.LBINVR = Reason::enter_column;
         XMI.LSDOTI = false;
-        XMI.LKNICR = std::max(XMI.LKNICR - 1, 0);
+        if (!is_basic(XMI, XMI.LJCOLI)) XMI.LKNICR = std::max(XMI.LKNICR - 1, 0);
         if (XMI.LOXLNR > 0) {
             to_document(XMI, Spacing::line, "Very Large Dual. The Dual in row", row, " ( = slack", XMI.LJCOLI, ") is",
                         largest);

@@ -555,6 +555,47 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
     }
 }
 
+// The row's terms are of size 1e14, and scaled, their rounding is several times the floor of the Newton tolerance. At
+// the optimum the tightening cannot hold the row, and the row is relaxed: its slack, basic, keeps the residual that no
+// step of z can remove, and each step of the search for a feasible point changes the sum of infeasibilities by a
+// rounding unit. The multiplier of that row is a whole unit of the sum, so the test for a very large multiplier fires
+// after every bad search; its slack is basic already, so the request changes nothing, and the search must not be
+// counted as progress, or the count of insignificant changes never ends the search.
+TEST(MainLoop, ARelaxedRowWhoseSlackHoldsItsRoundingEndsTheSearchForAFeasiblePoint) {
+    struct Case {
+        double beyond;  // the right-hand side is -(1e14 + beyond)
+        double y_start;
+    };
+    for (const Case c : {Case{2.0, 0.5}, Case{1e4, -0.7}}) {
+        for (const int step_rule : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "1e14 + " << c.beyond << ", y from " << c.y_start << ", LMMXSF " << step_rule);
+            const double target = -(1e14 + c.beyond);
+            Model model;
+            model.options = {
+                {"LSPRET", false}, {"LSPOST", false}, {"LMMXSF", step_rule}, {"LFITER", 400}, {"RTMAXV", 1e20}};
+            const Formula z = model.add_variable();
+            const Formula v = model.add_variable(1.0, 1.0, 1.0);
+            const Formula y = model.add_variable(-1.0, c.y_start, 1.0);
+            const Formula w = model.add_variable(0.0, 0.0, 1.0);
+            const Formula row = z + square(1e-30 * z) + square(v) + w;
+            model.add_row(row == target);
+            model.minimize(z + square(y) + square(w - 0.3));
+            const Result result = solve(model);
+            EXPECT_EQ(result.code, 0);
+            EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT) << result.log.text();
+            EXPECT_TRUE(result.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE ||
+                        result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE)
+                << result.model_status;
+            EXPECT_LT(result.iterations, 100);
+            // The point is the optimum, with the row at its limit to the rounding of its terms (a unit is 1/64).
+            EXPECT_NEAR(result[y], 0.0, 1e-6);
+            EXPECT_NEAR(result[w], 0.8, 1e-6);
+            EXPECT_LE(std::abs(result[row] - target), 0.0625);
+        }
+    }
+}
+
 // The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
 // reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
 // search must go on to the optimum from there.
