@@ -458,7 +458,7 @@ struct Limit_Miss {
 /// that the optimizer keeps belongs to the start of the last step, and a row that levels off may have had a large
 /// derivative there. They are evaluated in one series of calls of FDEval, into JACR alone, so that the Jacobian, its
 /// limits and its statistics are left as they were; an error is not counted, and a row whose derivatives cannot be
-/// evaluated, or are not finite, has no allowance.
+/// evaluated, are not finite, or reach the limit that the optimizer holds its derivatives to, has no allowance.
 bool misses_within_rounding_of_nonlinear_terms(Xolner_Model_Information& XMI, const std::vector<Limit_Miss>& misses) {
     for (const Limit_Miss& miss : misses) {
         if (XMI.FUNC(miss.row) == 0) return false;
@@ -480,19 +480,20 @@ bool misses_within_rounding_of_nonlinear_terms(Xolner_Model_Information& XMI, co
     for (const Limit_Miss& miss : misses) {
         const Nonlinear_Entries entries = Xojcol(XMI, miss.row);
         for (int p = entries.first; p <= entries.last; ++p) XMI.JACR(XMI.RCNU(p)) = 0.0;
+        add_to_counter(XMI.FDEval_Drv_Calls, 1);
         calls.derivatives(miss.row, entries.count);
         if (XMI.failed()) return false;
-        add_to_counter(XMI.FDEval_Drv_Calls, 1);
         if (calls.error_count != 0) break;
         calls.new_point = false;
 
         // The terms of the residual are FDEval's in the caller's units divided by the row's scale factor.
         const double row_scale = XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + miss.row) : 1.0;
+        const double limit = largest_derivative(XMI, miss.row);
         double largest = 0.0;
         for (int p = entries.first; p <= entries.last; ++p) {
             const int column = XMI.RCNU(p);
             const double term = std::abs(XMI.JACR(column) * x(column)) / row_scale;
-            if (!std::isfinite(term)) {
+            if (!std::isfinite(term) || !(std::abs(XMI.JACR(column)) < limit)) {
                 largest = 0.0;
                 break;
             }

@@ -745,14 +745,14 @@ TEST(MainLoop, ARowThatMissesAtTheLimitByTheRoundingOfItsTermsLeavesTheModelUnbo
 }
 
 // The derivatives that measure the terms of the sqrt row at the limit, the last that the solve asks for, cannot be had:
-// FDEval reports an error, or returns NaN or an infinite one. Nothing is counted against the limit on errors, and the
-// ending is what the terms known without derivatives say: the row misses, and the point is not known to satisfy the
-// model. With the derivatives as they are, the model is unbounded.
+// FDEval reports an error, or returns NaN, an infinite one, or one beyond RTMAXJ, which the optimizer refuses. Nothing
+// is counted against the limit on errors, and the ending is what the terms known without derivatives say: the row
+// misses, and the point is not known to satisfy the model. With the derivatives as they are, the model is unbounded.
 TEST(MainLoop, DerivativesThatFailAtTheLimitLeaveTheVerdictOfTheKnownTerms) {
-    enum class Spoil { nothing, error, nan, infinity };
+    enum class Spoil { nothing, error, nan, infinity, too_large };
     for (const bool hessian : {false, true}) {
         int derivative_calls = 0;
-        for (const Spoil spoil : {Spoil::nothing, Spoil::error, Spoil::nan, Spoil::infinity}) {
+        for (const Spoil spoil : {Spoil::nothing, Spoil::error, Spoil::nan, Spoil::infinity, Spoil::too_large}) {
             SCOPED_TRACE(testing::Message()
                          << "spoilt " << static_cast<int>(spoil) << (hessian ? ", second derivatives" : ""));
             Model model;
@@ -768,6 +768,7 @@ TEST(MainLoop, DerivativesThatFailAtTheLimitLeaveTheVerdictOfTheKnownTerms) {
                 if (spoil == Spoil::error) ++call.error_count;
                 if (spoil == Spoil::nan) call.jacobian[1] = std::numeric_limits<double>::quiet_NaN();
                 if (spoil == Spoil::infinity) call.jacobian[0] = infinity;
+                if (spoil == Spoil::too_large) call.jacobian[0] = -1e15;
             };
             const Result result = solve(model);
             if (spoil == Spoil::nothing) derivative_calls = calls;
