@@ -450,6 +450,23 @@ struct Limit_Miss {
     double miss;
 };
 
+/// The largest term of a row's nonlinear part at the point `x`, in the solver's units, from the derivatives that JACR
+/// holds in the caller's: each times its variable, divided by the row's scale factor. 0 where a derivative is not
+/// finite or reaches the limit that the optimizer holds the row's derivatives to.
+double largest_nonlinear_term(const Xolner_Model_Information& XMI, int row, const Nonlinear_Entries& entries,
+                              const Real_Vector& x) {
+    const double row_scale = XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + row) : 1.0;
+    const double limit = largest_derivative(XMI, row);
+    double largest = 0.0;
+    for (int p = entries.first; p <= entries.last; ++p) {
+        const int column = XMI.RCNU(p);
+        const double term = std::abs(XMI.JACR(column) * x(column)) / row_scale;
+        if (!std::isfinite(term) || !(std::abs(XMI.JACR(column)) < limit)) return 0.0;
+        largest = std::max(largest, term);
+    }
+    return largest;
+}
+
 /// Whether each row of `misses` misses by no more than the rounding of its largest nonlinear term at the point, which
 /// is measured as a derivative times its variable: the change of the row's value over a rounding unit of the variable,
 /// for the point can come no closer than that. So a row whose large terms cancel inside the value that FDEval returns,
@@ -475,6 +492,12 @@ bool misses_within_rounding_of_nonlinear_terms(Xolner_Model_Information& XMI, co
     if (XMI.failed()) return false;
 
     const Real_Vector& x = XMI.LSSCAL ? XMI.XUNS : XMI.XSOL;
+    // Traced as the evaluations of the Jacobian trace theirs: the point, then the derivatives of each row.
+    const bool traced = XMI.LOXON4 > 2;
+    if (traced) {
+        to_document(XMI, Spacing::blank_before, "Unscaled values of variables passed to FDEval:");
+        Xopvrl(XMI, XMI.XSOL.number(), x);
+    }
     FDEval_Calls calls{XMI, x, /*ignore_errors=*/1};
     bool holds = true;
     for (const Limit_Miss& miss : misses) {
@@ -485,21 +508,8 @@ bool misses_within_rounding_of_nonlinear_terms(Xolner_Model_Information& XMI, co
         if (XMI.failed()) return false;
         if (calls.error_count != 0) break;
         calls.new_point = false;
-
-        // The terms of the residual are FDEval's in the caller's units divided by the row's scale factor.
-        const double row_scale = XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + miss.row) : 1.0;
-        const double limit = largest_derivative(XMI, miss.row);
-        double largest = 0.0;
-        for (int p = entries.first; p <= entries.last; ++p) {
-            const int column = XMI.RCNU(p);
-            const double term = std::abs(XMI.JACR(column) * x(column)) / row_scale;
-            if (!std::isfinite(term) || !(std::abs(XMI.JACR(column)) < limit)) {
-                largest = 0.0;
-                break;
-            }
-            largest = std::max(largest, term);
-        }
-        if (!(miss.miss <= rounding_allowance(XMI, largest))) {
+        if (traced) Xopvrl(XMI, XMI.JACR);
+        if (!(miss.miss <= rounding_allowance(XMI, largest_nonlinear_term(XMI, miss.row, entries, x)))) {
             holds = false;
             break;
         }

@@ -748,6 +748,7 @@ TEST(MainLoop, ARowThatMissesAtTheLimitByTheRoundingOfItsTermsLeavesTheModelUnbo
 // FDEval reports an error, or returns NaN, an infinite one, or one beyond RTMAXJ, which the optimizer refuses. Nothing
 // is counted against the limit on errors, and the ending is what the terms known without derivatives say: the row
 // misses, and the point is not known to satisfy the model. With the derivatives as they are, the model is unbounded.
+// The series is traced as the evaluations of the Jacobian are, with the derivatives that it obtained.
 TEST(MainLoop, DerivativesThatFailAtTheLimitLeaveTheVerdictOfTheKnownTerms) {
     enum class Spoil { nothing, error, nan, infinity, too_large };
     for (const bool hessian : {false, true}) {
@@ -756,7 +757,7 @@ TEST(MainLoop, DerivativesThatFailAtTheLimitLeaveTheVerdictOfTheKnownTerms) {
             SCOPED_TRACE(testing::Message()
                          << "spoilt " << static_cast<int>(spoil) << (hessian ? ", second derivatives" : ""));
             Model model;
-            model.options = {{"LSSCAL", false}};
+            model.options = {{"LSSCAL", false}, {"LOXON4", 3}};
             if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
             const Formula x = model.add_variable(-infinity, 1.0);
             const Formula y = model.add_variable(-infinity, 1.0);
@@ -779,6 +780,7 @@ TEST(MainLoop, DerivativesThatFailAtTheLimitLeaveTheVerdictOfTheKnownTerms) {
                 << result.log.text();
             EXPECT_EQ(result.solver_status, spoil == Spoil::nothing ? XOI_SOLVER_NORMAL : XOI_SOLVER_TERMINATED);
             EXPECT_FALSE(result.log.contains("Domain error"));
+            EXPECT_EQ(result.log.contains("JACR("), spoil != Spoil::error);
             EXPECT_TRUE(closing_lines_agree(result));
         }
     }
