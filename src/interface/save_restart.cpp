@@ -240,6 +240,25 @@ void write_main_loop_words(Xolner_Model_Information& XMI, Record_Writer& file) {
     trace_saved_words(XMI, XMI.UPDT, std::span<const double>(words));
 }
 
+// A third word decides how RESTART reports an ending at the limit: whether its rows held there only within the rounding
+// of their nonlinear terms, which the ending measured by derivatives that the file does not keep. The file holds it
+// where it is set, followed by the iteration count and the objective of its state, in the same way, under the name of
+// another vector that no build keeps in memory.
+constexpr std::string_view limit_words_name = "THCR";
+enum Limit_Word : std::size_t { held_within_nonlinear_terms_word, limit_iteration_word, limit_objective_word };
+constexpr std::int32_t limit_word_count = 3;
+
+void write_limit_words(Xolner_Model_Information& XMI, Record_Writer& file) {
+    if (!XMI.main_loop.held_within_nonlinear_terms) return;
+    std::array<double, limit_word_count> words{};
+    words[held_within_nonlinear_terms_word] = 1.0;
+    words[limit_iteration_word] = static_cast<double>(XMI.LKITER);
+    words[limit_objective_word] = XMI.RVOBJO;
+    write_record(file, Vector_Header{padded<4>(limit_words_name), limit_word_count});
+    file.write(std::as_writable_bytes(std::span(words)));
+    trace_saved_words(XMI, XMI.THCR, std::span<const double>(words));
+}
+
 void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
     Write_Record_State(XMI, file);
     for (int position = 1; position <= XMI.Stack_Top && !XMI.failed(); ++position) {
@@ -250,6 +269,8 @@ void write_state(Xolner_Model_Information& XMI, Record_Writer& file) {
     write_bound_marks(XMI, file);
     if (XMI.failed()) return;
     write_main_loop_words(XMI, file);
+    if (XMI.failed()) return;
+    write_limit_words(XMI, file);
     if (XMI.failed()) return;
     write_record(file, Vector_Header{padded<4>(end_name), XMI.Stack_Top});
 }
@@ -393,25 +414,49 @@ bool read_bound_marks(Xolner_Model_Information& XMI, Record_Reader& file, std::i
     return !XMI.failed();
 }
 
-/// Reads the main loop's two words. Returns false after a system error or a callback error in the trace.
-bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
-    const auto fail = [&XMI](int error) {
+/// Reads a record of `Count` words of the main loop under the name of `named`, and returns them where they belong to
+/// the restored state, whose iteration count and objective are the words at `iteration` and `objective`. Returns false
+/// after a system error or a callback error in the trace.
+template <std::size_t Count>
+bool read_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length, const Any_Vector& named,
+                std::size_t iteration, std::size_t objective, std::optional<std::array<double, Count>>& taken) {
+    const std::string_view name = named.name();
+    const auto fail = [&XMI, name](int error) {
         to_document(XMI, Spacing::line, error == file_too_short ? "End-of-file while reading " : "Error while reading ",
-                    main_loop_words_name, " element=", I(9, 1));
+                    name, " element=", I(9, 1));
         Xosyse(XMI, error);
         return false;
     };
-    if (length != main_loop_word_count) return fail(file_error);
-    std::array<double, main_loop_word_count> words{};
+    if (length != static_cast<std::int32_t>(Count)) return fail(file_error);
+    std::array<double, Count> words{};
     if (const Read_Result result = file.read_exactly(std::as_writable_bytes(std::span(words)));
         result != Read_Result::ok) {
         return fail(result == Read_Result::end_of_file ? file_too_short : file_error);
     }
-    trace_restored_words(XMI, XMI.UPDT, std::span<const double>(words));
+    trace_restored_words(XMI, named, std::span<const double>(words));
     if (XMI.failed()) return false;
-    if (words[iteration_word] != static_cast<double>(XMI.LKITER) || words[objective_word] != XMI.RVOBJO) return true;
-    XMI.main_loop.limit_without_fall = words[limit_without_fall_word] != 0.0;
-    XMI.main_loop.objective_at_phase_2_start = words[phase_2_objective_word];
+    if (words[iteration] == static_cast<double>(XMI.LKITER) && words[objective] == XMI.RVOBJO) taken = words;
+    return true;
+}
+
+/// Reads the main loop's two words. Returns false after a system error or a callback error in the trace.
+bool read_main_loop_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
+    std::optional<std::array<double, main_loop_word_count>> words;
+    if (!read_words(XMI, file, length, XMI.UPDT, iteration_word, objective_word, words)) return false;
+    if (words) {
+        XMI.main_loop.limit_without_fall = (*words)[limit_without_fall_word] != 0.0;
+        XMI.main_loop.objective_at_phase_2_start = (*words)[phase_2_objective_word];
+    }
+    return true;
+}
+
+/// Reads the word of an ending at the limit. Returns false after a system error or a callback error in the trace.
+bool read_limit_words(Xolner_Model_Information& XMI, Record_Reader& file, std::int32_t length) {
+    std::optional<std::array<double, limit_word_count>> words;
+    if (!read_words(XMI, file, length, XMI.THCR, limit_iteration_word, limit_objective_word, words)) {
+        return false;
+    }
+    if (words) XMI.main_loop.held_within_nonlinear_terms = (*words)[held_within_nonlinear_terms_word] != 0.0;
     return true;
 }
 
@@ -431,6 +476,7 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
         return read_bound_marks(XMI, file, header.length);
     }
     if (name == main_loop_words_name) return read_main_loop_words(XMI, file, header.length);
+    if (name == limit_words_name) return read_limit_words(XMI, file, header.length);
     const int number = find_vector(name);
     if (number == 0) {
         to_document(XMI, Spacing::blank_before, " ** Systems Error **  Unrecognized vector ", name, " in Xorres.");
@@ -533,6 +579,7 @@ bool read_state(Xolner_Model_Information& XMI, Record_Reader& file, const std::s
     to_screen(XMI, Spacing::line, "Restarting");
     XMI.main_loop.limit_without_fall = false;
     XMI.main_loop.objective_at_phase_2_start = std::numeric_limits<double>::quiet_NaN();
+    XMI.main_loop.held_within_nonlinear_terms = false;
     while (Xorres(XMI, file)) {
     }
     if (XMI.failed()) return false;
@@ -554,6 +601,7 @@ struct Running_State {
     std::vector<unsigned char> examined_bounds;
     bool limit_without_fall = false;
     double objective_at_phase_2_start = 0.0;
+    bool held_within_nonlinear_terms = false;
 };
 
 /// Removes the vectors read from a refused file and puts the running tables back, so that a program that goes on with
@@ -573,6 +621,7 @@ void take_back(Xolner_Model_Information& XMI, const Running_State& running) {
     XMI.model.examined_bounds = running.examined_bounds;
     XMI.main_loop.limit_without_fall = running.limit_without_fall;
     XMI.main_loop.objective_at_phase_2_start = running.objective_at_phase_2_start;
+    XMI.main_loop.held_within_nonlinear_terms = running.held_within_nonlinear_terms;
     XMI.Work_Max_Used = std::max(XMI.Work_Max_Used, most_used);
 }
 
@@ -604,8 +653,12 @@ void Xorest(Xolner_Model_Information& XMI) {
     const std::optional<std::string> name = ask_file_name(XMI);
     if (!name) return;
 
-    const Running_State running{tables_of(XMI), XMI.Stack_Top, XMI.model.examined_bounds,
-                                XMI.main_loop.limit_without_fall, XMI.main_loop.objective_at_phase_2_start};
+    const Running_State running{tables_of(XMI),
+                                XMI.Stack_Top,
+                                XMI.model.examined_bounds,
+                                XMI.main_loop.limit_without_fall,
+                                XMI.main_loop.objective_at_phase_2_start,
+                                XMI.main_loop.held_within_nonlinear_terms};
     Record_Reader file(*name);
     if (!read_state(XMI, file, *name)) return refuse(XMI, running);
     if (XMI.slots.Restore) lend_to_caller(XMI, file, call_restore, Message::restore_failed);

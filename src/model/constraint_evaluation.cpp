@@ -426,13 +426,97 @@ double largest_known_term(const Xolner_Model_Information& XMI, int row) {
     return largest;
 }
 
+/// How far a row may miss at the limit and still hold: a few rounding units of a term of `size`.
+double rounding_allowance(const Xolner_Model_Information& XMI, double size) {
+    return 16.0 * XMI.RTEPSM * size;
+}
+
+/// How far a row whose residual, slack included, is `residual` misses the caller's range, in the solver's units.
+double miss_at_limit(const Xolner_Model_Information& XMI, int row, double residual) {
+    return miss_from_caller_range(XMI, row, XMI.XSOL(XMI.LJNSTR + row) - residual);
+}
+
 /// Whether a row holds at a point where a variable reached the limit: as the caller gave it, or within the rounding of
 /// its largest known term. There the terms of a row that grows with the variable are as large as the limit, and one in
 /// which its basic variable enters nonlinearly comes no closer than a rounding unit of them.
 bool row_holds_at_limit(const Xolner_Model_Information& XMI, int row, double residual) {
     if (row_holds_for_caller(XMI, row, residual)) return true;
-    const double miss = miss_from_caller_range(XMI, row, XMI.XSOL(XMI.LJNSTR + row) - residual);
-    return miss <= 16.0 * XMI.RTEPSM * largest_known_term(XMI, row);
+    return miss_at_limit(XMI, row, residual) <= rounding_allowance(XMI, largest_known_term(XMI, row));
+}
+
+/// A row that misses at the limit by more than the rounding of its known terms, and by how much.
+struct Limit_Miss {
+    int row;
+    double miss;
+};
+
+/// The largest term of a row's nonlinear part at the point `x`, in the solver's units, from the derivatives that JACR
+/// holds in the caller's: each times its variable, divided by the row's scale factor. 0 where a derivative is not
+/// finite or reaches the limit that the optimizer holds the row's derivatives to.
+double largest_nonlinear_term(const Xolner_Model_Information& XMI, int row, const Nonlinear_Entries& entries,
+                              const Real_Vector& x) {
+    const double row_scale = XMI.LSSCAL ? XMI.CSCL(XMI.LJNSTR + row) : 1.0;
+    const double limit = largest_derivative(XMI, row);
+    double largest = 0.0;
+    for (int p = entries.first; p <= entries.last; ++p) {
+        const int column = XMI.RCNU(p);
+        const double term = std::abs(XMI.JACR(column) * x(column)) / row_scale;
+        if (!std::isfinite(term) || !(std::abs(XMI.JACR(column)) < limit)) return 0.0;
+        largest = std::max(largest, term);
+    }
+    return largest;
+}
+
+/// Whether each row of `misses` misses by no more than the rounding of its largest nonlinear term at the point, which
+/// is measured as a derivative times its variable: the change of the row's value over a rounding unit of the variable,
+/// for the point can come no closer than that. So a row whose large terms cancel inside the value that FDEval returns,
+/// as sqrt(y^2 + 1) - 1e-6 x^2 does where both grow with y, is judged by those terms, while one whose value levels
+/// off has derivatives that vanish, and no allowance. The derivatives are those at the point itself: the Jacobian
+/// that the optimizer keeps belongs to the start of the last step, and a row that levels off may have had a large
+/// derivative there. They are evaluated in one series of calls of FDEval, into JACR alone, so that the Jacobian, its
+/// limits and its statistics are left as they were; an error is not counted, and a row whose derivatives cannot be
+/// evaluated, are not finite, or reach the limit that the optimizer holds its derivatives to, has no allowance.
+bool misses_within_rounding_of_nonlinear_terms(Xolner_Model_Information& XMI, const std::vector<Limit_Miss>& misses) {
+    for (const Limit_Miss& miss : misses) {
+        if (XMI.FUNC(miss.row) == 0) return false;
+    }
+    const Evaluation_Timer timer(XMI, misses.size() == 1, XMI.FDEval_Drv_Calls);
+    Temporary_Vectors buffers(XMI);
+    buffers.define(XMI.JACR, XMI.LJNSTR);
+    if (XMI.JCNM.length() != XMI.LJNSTR) buffers.define(XMI.JCNM, XMI.LJNSTR);
+    if (!XMI.LSSPAC) {
+        XMI.LSSPAC = true;  // the rows are then judged without their derivatives, which is no failure of the solve
+        return false;
+    }
+    Xomflu(XMI);
+    if (XMI.failed()) return false;
+
+    const Real_Vector& x = XMI.LSSCAL ? XMI.XUNS : XMI.XSOL;
+    // Traced as the evaluations of the Jacobian trace theirs: the point, then the derivatives of each row.
+    const bool traced = XMI.LOXON4 > 2;
+    if (traced) {
+        to_document(XMI, Spacing::blank_before, "Unscaled values of variables passed to FDEval:");
+        Xopvrl(XMI, XMI.XSOL.number(), x);
+    }
+    FDEval_Calls calls{XMI, x, /*ignore_errors=*/1};
+    bool holds = true;
+    for (const Limit_Miss& miss : misses) {
+        const Nonlinear_Entries entries = Xojcol(XMI, miss.row);
+        for (int p = entries.first; p <= entries.last; ++p) XMI.JACR(XMI.RCNU(p)) = 0.0;
+        add_to_counter(XMI.FDEval_Drv_Calls, 1);
+        calls.derivatives(miss.row, entries.count);
+        if (XMI.failed()) return false;
+        if (calls.error_count != 0) break;
+        calls.new_point = false;
+        if (traced) Xopvrl(XMI, XMI.JACR);
+        if (!(miss.miss <= rounding_allowance(XMI, largest_nonlinear_term(XMI, miss.row, entries, x)))) {
+            holds = false;
+            break;
+        }
+    }
+    buffers.remove();
+    timer.add_to(XMI.FDEval_Drv_Time);
+    return holds && calls.error_count == 0;
 }
 
 /// Runs `test` with LSSCAL telling whether the point is scaled: before the first optimization it has not been yet.
@@ -488,13 +572,17 @@ bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI) {
     return kept_residuals_hold(XMI, row_holds_for_caller);
 }
 
-bool holds_for_caller_at_limit(Xolner_Model_Information& XMI) {
+Limit_Test test_for_caller_at_limit(Xolner_Model_Information& XMI) {
     return in_caller_units(XMI, [&] {
-        if (!bounds_hold_for_caller(XMI)) return false;
-        bool holds = true;
-        const bool evaluated = evaluate_every_row(
-            XMI, [&](int row, double residual) { holds = holds && row_holds_at_limit(XMI, row, residual); });
-        return evaluated && holds;
+        if (!bounds_hold_for_caller(XMI)) return Limit_Test::misses;
+        std::vector<Limit_Miss> misses;
+        const bool evaluated = evaluate_every_row(XMI, [&](int row, double residual) {
+            if (!row_holds_at_limit(XMI, row, residual)) misses.push_back({row, miss_at_limit(XMI, row, residual)});
+        });
+        if (!evaluated) return Limit_Test::misses;
+        if (misses.empty()) return Limit_Test::holds;
+        return misses_within_rounding_of_nonlinear_terms(XMI, misses) ? Limit_Test::holds_within_nonlinear_terms
+                                                                      : Limit_Test::misses;
     });
 }
 

@@ -67,10 +67,13 @@ bool kept_residuals_hold_for_caller(Xolner_Model_Information& XMI);
 
 /// The same test as holds_for_caller, for a point that keeps its slacks where they are, as an ending at the limit
 /// RTMAXV reports them, and where a row that misses RTNWTR in the caller's units still holds within the rounding of its
-/// largest term that is known without derivatives (its slack, its right-hand side, a linear term): such terms are as
-/// large as the limit there. GRES takes the residuals of the rows, and kept_residuals_hold_at_limit gives the same
-/// answer from them after RESTART.
-bool holds_for_caller_at_limit(Xolner_Model_Information& XMI);
+/// largest term: such terms are as large as the limit there. The terms known without derivatives (the slack, the
+/// right-hand side, a linear term) are tried first; for a row that misses by more, the derivatives at the point are
+/// evaluated to measure the terms of its nonlinear part, each derivative times its variable, so the answer says
+/// whether they were needed. GRES takes the residuals of the rows. kept_residuals_hold_at_limit gives the answer of the
+/// known terms from them after RESTART, which evaluates nothing.
+enum class Limit_Test { misses, holds, holds_within_nonlinear_terms };
+Limit_Test test_for_caller_at_limit(Xolner_Model_Information& XMI);
 bool kept_residuals_hold_at_limit(Xolner_Model_Information& XMI);
 
 /// Stores FDEval's value of one row at the unscaled point x in GRES(row).

@@ -202,11 +202,17 @@ void report_critical_column(Xolner_Model_Information& XMI, std::string_view of_v
 bool nothing_is_unbounded(Xolner_Model_Information& XMI);
 
 /// Whether an ending of phase 2 at the limit shows the model unbounded: something can be unbounded there, and the rows
-/// hold at the point in the caller's units, up to the rounding of their known terms. The rows are held only to the
-/// Newton tolerance in force, which is never tightened on the way to the limit: a row that bounds the model may miss by
-/// less than that tolerance all the way out, as one that levels off does. Evaluates every row once.
+/// hold at the point in the caller's units, up to the rounding of their terms. The rows are held only to the Newton
+/// tolerance in force, which is never tightened on the way to the limit: a row that bounds the model may miss by less
+/// than that tolerance all the way out, as one that levels off does. Evaluates every row once, and the derivatives of
+/// those that miss by more than the rounding of their known terms; the main loop keeps whether these were needed, which
+/// the residuals that RESTART reads do not show.
 bool limit_shows_unbounded(Xolner_Model_Information& XMI) {
-    return !nothing_is_unbounded(XMI) && holds_for_caller_at_limit(XMI);
+    XMI.main_loop.held_within_nonlinear_terms = false;
+    if (nothing_is_unbounded(XMI)) return false;
+    const Limit_Test test = test_for_caller_at_limit(XMI);
+    XMI.main_loop.held_within_nonlinear_terms = test == Limit_Test::holds_within_nonlinear_terms;
+    return test != Limit_Test::misses;
 }
 
 /// Names the column at infinity. An ending of phase 2 there is unbounded only where the limit shows it so, which
@@ -572,8 +578,10 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // the start of phase 2; in a file of an older build that lacks them, a variable at the limit stays unbounded,
         // as most are, where its rows hold.
         point = judged(kept_residuals_hold_for_caller(XMI));
-    } else if (XMI.LJSTAT == State::unbounded && !kept_residuals_hold_at_limit(XMI)) {
-        // The ending kept the residuals that it tested at the limit.
+    } else if (XMI.LJSTAT == State::unbounded && !XMI.main_loop.held_within_nonlinear_terms &&
+               !kept_residuals_hold_at_limit(XMI)) {
+        // The ending kept the residuals that it tested at the limit, and the file whether the rows that miss by more
+        // than the rounding of their known terms held within that of their nonlinear terms at the point.
         point = Final_Point::misses;
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
         // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.

@@ -722,33 +722,39 @@ TEST(SaveRestart, AFileOfAFactorizationThatGaveUpIsAcceptedAndClaimsNothing) {
     EXPECT_EQ(restarted.solver_status, XOI_SOLVER_TERMINATED);
 }
 
-// Two words that the endings weigh live outside the work array: the objective when phase 2 began, and whether the
-// last line search reached the limit without the fall that its slope promised. The file keeps them, so that RESTART in
-// a new solve judges and resumes as the solve that saved them would; a file without them, as older builds write, is
-// read as one of a solve before phase 2, whatever the restarting solve held.
+// Three words that the endings weigh live outside the work array: the objective when phase 2 began, whether the last
+// line search reached the limit without the fall that its slope promised, and whether the rows at the limit held only
+// within the rounding of their nonlinear terms. The file keeps them, so that RESTART in a new solve judges and resumes
+// as the solve that saved them would; a file without them, as older builds write, is read as one of a solve before
+// phase 2, whatever the restarting solve held.
 TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
     const Scratch_File file("");
     Solve saver(file.name);
     saver.set_up_state(3);
     saver.XMI.main_loop.objective_at_phase_2_start = -2.5;
     saver.XMI.main_loop.limit_without_fall = true;
+    saver.XMI.main_loop.held_within_nonlinear_terms = true;
     Xosave(saver.XMI);
     Solve restarter(file.name);
     Xorest(restarter.XMI);
     ASSERT_EQ(restarter.XMI.LBRANCH, branch::normal) << restarter.log().text();
     EXPECT_EQ(restarter.XMI.main_loop.objective_at_phase_2_start, -2.5);
     EXPECT_TRUE(restarter.XMI.main_loop.limit_without_fall);
+    EXPECT_TRUE(restarter.XMI.main_loop.held_within_nonlinear_terms);
 
     Record_List records(contents_of(file.name));
     records.drop("UPDT");
+    records.drop("THCR");
     const Scratch_File older(records.bytes());
     Solve same(older.name);
     same.XMI.main_loop.objective_at_phase_2_start = 7.0;
     same.XMI.main_loop.limit_without_fall = true;
+    same.XMI.main_loop.held_within_nonlinear_terms = true;
     Xorest(same.XMI);
     ASSERT_EQ(same.XMI.LBRANCH, branch::normal) << same.log().text();
     EXPECT_TRUE(std::isnan(same.XMI.main_loop.objective_at_phase_2_start));
     EXPECT_FALSE(same.XMI.main_loop.limit_without_fall);
+    EXPECT_FALSE(same.XMI.main_loop.held_within_nonlinear_terms);
 
     // A build that does not know the words keeps them as a vector, and saves them again with a state that has moved
     // on: they describe an earlier state then, and are not taken.
@@ -764,6 +770,7 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
         ASSERT_EQ(resumed.XMI.LBRANCH, branch::normal) << resumed.log().text();
         EXPECT_TRUE(std::isnan(resumed.XMI.main_loop.objective_at_phase_2_start));
         EXPECT_FALSE(resumed.XMI.main_loop.limit_without_fall);
+        EXPECT_FALSE(resumed.XMI.main_loop.held_within_nonlinear_terms);
     }
 
     // A file that is refused, here because its vectors do not fit, leaves the running solve's words as they were.
@@ -774,10 +781,12 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
     Solve small(file.name, 100);
     small.XMI.main_loop.objective_at_phase_2_start = 7.0;
     small.XMI.main_loop.limit_without_fall = true;
+    small.XMI.main_loop.held_within_nonlinear_terms = true;
     Xorest(small.XMI);
     ASSERT_TRUE(small.restart_failed() && is_logged(small.log(), Message::no_memory_for_restart));
     EXPECT_EQ(small.XMI.main_loop.objective_at_phase_2_start, 7.0);
     EXPECT_TRUE(small.XMI.main_loop.limit_without_fall);
+    EXPECT_TRUE(small.XMI.main_loop.held_within_nonlinear_terms);
 }
 
 // The unbounded ending of the model above, saved, says after RESTART what the solve would have said had its last line

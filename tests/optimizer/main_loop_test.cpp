@@ -703,31 +703,126 @@ TEST(MainLoop, ARowThatMissesAtTheLimitMakesNoModelUnbounded) {
     }
 }
 
-// Unbounded as y^3 grows with 7000 x. At the limit the row's terms are near 2e14, and the Newton steps, which reach the
-// row through y^3, leave it a rounding unit of them (0.03) away: the point satisfies the row as closely as its terms
-// allow, and the model is unbounded, also as RESTART reports the saved ending.
+// Unbounded models in which a variable reaches the limit while a row's terms grow with it. The Newton steps leave such
+// a row a few rounding units of those terms away: 0.03 where 7 x and y^3 grow to 2e14, and 0.008 where sqrt(y^2 + 1)
+// and 1e-6 x^2 grow to 3e13 and cancel inside the one value that FDEval returns, so that only the derivatives at the
+// point show how large they are. The point satisfies the rows as closely as their terms allow, and each model is
+// unbounded, also as RESTART reports the saved ending. (With the default RTMAXJ, exp(y) ends on its derivative first.)
 TEST(MainLoop, ARowThatMissesAtTheLimitByTheRoundingOfItsTermsLeavesTheModelUnbounded) {
-    for (const bool scaled : {true, false}) {
-        for (const bool hessian : {false, true}) {
+    struct Case {
+        const char* name;
+        void (*build)(Model&, const Formula& x, const Formula& y);
+        double lower = -infinity;  // of x
+    };
+    const Case cases[] = {
+        {"sqrt(y^2 + 1) - 3 x - 1e-6 x^2 <= 0",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(sqrt(square(y) + 1.0) - 3.0 * x - 1e-6 * square(x) <= 0.0);
+             m.minimize(-y);
+         }},
+        {"1e-3 y^3 + 1e3 y - 7 x = 0",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(1e-3 * pow(y, 3.0) + 1e3 * y - 7.0 * x == 0.0);
+             m.minimize(-x);
+         }},
+        {"y^3 - x = 0",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(pow(y, 3.0) - x == 0.0);
+             m.minimize(-x);
+         }},
+        {"x <= y^2",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(x <= square(y));
+             m.minimize(-x);
+         }},
+        {"(x - y)^2 <= 1",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(square(x - y) <= 1.0);
+             m.minimize(-x);
+         }},
+        {"y = x^1.5",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(y == pow(x, 1.5));
+             m.minimize(-y);
+         },
+         0.0},
+        {"y <= log(x)",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(y <= log(x));
+             m.minimize(-x - y);
+         },
+         1e-6},
+        {"exp(y) - x = 0, RTMAXJ 1e25",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(exp(y) - x == 0.0);
+             m.minimize(-x);
+             m.options.push_back({"RTMAXJ", 1e25});
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool scaled : {true, false}) {
+            for (const bool hessian : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (scaled ? "" : ", unscaled") << (hessian ? ", second derivatives" : ""));
+                Model model;
+                model.options = {{"LSSCAL", scaled}};
+                if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
+                const Formula x = model.add_variable(c.lower, 1.0);
+                const Formula y = model.add_variable(-infinity, 1.0);
+                c.build(model, x, y);
+                const Scratch_File file("");
+                model.save_file = file.name;
+                model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+                const Result result = solve(model);
+                EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
+                EXPECT_GE(std::max(std::abs(result[x]), std::abs(result[y])), 1e13);
+                EXPECT_TRUE(is_feasible(model, result));
+                EXPECT_TRUE(closing_lines_agree(result));
+                model.options_file = "RESTART\nOUTPUT\nEXIT";
+                EXPECT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
+            }
+        }
+    }
+}
+
+// The derivatives that measure the terms of the sqrt row at the limit, the last that the solve asks for, cannot be had:
+// FDEval reports an error, or returns NaN, an infinite one, or one beyond RTMAXJ, which the optimizer refuses. Nothing
+// is counted against the limit on errors, and the ending is what the terms known without derivatives say: the row
+// misses, and the point is not known to satisfy the model. With the derivatives as they are, the model is unbounded.
+// The series is traced as the evaluations of the Jacobian are, with the derivatives that it obtained.
+TEST(MainLoop, DerivativesThatFailAtTheLimitLeaveTheVerdictOfTheKnownTerms) {
+    enum class Spoil { nothing, error, nan, infinity, too_large };
+    for (const bool hessian : {false, true}) {
+        int derivative_calls = 0;
+        for (const Spoil spoil : {Spoil::nothing, Spoil::error, Spoil::nan, Spoil::infinity, Spoil::too_large}) {
             SCOPED_TRACE(testing::Message()
-                         << (scaled ? "scaled" : "unscaled") << (hessian ? ", second derivatives" : ""));
+                         << "spoilt " << static_cast<int>(spoil) << (hessian ? ", second derivatives" : ""));
             Model model;
-            model.options = {{"LSSCAL", scaled}};
+            model.options = {{"LSSCAL", false}, {"LOXON4", 3}};
             if (hessian) model.second_derivatives = Second_Derivatives::lagrangian;
             const Formula x = model.add_variable(-infinity, 1.0);
             const Formula y = model.add_variable(-infinity, 1.0);
-            model.add_row(1e-3 * pow(y, 3.0) + 1e3 * y - 7.0 * x == 0.0);
-            model.minimize(-x);
-            const Scratch_File file("");
-            model.save_file = file.name;
-            model.options_file = "INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT";
+            model.add_row(sqrt(square(y) + 1.0) - 3.0 * x - 1e-6 * square(x) <= 0.0);
+            model.minimize(-y);
+            int calls = 0;
+            model.after_fdeval = [&](Evaluation_Call& call) {
+                if (call.mode != 2 || ++calls < derivative_calls || spoil == Spoil::nothing) return;
+                if (spoil == Spoil::error) ++call.error_count;
+                if (spoil == Spoil::nan) call.jacobian[1] = std::numeric_limits<double>::quiet_NaN();
+                if (spoil == Spoil::infinity) call.jacobian[0] = infinity;
+                if (spoil == Spoil::too_large) call.jacobian[0] = -1e15;
+            };
             const Result result = solve(model);
-            EXPECT_EQ(result.model_status, XOI_MODEL_UNBOUNDED) << result.log.text();
-            EXPECT_GE(result[x], 1e13);
-            EXPECT_TRUE(is_feasible(model, result));
+            if (spoil == Spoil::nothing) derivative_calls = calls;
+            EXPECT_EQ(result.code, 0);
+            EXPECT_EQ(calls, derivative_calls);
+            EXPECT_EQ(result.model_status,
+                      spoil == Spoil::nothing ? XOI_MODEL_UNBOUNDED : XOI_MODEL_INTERMEDIATE_INFEASIBLE)
+                << result.log.text();
+            EXPECT_EQ(result.solver_status, spoil == Spoil::nothing ? XOI_SOLVER_NORMAL : XOI_SOLVER_TERMINATED);
+            EXPECT_FALSE(result.log.contains("Domain error"));
+            EXPECT_EQ(result.log.contains("JACR("), spoil != Spoil::error);
             EXPECT_TRUE(closing_lines_agree(result));
-            model.options_file = "RESTART\nOUTPUT\nEXIT";
-            EXPECT_EQ(solve(model).model_status, XOI_MODEL_UNBOUNDED);
         }
     }
 }

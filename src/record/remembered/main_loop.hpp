@@ -31,6 +31,10 @@ struct Main_Loop_Memory {
     // judge_final_point reads for the statuses. Not saved: RESTART judges the same question from the residuals that
     // this test kept, without the fall of the last line search.
     bool unbounded_at_limit = false;
+    // That test found a row that misses by more than the rounding of its known terms, but within that of its nonlinear
+    // terms, which it measured by the derivatives at the point. The residuals kept do not show it, and RESTART
+    // evaluates nothing, so the save file keeps this word.
+    bool held_within_nonlinear_terms = false;
     // The objective RVOBJO when the slow ending last set the reduced Hessian aside to try the reduced gradient
     // itself; NaN when it has not.
     double gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
