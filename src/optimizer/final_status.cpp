@@ -364,8 +364,15 @@ void end_without_progress(Xolner_Model_Information& XMI) {
 
 void end_short_of_caller_tolerance(Xolner_Model_Information& XMI) {
     XMI.LBRANCH = branch::not_optimal;
-    Xonmsg(XMI, Message::feasible_rows_short_of_rtnwtr, Delivery::screen_flushed, {.P1 = XMI.RTNWTR});
+    // The tightening that failed has left the post-triangular variables as they were, and judge_final_point tests the
+    // whole point. A variable driven beyond RTMAXV, or a row that cannot be evaluated, ends the solve there instead.
+    const Post_Triangular_Adjustment adjusted = Xoptad(XMI, /*report=*/true);
+    if (XMI.failed()) return;
+    if (XMI.Function_Error) return end_on_function_errors(XMI);
+    if (adjusted.position != 0) return;
+    Xonmsg(XMI, Message::rows_short_of_newton_tolerance, Delivery::screen_flushed);
     XMI.LJSTAT = State::no_progress;
+    XMI.main_loop.short_of_tolerance = true;
     Xosmjc(XMI);
 }
 
@@ -534,6 +541,10 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         return;
     } else if (ended_as_infeasible(XMI)) {
         point = judge_verdict(XMI, /*own_tolerance_missed=*/true);
+    } else if (state == State::no_progress && XMI.main_loop.short_of_tolerance) {
+        // The Newton iterations at their smallest tolerance leave a row beyond it in the solver's units: the point is
+        // feasible only where the caller's rows and bounds hold.
+        point = judge_verdict(XMI, /*own_tolerance_missed=*/true);
     } else if (stopped_before_feasible(XMI)) {
         // A later OPTIMIZE goes on from a limit or a stop, and must find the point as it was left. The test is part of
         // the ending, which the time limit must not cut short.
@@ -577,6 +588,10 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         point = Final_Point::misses;
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
         // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
+        point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (XMI.LJSTAT == State::no_progress && XMI.LJPHAS == Phase::feasible) {
+        // The ending short of the Newton tolerance tested its rows so too, and the file does not tell it from the
+        // ending without a change in the objective: a point of either is feasible only where the kept residuals hold.
         point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }

@@ -54,8 +54,9 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal);
 /// The ending when the objective no longer changes although the tolerances are minimal.
 void end_without_progress(Xolner_Model_Information& XMI);
 
-/// The ending at a point that passes the optimality test, when even the Newton iterations at the smallest tolerance
-/// leave a row that misses its limits by more than RTNWTR in the caller's units.
+/// The ending when even the Newton iterations at their smallest tolerance leave a row beyond it in the solver's units:
+/// the floor RTNWMJ, or below it the residual that RTNWTR allows in the caller's units. The point is completed, and
+/// judge_final_point tests it in the caller's units.
 void end_short_of_caller_tolerance(Xolner_Model_Information& XMI);
 
 /// Tells the caller of a function error at or right beside the current point, from which there is no step to take back.
@@ -76,6 +77,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// - a failed square system, which the solver tells by its own tolerances;
 /// - a point called infeasible: the sum of infeasibilities is measured in the scaled rows and aimed at RTNWMI there,
 ///   and a point can satisfy the caller's rows to RTNWTR while that sum stays above it;
+/// - the ending short of the Newton tolerance (end_short_of_caller_tolerance): a row that misses it in the solver's
+///   units may hold in the caller's, or miss there too;
 /// - an ending on the limit RTMAXV, which stands for infinity, and which a slack of a relaxed row can reach at a point
 ///   that satisfies every row; "unbounded" where nothing can be (see the Final_Point value misses); and "unbounded"
 ///   at a variable that reached the limit, where the rows are held only to the Newton tolerance in force (Xofsta tests
@@ -91,8 +94,9 @@ void judge_final_point(Xolner_Model_Information& XMI);
 /// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged, from the
 /// residuals kept with it, with no call of FDEval: a stop on a limit or at the caller's request, where they are out of
 /// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it, and
-/// at a variable that reached the limit, where the rows missed there; and an ending as infeasible outside a square
-/// system. The other endings keep the statuses of their state.
+/// at a variable that reached the limit, where the rows missed there; an ending as infeasible outside a square
+/// system; and an ending of phase 2 at minimal tolerances without progress, which the file does not tell from the
+/// ending short of the Newton tolerance. The other endings keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether a square or recursive system ended without being solved, by its structure, its presolve, slow progress or a

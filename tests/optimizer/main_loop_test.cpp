@@ -433,6 +433,23 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     }
 }
 
+/// Whether the closing lines of the ending short of the Newton tolerance say what was measured, and the model status
+/// what the rows show in the model's units: the row that misses in the solver's units, and the line that the point
+/// satisfies every row in the model's units exactly where the status is intermediate feasible (else it is 6).
+testing::AssertionResult ends_short_of_newton_tolerance(const Result& result) {
+    const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
+    const bool infeasible = result.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE;
+    const bool ending = result.log.contains("by more than the Newton tolerance in the units of the solver.");
+    const bool holds =
+        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model,");
+    if (ending && (feasible || infeasible) && holds == feasible && result.solver_status == XOI_SOLVER_TERMINATED)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "model status " << result.model_status << ", solver status "
+                                       << result.solver_status << ", the ending " << ending
+                                       << ", \"satisfies every row\" " << holds << '\n'
+                                       << result.log.text();
+}
+
 // Beside a linear term, the row's value runs away as x^7 does: a step takes x to about 2e4, where the row is worth
 // 1e30 and y's share of it is lost to the rounding of its terms. The residual that this leaves between the row and
 // its slack is beyond what any Newton step on x can reach, so the tightening of an optimum fails at every attempt;
@@ -491,6 +508,11 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             EXPECT_EQ(result.code, 0);
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
+            // Bounded, the row's terms grow so large that the tightening cannot hold its residual in the solver's
+            // units; the row, an inequality far from its limit, holds as the caller gave it.
+            if (c.x_upper < infinity) {
+                EXPECT_TRUE(ends_short_of_newton_tolerance(result));
+            }
             EXPECT_LT(result.iterations, 50);
             // The check also compares the row values reported with those of the point, which may lie beyond 1e30.
             EXPECT_TRUE(is_feasible(model, result));
@@ -501,8 +523,9 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
 // The row's limit is -1e13, so its rounding in the solver's units lies above the floor of the Newton tolerance, which
 // scaling leaves as it was. Phase 2 reaches the optimum, the tightening cannot hold the row any closer and sends the
 // search back for a feasible point, where the Newton step on z is below z's rounding unit: the phase has to end there
-// and hand the point back, not repeat that step to the iteration limit. The point is the optimum, and the row holds at
-// its limit as the caller evaluates it; only the solver's own residual stays above RTNWTR.
+// and hand the point back, not repeat that step to the iteration limit. The point is the optimum, but the row, summed
+// as the solver sums it, misses its limit by half a rounding unit of its terms, 1e-3, in the model's units too: the
+// point is not known to be feasible.
 TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
     for (const double range : {0.0, 1e10}) {
         for (const int step_rule : {0, 1}) {
@@ -519,7 +542,8 @@ TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
             const Result result = solve(model);
             EXPECT_EQ(result.code, 0);
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
-            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+            EXPECT_TRUE(ends_short_of_newton_tolerance(result));
             EXPECT_LT(result.iterations, 50);
             EXPECT_NEAR(result[y], -1.5, 1e-6);
             EXPECT_EQ(result[w], 1.0);
@@ -532,7 +556,8 @@ TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
 // floor of the Newton tolerance in the solver's units. The objective is not optimal, so the tightening comes before a
 // step. It fails, and the search for a feasible point ends where its steps are lost to rounding, with z one unit away
 // from where it was: the next tightening fails there too, and the one after it at the first point again. The solve
-// ends at the point, short of the tolerance, instead of going round until the iteration limit.
+// ends at the point, short of the tolerance, instead of going round until the iteration limit. The equation misses by
+// a unit of its terms in the model's units as well, so the point is not feasible.
 TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
     constexpr double target = -(1e16 + 2.0);
     for (const int step_rule : {0, 1}) {
@@ -549,9 +574,11 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
         const Result result = solve(model);
         EXPECT_EQ(result.code, 0);
         EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
-        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+        EXPECT_TRUE(ends_short_of_newton_tolerance(result));
         EXPECT_LT(result.iterations, 20);
         EXPECT_LE(std::abs(result[row] - target), 4.0);
+        EXPECT_GT(std::abs(result[row] - target), 1.0);
     }
 }
 
@@ -1315,7 +1342,8 @@ TEST(MainLoop, AnOptimumHoldsItsRowsToTheTolerancePromisedInTheModelsUnits) {
 }
 
 // A row whose values stay 1e-10 from its right-hand side whatever the point, as rounding can keep them, cannot hold
-// to a smaller RTNWTR. The Newton iterations go below their floor for it, and stop; the point is then not optimal.
+// to a smaller RTNWTR. The Newton iterations go below their floor for it, and stop; the point is then not optimal, nor
+// feasible in the model's units.
 TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
     for (const double tolerance : {6.37e-7, 1e-11}) {
         Model model;
@@ -1330,9 +1358,8 @@ TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
         if (tolerance > 1e-10) {
             EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
         } else {
-            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
-            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
-            EXPECT_TRUE(result.log.contains("still misses its limits by more than Rtnwtr")) << result.log.text();
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+            EXPECT_TRUE(ends_short_of_newton_tolerance(result));
         }
     }
 }
