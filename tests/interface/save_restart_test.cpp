@@ -594,6 +594,45 @@ TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
     }
 }
 
+// The ending at minimal tolerances where a row still misses the Newton tolerance in the solver's units: a row that
+// stays 1e-10 from its right-hand side misses RTNWTR 1e-11 in the caller's units too, and the point is not feasible;
+// x^7 + y >= 1 with x <= 1e5 holds as the caller gave it, and the point is. After RESTART each is reported as the
+// solve reported it, whether the file was saved before OUTPUT or after it.
+TEST(SaveRestart, AnEndingShortOfTheNewtonToleranceIsReportedAfterRestartAsItReportedItself) {
+    const struct {
+        bool misses;
+        int model_status;
+    } cases[] = {{true, XOI_MODEL_INTERMEDIATE_INFEASIBLE}, {false, XOI_MODEL_INTERMEDIATE_FEASIBLE}};
+    for (const auto& c : cases) {
+        for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
+            SCOPED_TRACE(testing::Message() << (c.misses ? "a row 1e-10 off" : "x^7 + y >= 1") << ", " << program);
+            Model model;
+            if (c.misses) {
+                const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+                model.add_row(exp(x) + exp(y) == 3.0);
+                model.minimize(square(x) + square(y - 2.0) + x * y);
+                model.after_fdeval = [](Evaluation_Call& call) {
+                    if (call.row == 1 && call.mode != XOI_EVALUATE_DERIVATIVES) {
+                        call.g += std::copysign(1e-10, call.g - 3.0);
+                    }
+                };
+                model.options = {{"RTNWTR", 1e-11}};
+            } else {
+                const Formula x = model.add_variable(-infinity, 1.0, 1e5), y = model.add_variable(0.0, 0.5, 1.0);
+                model.add_row(pow(x, 7.0) + y >= 1.0);
+                model.maximize(x);
+            }
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = program;
+            const Result ended = solve(model);
+            ASSERT_EQ(ended.model_status, c.model_status) << ended.log.text();
+            ASSERT_TRUE(ended.log.contains("by more than the Newton tolerance in the units of the solver."));
+            expect_restart_to_report_as(model, ended);
+        }
+    }
+}
+
 // Unscaled, x runs away along 2 x^6 >= 1 beside a free variable held at 0 by its row: the model is solved, ends
 // unbounded, and is saved to `file`.
 void save_an_unbounded_ending(Model& model, const Scratch_File& file) {
