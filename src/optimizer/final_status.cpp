@@ -364,12 +364,14 @@ void end_without_progress(Xolner_Model_Information& XMI) {
 
 void end_short_of_caller_tolerance(Xolner_Model_Information& XMI) {
     XMI.LBRANCH = branch::not_optimal;
-    // The tightening that failed has left the post-triangular variables as they were, and judge_final_point tests the
+    // A tightening that failed leaves the post-triangular variables as they were, and judge_final_point tests the
     // whole point. A variable driven beyond RTMAXV, or a row that cannot be evaluated, ends the solve there instead.
     const Post_Triangular_Adjustment adjusted = Xoptad(XMI, /*report=*/true);
     if (XMI.failed()) return;
-    if (XMI.Function_Error) return end_on_function_errors(XMI);
-    if (adjusted.position != 0) return;
+    if (adjusted.position != 0) {
+        if (XMI.Function_Error) end_on_function_errors(XMI);
+        return;
+    }
     Xonmsg(XMI, Message::rows_short_of_newton_tolerance, Delivery::screen_flushed);
     XMI.LJSTAT = State::no_progress;
     XMI.main_loop.short_of_tolerance = true;
