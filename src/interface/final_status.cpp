@@ -134,9 +134,8 @@ std::optional<Status_Pair> statuses_of_judged_point(const Xolner_Model_Informati
         return Status_Pair{XOI_SOLVER_TERMINATED,
                            holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
     }
-    if (state == State::no_progress) {
-        // The tolerances are minimal, and the solver could get no further: the caller's rows and bounds tell whether
-        // it stopped at a feasible point, in phase 2 as in phase 1.
+    if (stopped_short_of_optimum(XMI)) {
+        // No verdict either: the caller's rows and bounds tell whether the solver stopped at a feasible point.
         return Status_Pair{solver, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
     }
     if (!holds) return std::nullopt;  // the verdict stands

@@ -433,22 +433,24 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     }
 }
 
-/// Whether the closing lines of the ending short of the Newton tolerance say what was measured, and the model status
-/// what the rows show in the model's units: the row that misses in the solver's units, and the line that the point
-/// satisfies every row in the model's units exactly where the status is intermediate feasible (else it is 6).
-testing::AssertionResult ends_short_of_newton_tolerance(const Result& result) {
+/// Whether a stop of the search for an optimum that is no verdict on the point ends with `ending` in its closing lines,
+/// and with the model status of what the rows show in the model's units: the line that the point satisfies every row
+/// in the model's units exactly where the status is intermediate feasible (else it is 6), and the solver status 4.
+testing::AssertionResult stops_short_of_an_optimum(const Result& result, const char* ending) {
     const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
     const bool infeasible = result.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE;
-    const bool ending = result.log.contains("by more than the Newton tolerance in the units of the solver.");
+    const bool ended = result.log.contains(ending);
     const bool holds =
-        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model,");
-    if (ending && (feasible || infeasible) && holds == feasible && result.solver_status == XOI_SOLVER_TERMINATED)
+        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model");
+    if (ended && (feasible || infeasible) && holds == feasible && result.solver_status == XOI_SOLVER_TERMINATED)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "model status " << result.model_status << ", solver status "
-                                       << result.solver_status << ", the ending " << ending
+                                       << result.solver_status << ", the ending " << ended
                                        << ", \"satisfies every row\" " << holds << '\n'
                                        << result.log.text();
 }
+
+constexpr const char* short_of_newton_tolerance = "by more than the Newton tolerance in the units of the solver.";
 
 // Beside a linear term, the row's value runs away as x^7 does: a step takes x to about 2e4, where the row is worth
 // 1e30 and y's share of it is lost to the rounding of its terms. The residual that this leaves between the row and
@@ -511,7 +513,7 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             // Bounded, the row's terms grow so large that the tightening cannot hold its residual in the solver's
             // units; the row, an inequality far from its limit, holds as the caller gave it.
             if (c.x_upper < infinity) {
-                EXPECT_TRUE(ends_short_of_newton_tolerance(result));
+                EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
             }
             EXPECT_LT(result.iterations, 50);
             // The check also compares the row values reported with those of the point, which may lie beyond 1e30.
@@ -543,7 +545,7 @@ TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
             EXPECT_EQ(result.code, 0);
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
-            EXPECT_TRUE(ends_short_of_newton_tolerance(result));
+            EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
             EXPECT_LT(result.iterations, 50);
             EXPECT_NEAR(result[y], -1.5, 1e-6);
             EXPECT_EQ(result[w], 1.0);
@@ -575,7 +577,7 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
         EXPECT_EQ(result.code, 0);
         EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
         EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
-        EXPECT_TRUE(ends_short_of_newton_tolerance(result));
+        EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
         EXPECT_LT(result.iterations, 20);
         EXPECT_LE(std::abs(result[row] - target), 4.0);
         EXPECT_GT(std::abs(result[row] - target), 1.0);
@@ -1223,15 +1225,45 @@ TEST(MainLoop, WithoutAnObjectiveThePointIsOptimalOnlyOnceItsRowsHoldTightly) {
     }
 }
 
+// The rows are held to the Newton tolerance in the solver's units, which the scale factors make a miss of more than
+// RTNWTR in the model's units until the tightening is done: a slow ending before that is not at a feasible point.
 TEST(MainLoop, ASlowlyConvergingPointIsOptimalOnlyIfItsRowsHoldTightly) {
     Model model;
     add_badly_scaled_equations(model);
     model.options = {{"LFNICR", 3}};  // the objective, 0, never changes: the third tightening ends the run
     const Result result = solve(model);
     ASSERT_TRUE(result.log.contains("Convergence too slow")) << result.log.text();
-    if (result.model_status != XOI_MODEL_INTERMEDIATE_FEASIBLE) {
-        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
+    if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) {
         EXPECT_TRUE(is_feasible(model, result, 1e-6));
+    } else {
+        EXPECT_TRUE(stops_short_of_an_optimum(result, "Feasible solution. Convergence too slow"));
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+        EXPECT_FALSE(is_feasible(model, result, 6.37e-7));
+    }
+}
+
+// The objective's derivatives come with the wrong sign, so that no line search finds a better point, and the solve
+// ends at minimal tolerances without a change in the objective, with its rows held to the Newton tolerance. Where the
+// row's values stay 1e-10 from its right-hand side, it misses RTNWTR 1e-11 in the model's units, and the point is not
+// feasible; otherwise it holds.
+TEST(MainLoop, AnEndingWithoutProgressIsFeasibleOnlyWhereTheRowsHoldInTheModelsUnits) {
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off ? "a row 1e-10 off" : "the rows as they are");
+        Model model;
+        const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+        const int row = model.add_row(exp(x) + exp(y) == 3.0) + model.base;  // as the callback numbers it
+        model.minimize(square(x) + square(y - 2.0) + x * y);
+        model.after_fdeval = [=](Evaluation_Call& call) {
+            if (call.mode == XOI_EVALUATE_DERIVATIVES && call.row != row) {
+                for (int k = 0; k < call.column_count; ++k) call.jacobian[k] = -call.jacobian[k];
+            } else if (off && call.row == row && call.mode != XOI_EVALUATE_DERIVATIVES) {
+                call.g += std::copysign(1e-10, call.g - 3.0);
+            }
+        };
+        model.options = {{"RTNWTR", 1e-11}};
+        const Result result = solve(model);
+        EXPECT_TRUE(stops_short_of_an_optimum(result, "there is no change in objective although the reduced"));
+        EXPECT_EQ(result.model_status, off ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : XOI_MODEL_INTERMEDIATE_FEASIBLE);
     }
 }
 
@@ -1359,7 +1391,7 @@ TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
             EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
         } else {
             EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
-            EXPECT_TRUE(ends_short_of_newton_tolerance(result));
+            EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
         }
     }
 }

@@ -31,10 +31,6 @@ struct Main_Loop_Memory {
     // judge_final_point reads for the statuses. Not saved: RESTART judges the same question from the residuals that
     // this test kept, without the fall of the last line search.
     bool unbounded_at_limit = false;
-    // The ending at minimal tolerances with a row that the Newton iterations still leave beyond their tolerance in the
-    // solver's units: judge_final_point tests its point in the caller's units, which decides whether it is feasible.
-    // Not saved: RESTART judges the state from the residuals that this test kept.
-    bool short_of_tolerance = false;
     // The objective RVOBJO when the slow ending last set the reduced Hessian aside to try the reduced gradient
     // itself; NaN when it has not.
     double gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
