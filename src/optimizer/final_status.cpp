@@ -365,11 +365,12 @@ void end_without_progress(Xolner_Model_Information& XMI) {
 void end_short_of_caller_tolerance(Xolner_Model_Information& XMI) {
     XMI.LBRANCH = branch::not_optimal;
     // A tightening that failed leaves the post-triangular variables as they were, and judge_final_point tests the
-    // whole point. A variable driven beyond RTMAXV, or a row that cannot be evaluated, ends the solve there instead.
+    // whole point. A variable driven beyond RTMAXV, or a row that cannot be evaluated, ends the solve there instead;
+    // an error beyond the caller's limit on errors leaves only LSFERR to tell.
     const Post_Triangular_Adjustment adjusted = Xoptad(XMI, /*report=*/true);
     if (XMI.failed()) return;
     if (adjusted.position != 0) {
-        if (XMI.Function_Error) end_on_function_errors(XMI);
+        if (XMI.Function_Error || XMI.LSFERR) end_on_function_errors(XMI);
         return;
     }
     Xonmsg(XMI, Message::rows_short_of_newton_tolerance, Delivery::screen_flushed);

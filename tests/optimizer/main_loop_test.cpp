@@ -585,12 +585,13 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
 // A tightening that fails may leave the basic variables moved and the post-triangular ones as they were, and the
 // ending short of the Newton tolerance must complete the point before it is judged. Here x is moved by hand after an
 // optimum, and p, which its row defines from x, is left behind. Completed, p follows x and the point satisfies the
-// rows; where p would pass RTMAXV, the solve ends on that instead.
+// rows; where p would pass RTMAXV, or p's row cannot be evaluated at x (the first error passes the caller's limit on
+// errors), the solve ends on that instead.
 TEST(MainLoop, TheEndingShortOfTheNewtonToleranceCompletesThePointFirst) {
     const struct {
         double x;
         State state;
-    } cases[] = {{1.0 + 1e-4, State::no_progress}, {10.0, State::out_of_range}};
+    } cases[] = {{1.0 + 1e-4, State::no_progress}, {10.0, State::out_of_range}, {-0.5, State::function_errors}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "x moved to " << c.x);
         Model model;
