@@ -36,7 +36,8 @@ bool complete_point_to_judge(Xolner_Model_Information& XMI) {
     const Post_Triangular_Adjustment adjusted = Xoptad(XMI, /*report=*/true);
     if (XMI.failed()) return false;
     if (adjusted.position == 0) return true;
-    if (XMI.Function_Error) end_on_function_errors(XMI);
+    // An error beyond the caller's limit on errors leaves only LSFERR to tell.
+    if (XMI.Function_Error || XMI.LSFERR) end_on_function_errors(XMI);
     return false;
 }
 

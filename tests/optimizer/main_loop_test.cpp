@@ -584,6 +584,40 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
     }
 }
 
+// A tightening that fails may leave the basic variables moved and the post-triangular ones as they were, and the
+// ending short of the Newton tolerance must complete the point before it is judged. Here x is moved by hand after an
+// optimum, and p, which its row defines from x, is left behind. Completed, p follows x and the point satisfies the
+// rows; where p would pass RTMAXV, or p's row cannot be evaluated at x (the first error passes the caller's limit on
+// errors), the solve ends on that instead.
+TEST(MainLoop, TheEndingShortOfTheNewtonToleranceCompletesThePointFirst) {
+    const struct {
+        double x;
+        State state;
+    } cases[] = {{1.0 + 1e-4, State::no_progress}, {10.0, State::out_of_range}, {-0.5, State::function_errors}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x moved to " << c.x);
+        Model model;
+        model.options = {{"LSSCAL", false}, {"RTMAXV", 1e5}};
+        const Formula x = model.add_variable(-1.0, 0.3, 10.0), p = model.add_variable();
+        model.add_row(p == 1e4 * square(x - 1.0) + log(x));
+        model.minimize(square(x - 1.0));
+        Loaded_Model loaded(model);
+        auto& XMI = loaded.XMI;
+        Xolner(XMI);
+        ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
+        ASSERT_GT(XMI.LKPPTR, XMI.LKNPRE) << "p's row is to be post-triangular";
+
+        XMI.XSOL(1) = c.x;
+        end_short_of_caller_tolerance(XMI);
+        ASSERT_FALSE(XMI.failed());
+        EXPECT_EQ(XMI.LJSTAT, c.state) << loaded.log().text();
+        if (c.state != State::no_progress) continue;
+        EXPECT_NEAR(XMI.XSOL(2), 1e4 * (c.x - 1.0) * (c.x - 1.0) + std::log(c.x), 1e-12);
+        judge_final_point(XMI);
+        EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds) << loaded.log().text();
+    }
+}
+
 // The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
 // reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
 // search must go on to the optimum from there.
