@@ -584,37 +584,54 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
     }
 }
 
-// A tightening that fails may leave the basic variables moved and the post-triangular ones as they were, and the
-// ending short of the Newton tolerance must complete the point before it is judged. Here x is moved by hand after an
-// optimum, and p, which its row defines from x, is left behind. Completed, p follows x and the point satisfies the
-// rows; where p would pass RTMAXV, or p's row cannot be evaluated at x (the first error passes the caller's limit on
-// errors), the solve ends on that instead.
-TEST(MainLoop, TheEndingShortOfTheNewtonToleranceCompletesThePointFirst) {
+// A tightening that fails may leave the basic variables moved and the post-triangular ones as they were, and a line
+// search may pass over an error in their rows: each stop of the search for an optimum that is judged in the model's
+// units must complete the point first. Here x is moved by hand after an optimum, and p, which its row defines from x,
+// is left behind. Completed, p follows x and the point satisfies the rows; where p would pass RTMAXV, or p's row cannot
+// be evaluated at x (the first error passes the caller's limit on errors), the solve ends on that instead. The slow
+// ending is given a reduced gradient that is not small, since a stationary point is not judged so.
+TEST(MainLoop, EveryStopShortOfAnOptimumCompletesThePointFirst) {
+    const struct {
+        const char* name;
+        void (*end)(Xolner_Model_Information&);
+        State state;  // once the point is completed
+    } endings[] = {
+        {"short of the Newton tolerance", end_short_of_caller_tolerance, State::no_progress},
+        {"no change in the objective", end_without_progress, State::no_progress},
+        {"convergence too slow",
+         [](Xolner_Model_Information& XMI) {
+             XMI.RVRGRM = XMI.RVJACM + 1.0;
+             end_on_slow_convergence(XMI, /*optimal=*/false);
+         },
+         State::slow_progress},
+    };
     const struct {
         double x;
-        State state;
-    } cases[] = {{1.0 + 1e-4, State::no_progress}, {10.0, State::out_of_range}, {-0.5, State::function_errors}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "x moved to " << c.x);
-        Model model;
-        model.options = {{"LSSCAL", false}, {"RTMAXV", 1e5}};
-        const Formula x = model.add_variable(-1.0, 0.3, 10.0), p = model.add_variable();
-        model.add_row(p == 1e4 * square(x - 1.0) + log(x));
-        model.minimize(square(x - 1.0));
-        Loaded_Model loaded(model);
-        auto& XMI = loaded.XMI;
-        Xolner(XMI);
-        ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
-        ASSERT_GT(XMI.LKPPTR, XMI.LKNPRE) << "p's row is to be post-triangular";
+        std::optional<State> failure;  // the ending instead, where the point cannot be completed
+    } cases[] = {{1.0 + 1e-4, std::nullopt}, {10.0, State::out_of_range}, {-0.5, State::function_errors}};
+    for (const auto& ending : endings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << ending.name << ", x moved to " << c.x);
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTMAXV", 1e5}};
+            const Formula x = model.add_variable(-1.0, 0.3, 10.0), p = model.add_variable();
+            model.add_row(p == 1e4 * square(x - 1.0) + log(x));
+            model.minimize(square(x - 1.0));
+            Loaded_Model loaded(model);
+            auto& XMI = loaded.XMI;
+            Xolner(XMI);
+            ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
+            ASSERT_GT(XMI.LKPPTR, XMI.LKNPRE) << "p's row is to be post-triangular";
 
-        XMI.XSOL(1) = c.x;
-        end_short_of_caller_tolerance(XMI);
-        ASSERT_FALSE(XMI.failed());
-        EXPECT_EQ(XMI.LJSTAT, c.state) << loaded.log().text();
-        if (c.state != State::no_progress) continue;
-        EXPECT_NEAR(XMI.XSOL(2), 1e4 * (c.x - 1.0) * (c.x - 1.0) + std::log(c.x), 1e-12);
-        judge_final_point(XMI);
-        EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds) << loaded.log().text();
+            XMI.XSOL(1) = c.x;
+            ending.end(XMI);
+            ASSERT_FALSE(XMI.failed());
+            EXPECT_EQ(XMI.LJSTAT, c.failure.value_or(ending.state)) << loaded.log().text();
+            if (c.failure) continue;
+            EXPECT_NEAR(XMI.XSOL(2), 1e4 * (c.x - 1.0) * (c.x - 1.0) + std::log(c.x), 1e-12);
+            judge_final_point(XMI);
+            EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds) << loaded.log().text();
+        }
     }
 }
 
