@@ -134,6 +134,10 @@ std::optional<Status_Pair> statuses_of_judged_point(const Xolner_Model_Informati
         return Status_Pair{XOI_SOLVER_TERMINATED,
                            holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
     }
+    if (stopped_short_of_optimum(XMI)) {
+        // No verdict either: the caller's rows and bounds tell whether the solver stopped at a feasible point.
+        return Status_Pair{solver, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
+    }
     if (!holds) return std::nullopt;  // the verdict stands
     if (square_system_failed(XMI)) {
         // A square system whose structure failed (unequal counts, an equation left without free variables, a singular

@@ -156,10 +156,9 @@ constexpr Catalogue_Entry entries[] = {
      "\n ** Feasible solution. The tolerances are minimal and\n"
      "    there is no change in objective although the reduced\n"
      "    gradient is greater than the tolerance.\n\n"},
-    {feasible_rows_short_of_rtnwtr,
-     "\n ** Feasible solution. The tolerances are minimal, but a row\n"
-     "    still misses its limits by more than Rtnwtr in the units\n"
-     "    of the model. Rtnwtr is {P1 G13.5}\n\n"},
+    {rows_short_of_newton_tolerance,
+     "\n ** The tolerances are minimal, but a row still misses its limits\n"
+     "    by more than the Newton tolerance in the units of the solver.\n\n"},
     {infeasible_no_superbasics, "\n ** Infeasible solution. There are no superbasic variables.\n\n"},
     {optimal_no_superbasics, "\n ** Optimal solution. There are no superbasic variables.\n\n"},
     {infeasible_variable_infinite,

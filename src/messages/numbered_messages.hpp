@@ -76,7 +76,7 @@ enum class Message {
     infeasible_slow_convergence = 2102,  // P1 tolerance, P3 iterations
     infeasible_no_change = 2105,
     feasible_no_change = 2106,
-    feasible_rows_short_of_rtnwtr = 2107,  // P1 RTNWTR
+    rows_short_of_newton_tolerance = 2107,
     infeasible_no_superbasics = 2109,
     optimal_no_superbasics = 2110,
     infeasible_variable_infinite = 2113,  // P1 RTMAXV

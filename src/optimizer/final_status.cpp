@@ -28,6 +28,19 @@ bool complete_point(Xolner_Model_Information& XMI) {
     return !XMI.failed();
 }
 
+/// Completes the point of a stop of the search for an optimum that judge_final_point tests in the caller's units: a
+/// tightening that failed leaves the post-triangular variables as they were, and a line search passes over an error in
+/// their rows. A variable driven beyond RTMAXV, or a row that cannot be evaluated, ends the solve there instead, and
+/// false is returned, as when the solve has failed.
+bool complete_point_to_judge(Xolner_Model_Information& XMI) {
+    const Post_Triangular_Adjustment adjusted = Xoptad(XMI, /*report=*/true);
+    if (XMI.failed()) return false;
+    if (adjusted.position == 0) return true;
+    // An error beyond the caller's limit on errors leaves only LSFERR to tell.
+    if (XMI.Function_Error || XMI.LSFERR) end_on_function_errors(XMI);
+    return false;
+}
+
 /// Whether a phase-1 point would have passed as feasible with `tolerance` in each relaxed row.
 bool nearly_feasible(const Xolner_Model_Information& XMI, double tolerance) {
     return XMI.RVOBJO <= XMI.LKNINF * tolerance;
@@ -341,6 +354,8 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
     const bool feasible = XMI.LJPHAS == Phase::feasible;
     const bool stationary =
         slow_end_is_stationary(XMI, optimal) && (!feasible || is_feasible_for_caller(XMI, XMI.RTNWTR));
+    // A stationary point has been evaluated and completed before; any other of the search for an optimum is judged.
+    if (feasible && !stationary && !XMI.LSDWGT && !complete_point_to_judge(XMI)) return;
     const Message message = !feasible    ? Message::infeasible_slow_convergence
                             : stationary ? Message::optimal_slow_convergence
                                          : Message::feasible_slow_convergence;
@@ -356,6 +371,7 @@ void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal) {
 void end_without_progress(Xolner_Model_Information& XMI) {
     XMI.LBRANCH = branch::not_optimal;
     if (!complete_point(XMI)) return;
+    if (XMI.LJPHAS == Phase::feasible && !XMI.LSDWGT && !complete_point_to_judge(XMI)) return;
 
     if (XMI.LJPHAS == Phase::infeasible) {
         const bool hint_follows = nearly_feasible(XMI, XMI.RTNWMB);
@@ -370,7 +386,8 @@ void end_without_progress(Xolner_Model_Information& XMI) {
 
 void end_short_of_caller_tolerance(Xolner_Model_Information& XMI) {
     XMI.LBRANCH = branch::not_optimal;
-    Xonmsg(XMI, Message::feasible_rows_short_of_rtnwtr, Delivery::screen_flushed, {.P1 = XMI.RTNWTR});
+    if (!complete_point_to_judge(XMI)) return;
+    Xonmsg(XMI, Message::rows_short_of_newton_tolerance, Delivery::screen_flushed);
     XMI.LJSTAT = State::no_progress;
     Xosmjc(XMI);
 }
@@ -511,6 +528,13 @@ bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
     return (stationary || stopped) && XMI.LJPHAS != Phase::feasible && !XMI.LSDWGT;
 }
 
+bool stopped_short_of_optimum(const Xolner_Model_Information& XMI) {
+    const State state = XMI.LJSTAT;
+    const bool stopped = state == State::slow_progress || state == State::no_progress;
+    // Under the dual option the statuses say that the new bounds are not met, whatever the rows.
+    return stopped && XMI.LJPHAS == Phase::feasible && !XMI.LSSQRS && !XMI.LSTRIA && !XMI.LSDWGT;
+}
+
 bool square_system_failed(const Xolner_Model_Information& XMI) {
     if (!XMI.LSSQRS && !XMI.LSTRIA) return false;
     switch (XMI.LJSTAT) {
@@ -540,6 +564,10 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         return;
     } else if (ended_as_infeasible(XMI)) {
         point = judge_verdict(XMI, /*own_tolerance_missed=*/true);
+    } else if (stopped_short_of_optimum(XMI)) {
+        // The rows hold to the Newton tolerance in the solver's units, or the closing line says that one does not; in
+        // either case the point is feasible only where the caller's rows and bounds hold.
+        point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (stopped_before_feasible(XMI)) {
         // A later OPTIMIZE goes on from a limit or a stop, and must find the point as it was left. The test is part of
         // the ending, which the time limit must not cut short.
@@ -585,6 +613,9 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         point = Final_Point::misses;
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
         // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
+        point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (stopped_short_of_optimum(XMI)) {
+        // So did a stop of the search for an optimum for slow or no progress.
         point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }

@@ -51,11 +51,13 @@ bool slow_end_is_stationary(const Xolner_Model_Information& XMI, bool optimal);
 /// In phase 2 the residuals must be those of the point itself.
 void end_on_slow_convergence(Xolner_Model_Information& XMI, bool optimal);
 
-/// The ending when the objective no longer changes although the tolerances are minimal.
+/// The ending when the objective no longer changes although the tolerances are minimal. In the search for an optimum
+/// the point is completed, and judge_final_point tests it in the caller's units.
 void end_without_progress(Xolner_Model_Information& XMI);
 
-/// The ending at a point that passes the optimality test, when even the Newton iterations at the smallest tolerance
-/// leave a row that misses its limits by more than RTNWTR in the caller's units.
+/// The ending when even the Newton iterations at their smallest tolerance leave a row beyond it in the solver's units:
+/// the floor RTNWMJ, or below it the residual that RTNWTR allows in the caller's units. The point is completed, and
+/// judge_final_point tests it in the caller's units.
 void end_short_of_caller_tolerance(Xolner_Model_Information& XMI);
 
 /// Tells the caller of a function error at or right beside the current point, from which there is no step to take back.
@@ -76,6 +78,10 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// - a failed square system, which the solver tells by its own tolerances;
 /// - a point called infeasible: the sum of infeasibilities is measured in the scaled rows and aimed at RTNWMI there,
 ///   and a point can satisfy the caller's rows to RTNWTR while that sum stays above it;
+/// - a stop of the search for an optimum for slow or no progress (stopped_short_of_optimum): its rows hold to the
+///   Newton tolerance in the solver's units, which a large scale factor can make a miss of RTNWTR in the caller's, or,
+///   in the ending short of that tolerance (end_short_of_caller_tolerance), a row misses it there and may hold in the
+///   caller's units all the same;
 /// - an ending on the limit RTMAXV, which stands for infinity, and which a slack of a relaxed row can reach at a point
 ///   that satisfies every row; "unbounded" where nothing can be (see the Final_Point value misses); and "unbounded"
 ///   at a variable that reached the limit, where the rows are held only to the Newton tolerance in force (Xofsta tests
@@ -91,9 +97,16 @@ void judge_final_point(Xolner_Model_Information& XMI);
 /// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged, from the
 /// residuals kept with it, with no call of FDEval: a stop on a limit or at the caller's request, where they are out of
 /// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it, and
-/// at a variable that reached the limit, where the rows missed there; and an ending as infeasible outside a square
-/// system. The other endings keep the statuses of their state.
+/// at a variable that reached the limit, where the rows missed there; an ending as infeasible outside a square
+/// system; and a stop of the search for an optimum for slow or no progress, tested by its ending as the infeasible
+/// endings are. The other endings keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
+
+/// Whether the ending is a stop of the search for an optimum for slow or no progress that is no verdict on the point,
+/// outside a square or recursive system and the dual option: convergence too slow at a point that is not stationary,
+/// no change in the objective at minimal tolerances, or a row short of the Newton tolerance there. Its point is
+/// feasible only where the caller's rows and bounds hold.
+bool stopped_short_of_optimum(const Xolner_Model_Information& XMI);
 
 /// Whether a square or recursive system ended without being solved, by its structure, its presolve, slow progress or a
 /// value beyond RTMAXV. The point is then checked against the caller's rows and bounds as well. A model declared

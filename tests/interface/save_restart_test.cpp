@@ -636,6 +636,80 @@ TEST(SaveRestart, AnInfeasibleEndingIsReportedAfterRestartAsItReportedItself) {
     }
 }
 
+// exp(x) + exp(y) = 3 beside a quadratic objective. With `off` the row's values stay 1e-10 from its right-hand side,
+// which misses RTNWTR 1e-11 in the caller's units; with `uphill` the objective's derivatives come with the wrong sign.
+void build_row_held_off(Model& model, bool off, bool uphill) {
+    const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+    const int row = model.add_row(exp(x) + exp(y) == 3.0) + model.base;  // as the callback numbers it
+    model.minimize(square(x) + square(y - 2.0) + x * y);
+    model.after_fdeval = [=](Evaluation_Call& call) {
+        if (call.mode == XOI_EVALUATE_DERIVATIVES) {
+            if (uphill && call.row != row) {
+                for (int k = 0; k < call.column_count; ++k) call.jacobian[k] = -call.jacobian[k];
+            }
+        } else if (off && call.row == row) {
+            call.g += std::copysign(1e-10, call.g - 3.0);
+        }
+    };
+    model.options = {{"RTNWTR", 1e-11}};
+}
+
+// The stops of the search for an optimum that are no verdict on the point, each where a row misses RTNWTR in the
+// caller's units and, where it can be reached, where the rows hold:
+// - at minimal tolerances short of the Newton tolerance: the row 1e-10 off, at its optimum; x^7 + y >= 1 with
+//   x <= 1e5, whose terms grow beyond what the Newton steps can hold;
+// - without a change in the objective at minimal tolerances, with the objective's derivatives of the wrong sign;
+// - convergence too slow, where two equations whose scale factors make a small residual large stop after three
+//   iterations without a change in the objective.
+// After RESTART each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
+TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself) {
+    constexpr const char* newton = "by more than the Newton tolerance in the units of the solver.";
+    constexpr const char* no_change = "there is no change in objective although the reduced";
+    const struct {
+        const char* name;
+        void (*build)(Model&);
+        int model_status;
+        const char* ending;  // in the closing lines
+    } cases[] = {
+        {"short of the Newton tolerance, a row 1e-10 off", [](Model& m) { build_row_held_off(m, true, false); },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, newton},
+        {"short of the Newton tolerance, x^7 + y >= 1",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 1.0, 1e5), y = m.add_variable(0.0, 0.5, 1.0);
+             m.add_row(pow(x, 7.0) + y >= 1.0);
+             m.maximize(x);
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, newton},
+        {"no change in the objective, a row 1e-10 off", [](Model& m) { build_row_held_off(m, true, true); },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, no_change},
+        {"no change in the objective", [](Model& m) { build_row_held_off(m, false, true); },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, no_change},
+        {"convergence too slow",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 0.0), y = m.add_variable(-infinity, 1.0);
+             m.add_row(1e4 * (x * y) == 1.0);
+             m.add_row(exp(-x) + exp(-y) == 1.0001);
+             m.options = {{"LFNICR", 3}};
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, "Feasible solution. Convergence too slow"},
+    };
+    for (const auto& c : cases) {
+        for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << program);
+            Model model;
+            c.build(model);
+            const Scratch_File file("");
+            model.save_file = file.name;
+            model.options_file = program;
+            const Result ended = solve(model);
+            ASSERT_EQ(ended.model_status, c.model_status) << ended.log.text();
+            ASSERT_EQ(ended.solver_status, XOI_SOLVER_TERMINATED);
+            ASSERT_TRUE(ended.log.contains(c.ending));
+            expect_restart_to_report_as(model, ended);
+        }
+    }
+}
+
 // Unscaled, x runs away along 2 x^6 >= 1 beside a free variable held at 0 by its row: the model is solved, ends
 // unbounded, and is saved to `file`.
 void save_an_unbounded_ending(Model& model, const Scratch_File& file) {

@@ -433,6 +433,25 @@ TEST(MainLoop, ARowThatOutgrowsTheObjectiveIsNoOptimum) {
     }
 }
 
+/// Whether a stop of the search for an optimum that is no verdict on the point ends with `ending` in its closing lines,
+/// and with the model status of what the rows show in the model's units: the line that the point satisfies every row
+/// in the model's units exactly where the status is intermediate feasible (else it is 6), and the solver status 4.
+testing::AssertionResult stops_short_of_an_optimum(const Result& result, const char* ending) {
+    const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
+    const bool infeasible = result.model_status == XOI_MODEL_INTERMEDIATE_INFEASIBLE;
+    const bool ended = result.log.contains(ending);
+    const bool holds =
+        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model");
+    if (ended && (feasible || infeasible) && holds == feasible && result.solver_status == XOI_SOLVER_TERMINATED)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "model status " << result.model_status << ", solver status "
+                                       << result.solver_status << ", the ending " << ended
+                                       << ", \"satisfies every row\" " << holds << '\n'
+                                       << result.log.text();
+}
+
+constexpr const char* short_of_newton_tolerance = "by more than the Newton tolerance in the units of the solver.";
+
 // Beside a linear term, the row's value runs away as x^7 does: a step takes x to about 2e4, where the row is worth
 // 1e30 and y's share of it is lost to the rounding of its terms. The residual that this leaves between the row and
 // its slack is beyond what any Newton step on x can reach, so the tightening of an optimum fails at every attempt;
@@ -491,6 +510,11 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
             EXPECT_EQ(result.code, 0);
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
             EXPECT_EQ(result.model_status, c.model_status) << result.log.text();
+            // Bounded, the row's terms grow so large that the tightening cannot hold its residual in the solver's
+            // units; the row, an inequality far from its limit, holds as the caller gave it.
+            if (c.x_upper < infinity) {
+                EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
+            }
             EXPECT_LT(result.iterations, 50);
             // The check also compares the row values reported with those of the point, which may lie beyond 1e30.
             EXPECT_TRUE(is_feasible(model, result));
@@ -501,8 +525,9 @@ TEST(MainLoop, ARowWhoseTermsRoundBeyondItsResidualEnds) {
 // The row's limit is -1e13, so its rounding in the solver's units lies above the floor of the Newton tolerance, which
 // scaling leaves as it was. Phase 2 reaches the optimum, the tightening cannot hold the row any closer and sends the
 // search back for a feasible point, where the Newton step on z is below z's rounding unit: the phase has to end there
-// and hand the point back, not repeat that step to the iteration limit. The point is the optimum, and the row holds at
-// its limit as the caller evaluates it; only the solver's own residual stays above RTNWTR.
+// and hand the point back, not repeat that step to the iteration limit. The point is the optimum, but the row, summed
+// as the solver sums it, misses its limit by half a rounding unit of its terms, 1e-3, in the model's units too: the
+// point is not known to be feasible.
 TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
     for (const double range : {0.0, 1e10}) {
         for (const int step_rule : {0, 1}) {
@@ -519,7 +544,8 @@ TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
             const Result result = solve(model);
             EXPECT_EQ(result.code, 0);
             EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
-            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+            EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
             EXPECT_LT(result.iterations, 50);
             EXPECT_NEAR(result[y], -1.5, 1e-6);
             EXPECT_EQ(result[w], 1.0);
@@ -532,7 +558,8 @@ TEST(MainLoop, ASearchForAFeasiblePointEndsWhereItsStepIsLostToRounding) {
 // floor of the Newton tolerance in the solver's units. The objective is not optimal, so the tightening comes before a
 // step. It fails, and the search for a feasible point ends where its steps are lost to rounding, with z one unit away
 // from where it was: the next tightening fails there too, and the one after it at the first point again. The solve
-// ends at the point, short of the tolerance, instead of going round until the iteration limit.
+// ends at the point, short of the tolerance, instead of going round until the iteration limit. The equation misses by
+// a unit of its terms in the model's units as well, so the point is not feasible.
 TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
     constexpr double target = -(1e16 + 2.0);
     for (const int step_rule : {0, 1}) {
@@ -549,9 +576,62 @@ TEST(MainLoop, ATighteningBeforeAStepThatFailsAgainAtTheSamePointEnds) {
         const Result result = solve(model);
         EXPECT_EQ(result.code, 0);
         EXPECT_NE(result.solver_status, XOI_SOLVER_ITERATION_LIMIT);
-        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+        EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
         EXPECT_LT(result.iterations, 20);
         EXPECT_LE(std::abs(result[row] - target), 4.0);
+        EXPECT_GT(std::abs(result[row] - target), 1.0);
+    }
+}
+
+// A tightening that fails may leave the basic variables moved and the post-triangular ones as they were, and a line
+// search may pass over an error in their rows: each stop of the search for an optimum that is judged in the model's
+// units must complete the point first. Here x is moved by hand after an optimum, and p, which its row defines from x,
+// is left behind. Completed, p follows x and the point satisfies the rows; where p would pass RTMAXV, or p's row cannot
+// be evaluated at x (the first error passes the caller's limit on errors), the solve ends on that instead. The slow
+// ending is given a reduced gradient that is not small, since a stationary point is not judged so.
+TEST(MainLoop, EveryStopShortOfAnOptimumCompletesThePointFirst) {
+    const struct {
+        const char* name;
+        void (*end)(Xolner_Model_Information&);
+        State state;  // once the point is completed
+    } endings[] = {
+        {"short of the Newton tolerance", end_short_of_caller_tolerance, State::no_progress},
+        {"no change in the objective", end_without_progress, State::no_progress},
+        {"convergence too slow",
+         [](Xolner_Model_Information& XMI) {
+             XMI.RVRGRM = XMI.RVJACM + 1.0;
+             end_on_slow_convergence(XMI, /*optimal=*/false);
+         },
+         State::slow_progress},
+    };
+    const struct {
+        double x;
+        std::optional<State> failure;  // the ending instead, where the point cannot be completed
+    } cases[] = {{1.0 + 1e-4, std::nullopt}, {10.0, State::out_of_range}, {-0.5, State::function_errors}};
+    for (const auto& ending : endings) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << ending.name << ", x moved to " << c.x);
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTMAXV", 1e5}};
+            const Formula x = model.add_variable(-1.0, 0.3, 10.0), p = model.add_variable();
+            model.add_row(p == 1e4 * square(x - 1.0) + log(x));
+            model.minimize(square(x - 1.0));
+            Loaded_Model loaded(model);
+            auto& XMI = loaded.XMI;
+            Xolner(XMI);
+            ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
+            ASSERT_GT(XMI.LKPPTR, XMI.LKNPRE) << "p's row is to be post-triangular";
+
+            XMI.XSOL(1) = c.x;
+            ending.end(XMI);
+            ASSERT_FALSE(XMI.failed());
+            EXPECT_EQ(XMI.LJSTAT, c.failure.value_or(ending.state)) << loaded.log().text();
+            if (c.failure) continue;
+            EXPECT_NEAR(XMI.XSOL(2), 1e4 * (c.x - 1.0) * (c.x - 1.0) + std::log(c.x), 1e-12);
+            judge_final_point(XMI);
+            EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds) << loaded.log().text();
+        }
     }
 }
 
@@ -1332,15 +1412,45 @@ TEST(MainLoop, WithoutAnObjectiveThePointIsOptimalOnlyOnceItsRowsHoldTightly) {
     }
 }
 
+// The rows are held to the Newton tolerance in the solver's units, which the scale factors make a miss of more than
+// RTNWTR in the model's units until the tightening is done: a slow ending before that is not at a feasible point.
 TEST(MainLoop, ASlowlyConvergingPointIsOptimalOnlyIfItsRowsHoldTightly) {
     Model model;
     add_badly_scaled_equations(model);
     model.options = {{"LFNICR", 3}};  // the objective, 0, never changes: the third tightening ends the run
     const Result result = solve(model);
     ASSERT_TRUE(result.log.contains("Convergence too slow")) << result.log.text();
-    if (result.model_status != XOI_MODEL_INTERMEDIATE_FEASIBLE) {
-        EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL);
+    if (result.model_status == XOI_MODEL_LOCALLY_OPTIMAL) {
         EXPECT_TRUE(is_feasible(model, result, 1e-6));
+    } else {
+        EXPECT_TRUE(stops_short_of_an_optimum(result, "Feasible solution. Convergence too slow"));
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+        EXPECT_FALSE(is_feasible(model, result, 6.37e-7));
+    }
+}
+
+// The objective's derivatives come with the wrong sign, so that no line search finds a better point, and the solve
+// ends at minimal tolerances without a change in the objective, with its rows held to the Newton tolerance. Where the
+// row's values stay 1e-10 from its right-hand side, it misses RTNWTR 1e-11 in the model's units, and the point is not
+// feasible; otherwise it holds.
+TEST(MainLoop, AnEndingWithoutProgressIsFeasibleOnlyWhereTheRowsHoldInTheModelsUnits) {
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off ? "a row 1e-10 off" : "the rows as they are");
+        Model model;
+        const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+        const int row = model.add_row(exp(x) + exp(y) == 3.0) + model.base;  // as the callback numbers it
+        model.minimize(square(x) + square(y - 2.0) + x * y);
+        model.after_fdeval = [=](Evaluation_Call& call) {
+            if (call.mode == XOI_EVALUATE_DERIVATIVES && call.row != row) {
+                for (int k = 0; k < call.column_count; ++k) call.jacobian[k] = -call.jacobian[k];
+            } else if (off && call.row == row && call.mode != XOI_EVALUATE_DERIVATIVES) {
+                call.g += std::copysign(1e-10, call.g - 3.0);
+            }
+        };
+        model.options = {{"RTNWTR", 1e-11}};
+        const Result result = solve(model);
+        EXPECT_TRUE(stops_short_of_an_optimum(result, "there is no change in objective although the reduced"));
+        EXPECT_EQ(result.model_status, off ? XOI_MODEL_INTERMEDIATE_INFEASIBLE : XOI_MODEL_INTERMEDIATE_FEASIBLE);
     }
 }
 
@@ -1451,7 +1561,8 @@ TEST(MainLoop, AnOptimumHoldsItsRowsToTheTolerancePromisedInTheModelsUnits) {
 }
 
 // A row whose values stay 1e-10 from its right-hand side whatever the point, as rounding can keep them, cannot hold
-// to a smaller RTNWTR. The Newton iterations go below their floor for it, and stop; the point is then not optimal.
+// to a smaller RTNWTR. The Newton iterations go below their floor for it, and stop; the point is then not optimal, nor
+// feasible in the model's units.
 TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
     for (const double tolerance : {6.37e-7, 1e-11}) {
         Model model;
@@ -1466,9 +1577,8 @@ TEST(MainLoop, APointWhoseRowCannotHoldToTheToleranceIsNotCalledOptimal) {
         if (tolerance > 1e-10) {
             EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_OPTIMAL) << result.log.text();
         } else {
-            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
-            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
-            EXPECT_TRUE(result.log.contains("still misses its limits by more than Rtnwtr")) << result.log.text();
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_INFEASIBLE) << result.log.text();
+            EXPECT_TRUE(stops_short_of_an_optimum(result, short_of_newton_tolerance));
         }
     }
 }
