@@ -393,12 +393,12 @@ bool bounds_hold_for_caller(const Xolner_Model_Information& XMI) {
 
 /// How far `wanted`, the value that a row asks of its slack, lies outside the caller's range of the row. A side without
 /// a bound is no limit at all, however large the value: a row's value may pass the true infinity there, as x^7 does
-/// beyond x = 19307, and the row still holds. The objective row is the exception, whose value counts as infinite beyond
-/// the true infinity. A NaN stays NaN.
+/// beyond x = 19307, and the row still holds. Nor has the objective row any limit that the caller set: its value,
+/// however large, is no miss of a row (one beyond the true infinity ends the solve by its own rule). The row of an
+/// objective variable is a row of the caller's like any other. A NaN stays NaN.
 double miss_from_caller_range(const Xolner_Model_Information& XMI, int row, double wanted) {
-    if (std::isnan(wanted) || is_objective(XMI, XMI.LJNSTR + row)) {
-        return std::abs(caller_slack_value(XMI, row, wanted) - wanted);
-    }
+    if (std::isnan(wanted)) return wanted;
+    if (is_objective(XMI, XMI.LJNSTR + row)) return 0.0;
     const double lower = XMI.OMIN(row);
     const double upper = XMI.OMAX(row);
     if (wanted < lower && !is_no_lower_bound(XMI, lower)) return lower - wanted;
