@@ -174,6 +174,34 @@ TEST(ObjectiveRange, AnInfiniteObjectiveIsReportedAgainstTheTrueInfinity) {
     }
 }
 
+// Without the presolve the objective's slack reaches the true infinity in the iterations: in the search for a feasible
+// point when minimizing, in the search for an optimum when maximizing. Either ending is judged by the caller's rows,
+// which hold, and no column is called unbounded.
+TEST(ObjectiveRange, AnInfiniteObjectiveMissesNoRowInEitherSearch) {
+    for (const bool maximize : {false, true}) {
+        SCOPED_TRACE(maximize ? "maximized" : "minimized");
+        Model model;
+        const Formula x = model.add_variable(-10.0, 1.0, 10.0);
+        const Formula y = model.add_variable(0.0, 0.5, 1.0);
+        model.add_row(x + y <= 5.0);
+        const Formula objective = 2e30 + square(x - 3.0) + y;
+        if (maximize) {
+            model.maximize(-objective);
+        } else {
+            model.minimize(objective);
+        }
+        model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"LSPRET", false}, {"LSPOST", false}};
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        EXPECT_TRUE(
+            result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model."));
+        for (const Error_Report& report : result.error_reports) {
+            EXPECT_EQ(report.text.find(" is unbounded"), std::string::npos) << report.text;
+        }
+    }
+}
+
 TEST(ObjectiveRange, ABoxedModelWhoseObjectivePassesMinusTheLimitIsNotUnbounded) {
     for (const bool objective_variable : {false, true}) {
         Model model;
