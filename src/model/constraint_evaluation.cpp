@@ -465,10 +465,12 @@ Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks sla
     if (!evaluated) return Caller_Test::not_evaluated;
     if (!holds) return Caller_Test::misses;
     if (slacks == Final_Slacks::left) return Caller_Test::holds;
+    // The objective row has no range to put its slack in: the slack takes the objective's own value, however large, so
+    // that the objective reported is the model's.
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
-        XMI.XSOL(slack) = caller_slack_value(XMI, row, wanted);
+        XMI.XSOL(slack) = is_objective(XMI, slack) ? wanted : caller_slack_value(XMI, row, wanted);
         XMI.GRES(row) = XMI.XSOL(slack) - wanted;
     }
     return Caller_Test::holds;

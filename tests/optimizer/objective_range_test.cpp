@@ -160,6 +160,8 @@ TEST(ObjectiveRange, AnInfiniteObjectiveIsReportedAgainstTheTrueInfinity) {
         } else {
             EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
             EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+            // The point can be used, and so can its objective, which is the model's own, not one cut at 1e30.
+            EXPECT_EQ(result.objective, result[2e30 + square(x)]);
         }
         EXPECT_EQ(result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model."),
                   !objective_variable);
@@ -194,6 +196,7 @@ TEST(ObjectiveRange, AnInfiniteObjectiveMissesNoRowInEitherSearch) {
         const Result result = solve(model);
         EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
         EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        EXPECT_EQ(result.objective, result[maximize ? -objective : objective]);
         EXPECT_TRUE(
             result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model."));
         for (const Error_Report& report : result.error_reports) {
