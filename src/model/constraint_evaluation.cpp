@@ -393,12 +393,12 @@ bool bounds_hold_for_caller(const Xolner_Model_Information& XMI) {
 
 /// How far `wanted`, the value that a row asks of its slack, lies outside the caller's range of the row. A side without
 /// a bound is no limit at all, however large the value: a row's value may pass the true infinity there, as x^7 does
-/// beyond x = 19307, and the row still holds. The objective row is the exception, whose value counts as infinite beyond
-/// the true infinity. A NaN stays NaN.
+/// beyond x = 19307, and the row still holds. Nor has the objective row any limit that the caller set: its value,
+/// however large, is no miss of a row (one beyond the true infinity ends the solve by its own rule). The row of an
+/// objective variable is a row of the caller's like any other. A NaN stays NaN.
 double miss_from_caller_range(const Xolner_Model_Information& XMI, int row, double wanted) {
-    if (std::isnan(wanted) || is_objective(XMI, XMI.LJNSTR + row)) {
-        return std::abs(caller_slack_value(XMI, row, wanted) - wanted);
-    }
+    if (std::isnan(wanted)) return wanted;
+    if (is_objective(XMI, XMI.LJNSTR + row)) return 0.0;
     const double lower = XMI.OMIN(row);
     const double upper = XMI.OMAX(row);
     if (wanted < lower && !is_no_lower_bound(XMI, lower)) return lower - wanted;
@@ -549,10 +549,12 @@ Caller_Test rows_hold_for_caller(Xolner_Model_Information& XMI, Final_Slacks sla
     if (!evaluated) return Caller_Test::not_evaluated;
     if (!holds) return Caller_Test::misses;
     if (slacks == Final_Slacks::left) return Caller_Test::holds;
+    // The objective row has no range to put its slack in: the slack takes the objective's own value, however large, so
+    // that the objective reported is the model's.
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const int slack = XMI.LJNSTR + row;
         const double wanted = XMI.XSOL(slack) - XMI.GRES(row);
-        XMI.XSOL(slack) = caller_slack_value(XMI, row, wanted);
+        XMI.XSOL(slack) = is_objective(XMI, slack) ? wanted : caller_slack_value(XMI, row, wanted);
         XMI.GRES(row) = XMI.XSOL(slack) - wanted;
     }
     return Caller_Test::holds;

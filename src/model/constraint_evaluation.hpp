@@ -51,7 +51,8 @@ inline bool holds_in_caller_units(const Xolner_Model_Information& XMI, double mi
 /// Whether the point satisfies every row and bound as the caller gave them, within RTNWTR in the caller's units. The
 /// limit RTMAXV, which stands for an infinite side of a range, does not count, so a slack may take any value that its
 /// row allows. The rows are evaluated with no help from the order of the rows, and an evaluation error is not counted.
-/// When they hold, the slacks take the values of their rows and GRES what remains, so that the report shows the point;
+/// When they hold, the slacks take the values of their rows, within the caller's range (the objective row's slack its
+/// value, which has no range), and GRES what remains, so that the report shows the point;
 /// a point from which the optimization may be resumed is left as it was, GRES included.
 enum class Final_Slacks { put_in_range, left };
 bool holds_for_caller(Xolner_Model_Information& XMI, Final_Slacks slacks = Final_Slacks::put_in_range);

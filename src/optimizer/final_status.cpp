@@ -228,9 +228,21 @@ bool limit_shows_unbounded(Xolner_Model_Information& XMI) {
     return test != Limit_Test::misses;
 }
 
+/// The test of an ending of the search for a feasible point at the limit, made before its closing lines so that they
+/// say no more than the statuses will: a column can reach the limit at a point that satisfies every row and bound as
+/// the caller gave them, as a variable does on a bound of its own that lies within a rounding unit of the limit.
+/// Evaluates every row once, as judge_final_point would. Under the dual option the statuses say that the new bounds are
+/// not met, whatever the rows: the closing lines are the system's own, and judge_final_point tests the rows itself.
+Final_Point test_limit_before_feasible(Xolner_Model_Information& XMI) {
+    if (XMI.LSDWGT) return Final_Point::not_judged;
+    return holds_for_caller(XMI) ? Final_Point::holds : Final_Point::misses;
+}
+
 /// Names the column at infinity. An ending of phase 2 there is unbounded only where the limit shows it so, which
 /// judge_final_point reads for the statuses; elsewhere the closing lines say no more than the statuses will: a column
-/// reached the limit, and the model is not known to be unbounded.
+/// reached the limit, and the model is not known to be unbounded. Before a feasible point the system's closing lines
+/// stand, but a column is called unbounded only where the point misses the caller's rows: where they hold, the column's
+/// reaching the limit is what stopped the solve, and the document says that the point holds.
 void report_infinite_variable(Xolner_Model_Information& XMI) {
     report_critical_column(XMI, "The variable has reached 'infinity'", "The slack has reached 'infinity'");
     if (XMI.failed()) return;
@@ -241,7 +253,10 @@ void report_infinite_variable(Xolner_Model_Information& XMI) {
                                         : Message::infinite_but_not_unbounded;
     Xonmsg(XMI, message, Delivery::screen, {.P1 = XMI.RTMAXV});
     Xonmsg(XMI, Message::hint_change_rtmaxv, Delivery::document_flushed);
-    if (infeasible || unbounded) report_critical_column(XMI, "The variable is unbounded", "The slack is unbounded");
+    const bool holds = infeasible && XMI.main_loop.limit_before_feasible == Final_Point::holds;
+    if ((infeasible && !holds) || unbounded) {
+        report_critical_column(XMI, "The variable is unbounded", "The slack is unbounded");
+    }
 }
 
 void report_stationary_point(Xolner_Model_Information& XMI) {
@@ -326,6 +341,9 @@ void Xofsta(Xolner_Model_Information& XMI, double& log_time) {
     Xoitlg(XMI, /*on_screen=*/true, XMI.XSOL, log_time);
     if (XMI.LJSTAT == State::unbounded) {
         XMI.main_loop.unbounded_at_limit = limit_shows_unbounded(XMI);
+        if (XMI.failed()) return;
+    } else if (XMI.LJSTAT == State::out_of_range) {
+        XMI.main_loop.limit_before_feasible = test_limit_before_feasible(XMI);
         if (XMI.failed()) return;
     }
     if (XMI.LJSTAT == State::unbounded || XMI.LJSTAT == State::out_of_range) {
@@ -499,13 +517,8 @@ Final_Point judge_stop(Xolner_Model_Information& XMI) {
     return judged(holds_for_caller(XMI, Final_Slacks::left));
 }
 
-/// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
-/// solver's verdict said otherwise. `own_tolerance_missed`: the verdict rests on rows that still miss the solver's own
-/// feasibility tolerance, which the document then names.
-Final_Point judge_verdict(Xolner_Model_Information& XMI, bool own_tolerance_missed,
-                          Final_Slacks slacks = Final_Slacks::put_in_range) {
-    const bool holds = holds_for_caller(XMI, slacks);
-    if (!holds || XMI.failed()) return judged(holds);
+/// Tells the document that the point satisfies the caller's rows although the solver's verdict said otherwise.
+void tell_point_holds(Xolner_Model_Information& XMI, bool own_tolerance_missed) {
     if (!own_tolerance_missed) {
         to_document(XMI, Spacing::blank_around,
                     " ** The point satisfies every row and bound to RTNWTR in the units of the model.");
@@ -515,6 +528,16 @@ Final_Point judge_verdict(Xolner_Model_Information& XMI, bool own_tolerance_miss
         to_document(XMI, Spacing::blank_after, "    although the rows in the solver's units still miss",
                     " its feasibility tolerance.");
     }
+}
+
+/// Evaluates the rows at the point in the caller's units, and tells the document where they hold although the
+/// solver's verdict said otherwise. `own_tolerance_missed`: the verdict rests on rows that still miss the solver's own
+/// feasibility tolerance, which the document then names.
+Final_Point judge_verdict(Xolner_Model_Information& XMI, bool own_tolerance_missed,
+                          Final_Slacks slacks = Final_Slacks::put_in_range) {
+    const bool holds = holds_for_caller(XMI, slacks);
+    if (!holds || XMI.failed()) return judged(holds);
+    tell_point_holds(XMI, own_tolerance_missed);
     return Final_Point::holds;
 }
 
@@ -551,6 +574,12 @@ void judge_final_point(Xolner_Model_Information& XMI) {
     Final_Point& point = XMI.main_loop.final_point;
     point = Final_Point::not_judged;
     const State state = XMI.LJSTAT;
+    if (state == State::out_of_range && XMI.main_loop.limit_before_feasible != Final_Point::not_judged) {
+        // Xofsta tested the rows before its closing lines, which said what it found.
+        point = XMI.main_loop.limit_before_feasible;
+        if (point == Final_Point::holds) tell_point_holds(XMI, /*own_tolerance_missed=*/false);
+        return;
+    }
     if (state == State::function_errors && XMI.LJPHAS == Phase::feasible) {
         // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows. A
         // derivative beyond RTMAXJ stops the line search half way through its Newton steps, where a row that binds may
@@ -582,7 +611,9 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         // can be used.
         point = judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (state == State::presolve_infeasible || state == State::out_of_range) {
-        point = judged(holds_for_caller(XMI));
+        // A value beyond RTMAXV, or an inconsistency that the presolve found, where the point may satisfy the caller's
+        // rows all the same. Under the dual option the statuses say that the new bounds are not met.
+        point = XMI.LSDWGT ? judged(holds_for_caller(XMI)) : judge_verdict(XMI, /*own_tolerance_missed=*/false);
     } else if (state == State::unbounded && !XMI.main_loop.unbounded_at_limit) {
         // Xofsta tested the rows at the limit, and the closing lines said what it found: a row that misses there shows
         // nothing unbounded; the verdict stands where the rows hold.
@@ -616,6 +647,9 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (stopped_short_of_optimum(XMI)) {
         // So did a stop of the search for an optimum for slow or no progress.
+        point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (XMI.LJSTAT == State::presolve_infeasible || XMI.LJSTAT == State::out_of_range) {
+        // So did an ending on a value beyond RTMAXV, or in the presolve, whose point may satisfy the rows all the same.
         point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }

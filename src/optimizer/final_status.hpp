@@ -83,11 +83,15 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 ///   in the ending short of that tolerance (end_short_of_caller_tolerance), a row misses it there and may hold in the
 ///   caller's units all the same;
 /// - an ending on the limit RTMAXV, which stands for infinity, and which a slack of a relaxed row can reach at a point
-///   that satisfies every row; "unbounded" where nothing can be (see the Final_Point value misses); and "unbounded"
-///   at a variable that reached the limit, where the rows are held only to the Newton tolerance in force (Xofsta tests
-///   them in the caller's units before its closing lines, and the statuses read what it found). Only the
-///   slacks are free of the limit there: a variable without a bound of its own, other than the objective, is still
-///   held to RTMAXV.
+///   that satisfies every row (before a feasible point was found, Xofsta tests the rows before its closing lines, so
+///   that they call nothing unbounded where the point holds); "unbounded" where nothing can be (see the Final_Point
+///   value misses); and "unbounded" at a variable that reached the limit, where the rows are held only to the Newton
+///   tolerance in force (Xofsta tests them in the caller's units before its closing lines, and the statuses read what
+///   it found). Only the slacks and the objective row are free of the limit there: a variable without a bound of its
+///   own, other than the objective, is still held to RTMAXV;
+/// - an inconsistency that the presolve found, or a value beyond the range there, at a point that may satisfy the
+///   caller's rows all the same.
+/// Where the point holds although the solver's verdict said otherwise, the document says so.
 /// The other stops on a limit or at the caller's request, in the search for an optimum and on the time limit in every
 /// phase, are tested against the caller's rows and bounds from the residuals kept, with no evaluation, where they are
 /// the point's own; where a move has made them out of date, by one more evaluation while the time is not up. Model
@@ -98,8 +102,9 @@ void judge_final_point(Xolner_Model_Information& XMI);
 /// residuals kept with it, with no call of FDEval: a stop on a limit or at the caller's request, where they are out of
 /// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it, and
 /// at a variable that reached the limit, where the rows missed there; an ending as infeasible outside a square
-/// system; and a stop of the search for an optimum for slow or no progress, tested by its ending as the infeasible
-/// endings are. The other endings keep the statuses of their state.
+/// system; a stop of the search for an optimum for slow or no progress, tested by its ending as the infeasible
+/// endings are; and an ending on a value beyond RTMAXV before a feasible point, or in the presolve. The other endings
+/// keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether the ending is a stop of the search for an optimum for slow or no progress that is no verdict on the point,

@@ -88,6 +88,7 @@ void Optimizer::run() {
     XMI.main_loop.final_point = Final_Point::not_judged;
     XMI.main_loop.unbounded_at_limit = false;
     XMI.main_loop.held_within_nonlinear_terms = false;
+    XMI.main_loop.limit_before_feasible = Final_Point::not_judged;
     XMI.main_loop.gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
     XMI.main_loop.feasibility_lost_at.clear();
     Stage stage = first_stage();

@@ -588,6 +588,21 @@ TEST(SaveRestart, AnEndingOnTheLimitIsReportedAfterRestartAsItReportedItself) {
              m.add_row(1e-3 * shifted / sqrt(square(shifted) + 1.0) >= -1e-3 + 1e-5);
              m.minimize(x);
          }},
+        // The objective row has no limits of the caller's, and the point satisfies the model.
+        {"an objective beyond the true infinity", true,
+         [](Model& m) {
+             const Formula x = m.add_variable(-10.0, 5.0, 10.0);
+             m.minimize(2e30 + square(x));
+         }},
+        // The search for a feasible point ends stationary where the row misses by less than RTNWTR, with z at the
+        // limit.
+        {"a bound just below the limit before a feasible point", false,
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 2.0), y = m.add_variable(0.0, 1.0, 2.0);
+             const Formula z = m.add_variable(0.0, 99999.9999, 99999.9999);
+             m.add_row(x + y <= -1e-7);
+             m.minimize(square(x - y) - z);
+         }},
     };
     std::set<int> statuses;
     for (const Case& c : cases) {

@@ -981,13 +981,28 @@ TEST(MainLoop, ASlackAtTheRangeOfTheVariablesGoesOn) {
     }
 }
 
-// A solve that stops on a limit at a point that satisfies the model has found a feasible point.
+// Where the model status says that the point holds, so does the document, and no ErrMsg calls a column unbounded.
+testing::AssertionResult log_agrees_that_point_holds(const Result& result) {
+    const bool feasible = result.model_status == XOI_MODEL_INTERMEDIATE_FEASIBLE;
+    const bool holds =
+        result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model.");
+    bool unbounded = false;
+    for (const Error_Report& report : result.error_reports)
+        unbounded |= report.text.find(" is unbounded") != std::string::npos;
+    if (holds == feasible && !unbounded) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "model status " << result.model_status << ", \"satisfies every row\" "
+                                       << holds << ", ErrMsg \"is unbounded\" " << unbounded << '\n'
+                                       << result.log.text();
+}
+
+// A solve that stops on a limit at a point that satisfies the model has found a feasible point, and says so.
 TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
     struct Case {
         const char* name;
         void (*build)(Model&);
         int model_status;
         int solver_status;
+        bool at_range_limit = true;  // the ending is on the limit RTMAXV
     };
     const Case cases[] = {
         {"a derivative beyond RTMAXJ at a start that satisfies the rows",
@@ -997,7 +1012,7 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
              m.minimize(square(y - 3.0));
              m.options.push_back({"RTMAXJ", 1e4});
          },
-         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED, false},
         // x stops on its bound, which lies within a rounding unit of the limit: "unbounded" for the step tests, but no
         // variable can be while each has two bounds.
         {"every variable boxed, one bound just below the limit",
@@ -1007,6 +1022,17 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
              m.maximize(x + square(y));
          },
          XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
+        // The row misses by 1e-7: above the solver's own feasibility tolerance, so the search for a feasible point ends
+        // stationary, but within RTNWTR. z rests on its bound at the limit there, and that ends the search.
+        {"a bound just below the limit before a feasible point",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 1.0, 2.0), y = m.add_variable(0.0, 1.0, 2.0);
+             const Formula z = m.add_variable(0.0, 99999.9999, 99999.9999);
+             m.add_row(x + y <= -1e-7);
+             m.minimize(square(x - y) - z);
+             m.options.push_back({"LSSCAL", false});
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, XOI_SOLVER_TERMINATED},
         {"the value of an inequality whose slack is beyond the range of the variables is reported as it is",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, 400.0), y = m.add_variable(0.0, 1.0, 1.0);
@@ -1014,7 +1040,7 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
              m.add_row(square(x) + y <= 1e6);
              m.minimize(square(y - 0.3));
          },
-         XOI_MODEL_LOCALLY_OPTIMAL, XOI_SOLVER_NORMAL},
+         XOI_MODEL_LOCALLY_OPTIMAL, XOI_SOLVER_NORMAL, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1027,6 +1053,9 @@ TEST(MainLoop, AnEndingOnALimitSaysNothingAgainstAFeasiblePoint) {
         EXPECT_EQ(result.solver_status, c.solver_status);
         // The check also compares the row values reported with those of the point.
         EXPECT_TRUE(is_feasible(model, result));
+        if (c.at_range_limit) {
+            EXPECT_TRUE(log_agrees_that_point_holds(result));
+        }
     }
 }
 

@@ -142,18 +142,71 @@ TEST(ObjectiveRange, WithoutThePresolveAnObjectiveBeyondTheLimitsIsNoConstraint)
 }
 
 // Only an objective beyond the true infinity leaves the allowable range, and the message says which range that is.
+// That ends the solve, but the objective row has no limits of the caller's: the point satisfies the model, and the
+// statuses and the document say so. The row of an objective variable is a row of the caller's: the variable stops at
+// the true infinity, short of the row's value, and the row misses.
 TEST(ObjectiveRange, AnInfiniteObjectiveIsReportedAgainstTheTrueInfinity) {
-    Model model;
-    const Formula x = model.add_variable(-10.0, 5.0, 10.0);
-    model.minimize(2e30 + square(x));
-    model.options = small_limits;
-    const Result result = solve(model);
-    EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE);
-    std::string limit_line;
-    for (const std::string& line : result.log.screen) {
-        if (line.find("(Rtmaxv) is") != std::string::npos) limit_line = line;
+    for (const bool objective_variable : {false, true}) {
+        SCOPED_TRACE(objective_variable ? "objective variable" : "objective row");
+        Model model;
+        const Formula x = model.add_variable(-10.0, 5.0, 10.0);
+        if (objective_variable) {
+            const Formula z = model.add_variable();
+            model.add_row(2e30 + square(x) - z == 0.0);
+            model.minimize(z);
+        } else {
+            model.minimize(2e30 + square(x));
+        }
+        model.options = small_limits;
+        const Result result = solve(model);
+        if (objective_variable) {
+            EXPECT_EQ(result.model_status, XOI_MODEL_LOCALLY_INFEASIBLE) << result.log.text();
+        } else {
+            EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+            EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+            // The point can be used, and so can its objective, which is the model's own, not one cut at 1e30.
+            EXPECT_EQ(result.objective, result[2e30 + square(x)]);
+        }
+        EXPECT_EQ(result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model."),
+                  !objective_variable);
+        for (const Error_Report& report : result.error_reports) {
+            EXPECT_EQ(report.text.find(" is unbounded"), std::string::npos) << report.text;
+        }
+        std::string limit_line;
+        for (const std::string& line : result.log.screen) {
+            if (line.find("(Rtmaxv) is") != std::string::npos) limit_line = line;
+        }
+        EXPECT_TRUE(limit_line.ends_with("is 1.00E+30")) << result.log.text();
     }
-    EXPECT_TRUE(limit_line.ends_with("is 1.00E+30")) << result.log.text();
+}
+
+// Without the presolve the objective's slack reaches the true infinity in the iterations: in the search for a feasible
+// point when minimizing, in the search for an optimum when maximizing. Either ending is judged by the caller's rows,
+// which hold, and no column is called unbounded.
+TEST(ObjectiveRange, AnInfiniteObjectiveMissesNoRowInEitherSearch) {
+    for (const bool maximize : {false, true}) {
+        SCOPED_TRACE(maximize ? "maximized" : "minimized");
+        Model model;
+        const Formula x = model.add_variable(-10.0, 1.0, 10.0);
+        const Formula y = model.add_variable(0.0, 0.5, 1.0);
+        model.add_row(x + y <= 5.0);
+        const Formula objective = 2e30 + square(x - 3.0) + y;
+        if (maximize) {
+            model.maximize(-objective);
+        } else {
+            model.minimize(objective);
+        }
+        model.options = {{"RTMAXV", 1e5}, {"LSSCAL", false}, {"LSPRET", false}, {"LSPOST", false}};
+        const Result result = solve(model);
+        EXPECT_EQ(result.model_status, XOI_MODEL_INTERMEDIATE_FEASIBLE) << result.log.text();
+        EXPECT_EQ(result.solver_status, XOI_SOLVER_TERMINATED);
+        EXPECT_EQ(result.objective, result[maximize ? -objective : objective]);
+        EXPECT_TRUE(
+            result.log.contains("The point satisfies every row and bound to RTNWTR in the units of the model."));
+        for (const Error_Report& report : result.error_reports) {
+            EXPECT_EQ(report.text.find(" is unbounded"), std::string::npos) << report.text;
+        }
+    }
 }
 
 TEST(ObjectiveRange, ABoxedModelWhoseObjectivePassesMinusTheLimitIsNotUnbounded) {

@@ -35,6 +35,9 @@ struct Main_Loop_Memory {
     // terms, which it measured by the derivatives at the point. The residuals kept do not show it, and RESTART
     // evaluates nothing, so the save file keeps this word.
     bool held_within_nonlinear_terms = false;
+    // The ending of the search for a feasible point at the limit tested its point in the caller's units before its
+    // closing lines: what they said, and what judge_final_point reads for the statuses. Not saved, as above.
+    Final_Point limit_before_feasible = Final_Point::not_judged;
     // The objective RVOBJO when the slow ending last set the reduced Hessian aside to try the reduced gradient
     // itself; NaN when it has not.
     double gradient_tried_at = std::numeric_limits<double>::quiet_NaN();
