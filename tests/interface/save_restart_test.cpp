@@ -823,6 +823,7 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
     saver.XMI.main_loop.objective_at_phase_2_start = -2.5;
     saver.XMI.main_loop.limit_without_fall = true;
     saver.XMI.main_loop.held_within_nonlinear_terms = true;
+    saver.XMI.LOXORP = 1;  // the records of the words are traced as the vectors' are
     Xosave(saver.XMI);
     Solve restarter(file.name);
     Xorest(restarter.XMI);
@@ -830,6 +831,12 @@ TEST(SaveRestart, TheWordsOfTheMainLoopThatTheEndingsWeighAreKept) {
     EXPECT_EQ(restarter.XMI.main_loop.objective_at_phase_2_start, -2.5);
     EXPECT_TRUE(restarter.XMI.main_loop.limit_without_fall);
     EXPECT_TRUE(restarter.XMI.main_loop.held_within_nonlinear_terms);
+    for (const auto& [name, length] : {std::pair{"UPDT", "4"}, std::pair{"THCR", "3"}}) {
+        const std::string traced = std::string("Vector ") + name + " with length";
+        EXPECT_TRUE(saver.log().contains(traced + "       " + length + " is saved on unit")) << saver.log().text();
+        EXPECT_TRUE(restarter.log().contains(traced + "      " + length + " is restored from unit"))
+            << restarter.log().text();
+    }
 
     Record_List records(contents_of(file.name));
     records.drop("UPDT");
