@@ -13,6 +13,7 @@
 
 #include "basis/basis_solves.hpp"
 #include "basis/factorization_driver.hpp"
+#include "interface/final_status.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/variables.hpp"
 #include "optimizer/final_status.hpp"
@@ -615,6 +616,39 @@ TEST(MainLoop, TheEndingShortOfTheNewtonToleranceCompletesThePointFirst) {
         EXPECT_NEAR(XMI.XSOL(2), 1e4 * (c.x - 1.0) * (c.x - 1.0) + std::log(c.x), 1e-12);
         judge_final_point(XMI);
         EXPECT_EQ(XMI.main_loop.final_point, Final_Point::holds) << loaded.log().text();
+    }
+}
+
+// Memory that runs out in the search for an optimum leaves the point tested in the solver's units, to RTNWMA, which
+// says nothing of RTNWTR in the caller's. Here the optimum of a row x + y = 2 is moved by 1e-8 in x, within RTNWMA and
+// beyond an RTNWTR of 1e-11, and the ending is called: the point is intermediate feasible only where it is not moved,
+// and RESTART judges it from the residuals kept as the ending did.
+TEST(MainLoop, AnEndingOutOfMemoryIsFeasibleOnlyWhereTheRowsHoldInTheModelsUnits) {
+    for (const double moved : {0.0, 1e-8}) {
+        SCOPED_TRACE(testing::Message() << "x moved by " << moved);
+        Model model;
+        model.options = {{"LSSCAL", false}, {"RTNWTR", 1e-11}};
+        const Formula x = model.add_variable(-infinity, 0.3), y = model.add_variable(-infinity, 0.3);
+        model.add_row(x + y == 2.0);
+        model.minimize(square(x - 1.0) + square(y - 2.0));
+        Loaded_Model loaded(model);
+        auto& XMI = loaded.XMI;
+        Xolner(XMI);
+        ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
+        ASSERT_GT(XMI.RTNWMA, 10.0 * moved);
+
+        XMI.XSOL(1) += moved;
+        XMI.LSSPAC = false;
+        end_out_of_memory(XMI);
+        ASSERT_EQ(XMI.LJSTAT, State::out_of_memory);
+        ASSERT_FALSE(XMI.LSFERR) << "the point holds to RTNWMA in the solver's units";
+        XMI.LSSPAC = true;
+        judge_final_point(XMI);
+        const Final_Status live = final_status(XMI);
+        EXPECT_EQ(live.model, moved == 0.0 ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+        EXPECT_EQ(live.solver, XOI_SOLVER_OUT_OF_MEMORY);
+        judge_restored_point(XMI);
+        EXPECT_EQ(final_status(XMI).model, live.model);
     }
 }
 
