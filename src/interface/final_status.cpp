@@ -126,7 +126,8 @@ std::optional<Status_Pair> statuses_of_judged_point(const Xolner_Model_Informati
     const bool holds = point == Final_Point::holds;
     const State state = XMI.LJSTAT;
     if (state == State::model_read || state == State::feasibility_started || state == State::feasibility_time_limit ||
-        state == State::iteration_limit || state == State::time_limit || state == State::function_errors) {
+        state == State::iteration_limit || state == State::time_limit || state == State::function_errors ||
+        state == State::out_of_memory) {
         // No verdict on the point: the solver status says why the solve stopped, the model status where.
         return Status_Pair{solver, holds ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE};
     }

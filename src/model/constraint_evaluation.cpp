@@ -343,22 +343,30 @@ namespace {
 /// FDEval cannot evaluate or after a failed callback.
 template <class Judge>
 bool evaluate_every_row(Xolner_Model_Information& XMI, Judge judge, bool keep_residuals = false) {
+    const Evaluation_Timer timer(XMI, /*single_row=*/false, XMI.FDEval_Fnc_Calls);
     if (XMI.LSSCAL) unscale_point(XMI);
     FDEval_Calls calls{XMI, XMI.LSSCAL ? XMI.XUNS : XMI.XSOL, /*ignore_errors=*/1};
+    bool evaluated = true;
     for (int row = 1; row <= XMI.LJNROW; ++row) {
         const double before = XMI.GRES(row);
         double& residual = XMI.GRES(row);
         residual = 0.0;
         if (caller_evaluates(XMI, row)) {
             calls.value(row, residual, no_columns, 1);
+            if (!XMI.failed()) add_to_counter(XMI.FDEval_Fnc_Calls, 1);
             calls.new_point = false;
         }
         residual = residual_of(XMI, row);
         const double formed = keep_residuals ? std::exchange(residual, before) : residual;
-        if (calls.stopped()) return false;
+        if (calls.stopped()) {
+            evaluated = false;
+            break;
+        }
         judge(row, formed);
     }
-    return true;
+    // These calls are the solver's as much as any, and the statistics count them so.
+    timer.add_to(XMI.FDEval_Fnc_Time);
+    return evaluated;
 }
 
 }  // namespace

@@ -541,6 +541,22 @@ Final_Point judge_verdict(Xolner_Model_Information& XMI, bool own_tolerance_miss
     return Final_Point::holds;
 }
 
+/// Whether the search for an optimum was cut short by function errors, or by a lack of memory at a point that satisfies
+/// the rows to RTNWMA in the solver's units.
+bool aborted_when_feasible(const Xolner_Model_Information& XMI) {
+    if (XMI.LJPHAS != Phase::feasible) return false;
+    return XMI.LJSTAT == State::function_errors || (XMI.LJSTAT == State::out_of_memory && !XMI.LSFERR);
+}
+
+/// Tests the point in the caller's units, with the slacks put in range. Where every row was evaluated, GRES is the
+/// point's own, as RESTART judges it; where one could not be, GRES is not.
+Final_Point judge_as_given(Xolner_Model_Information& XMI) {
+    const Caller_Test test = test_for_caller(XMI);
+    if (test == Caller_Test::holds) XMI.LSGRES = true;
+    if (test == Caller_Test::not_evaluated) XMI.LSGRES = false;
+    return judged(test == Caller_Test::holds);
+}
+
 }  // namespace
 
 bool ended_as_infeasible(const Xolner_Model_Information& XMI) {
@@ -580,11 +596,12 @@ void judge_final_point(Xolner_Model_Information& XMI) {
         if (point == Final_Point::holds) tell_point_holds(XMI, /*own_tolerance_missed=*/false);
         return;
     }
-    if (state == State::function_errors && XMI.LJPHAS == Phase::feasible) {
+    if (aborted_when_feasible(XMI)) {
         // The errors may have come at a trial point, or from derivatives alone at a point that satisfies the rows. A
         // derivative beyond RTMAXJ stops the line search half way through its Newton steps, where a row that binds may
-        // still hold as an inequality with room to spare: the rows are judged as the caller gave them.
-        point = judged(holds_for_caller(XMI));
+        // still hold as an inequality with room to spare: the rows are judged as the caller gave them. So are they
+        // where memory ran out: the test in the solver's units that the ending made does not tell.
+        point = judge_as_given(XMI);
     } else if (square_system_failed(XMI)) {
         // The Newton steps aim at RTNWMJ in the scaled rows, and the presolve at its own row tolerances; a system that
         // fails a test of its structure may still be satisfied where it stopped.
@@ -648,6 +665,10 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
     } else if (stopped_short_of_optimum(XMI)) {
         // So did a stop of the search for an optimum for slow or no progress.
         point = judged(kept_residuals_hold_for_caller(XMI));
+    } else if (aborted_when_feasible(XMI)) {
+        // And one on function errors or out of memory there, unless a row could not be evaluated: the point is then not
+        // known to hold.
+        point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
     } else if (XMI.LJSTAT == State::presolve_infeasible || XMI.LJSTAT == State::out_of_range) {
         // So did an ending on a value beyond RTMAXV, or in the presolve, whose point may satisfy the rows all the same.
         point = judged(kept_residuals_hold_for_caller(XMI));

@@ -72,7 +72,8 @@ void end_out_of_memory(Xolner_Model_Information& XMI);
 /// Sets main_loop.final_point, the one word beside LJSTAT from which the caller's statuses are read, at the end of
 /// every optimization: where the ending is no verdict on the point, or its verdict rests on the solver's own units or
 /// on the limit RTMAXV, the point is evaluated once more and tested against the caller's rows and bounds. These are:
-/// - function errors in phase 2: they may have come at a trial point, or from derivatives alone;
+/// - function errors in phase 2: they may have come at a trial point, or from derivatives alone; and a lack of memory
+///   there, at a point that the ending found to satisfy the rows to RTNWMA in the solver's units only;
 /// - a stop before a feasible point was found, on a limit, at the caller's request or on function errors: the point
 ///   may satisfy the caller's rows all the same;
 /// - a failed square system, which the solver tells by its own tolerances;
@@ -103,8 +104,9 @@ void judge_final_point(Xolner_Model_Information& XMI);
 /// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it, and
 /// at a variable that reached the limit, where the rows missed there; an ending as infeasible outside a square
 /// system; a stop of the search for an optimum for slow or no progress, tested by its ending as the infeasible
-/// endings are; and an ending on a value beyond RTMAXV before a feasible point, or in the presolve. The other endings
-/// keep the statuses of their state.
+/// endings are; one there on function errors or a lack of memory, whose ending kept the residuals that it tested
+/// unless a row could not be evaluated, and then not known to hold; and an ending on a value beyond RTMAXV before a
+/// feasible point, or in the presolve. The other endings keep the statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether the ending is a stop of the search for an optimum for slow or no progress that is no verdict on the point,

@@ -675,7 +675,9 @@ void build_row_held_off(Model& model, bool off, bool uphill) {
 //   x <= 1e5, whose terms grow beyond what the Newton steps can hold;
 // - without a change in the objective at minimal tolerances, with the objective's derivatives of the wrong sign;
 // - convergence too slow, where two equations whose scale factors make a small residual large stop after three
-//   iterations without a change in the objective.
+//   iterations without a change in the objective;
+// - a derivative beyond RTMAXJ, and function errors at trial points, each at a point that satisfies the rows; and the
+//   errors again where every evaluation that tests the point fails too, so that the residuals kept are not its own.
 // After RESTART each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
 TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself) {
     constexpr const char* newton = "by more than the Newton tolerance in the units of the solver.";
@@ -685,6 +687,7 @@ TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself)
         void (*build)(Model&);
         int model_status;
         const char* ending;  // in the closing lines
+        int solver_status = XOI_SOLVER_TERMINATED;
     } cases[] = {
         {"short of the Newton tolerance, a row 1e-10 off", [](Model& m) { build_row_held_off(m, true, false); },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, newton},
@@ -707,6 +710,27 @@ TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself)
              m.options = {{"LFNICR", 3}};
          },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, "Feasible solution. Convergence too slow"},
+        {"a derivative beyond RTMAXJ at a point that satisfies the row",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 1.0), y = m.add_variable(-infinity, 1.0);
+             m.add_row(exp(y) - x == 0.0);
+             m.minimize(-x);
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, "A derivative is too large"},
+        {"errors at trial points beyond a feasible point",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 2.0), y = m.add_variable(0.5, 1.0);
+             m.minimize(square(x - 9.0) + square(y - 9.0));
+             m.after_fdeval = [](Evaluation_Call& call) { call.error_count += call.x[0] > 3.0; };
+         },
+         XOI_MODEL_INTERMEDIATE_FEASIBLE, "rror", XOI_SOLVER_EVALUATION_LIMIT},
+        {"the same, where the rows cannot be evaluated to test the point",
+         [](Model& m) {
+             const Formula x = m.add_variable(0.0, 2.0), y = m.add_variable(0.5, 1.0);
+             m.minimize(square(x - 9.0) + square(y - 9.0));
+             m.after_fdeval = [](Evaluation_Call& call) { call.error_count += call.x[0] > 3.0 || call.ignore_errors; };
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, "rror", XOI_SOLVER_EVALUATION_LIMIT},
     };
     for (const auto& c : cases) {
         for (const char* program : {"INPUT\nOPTIMIZE\nSAVE\nOUTPUT\nEXIT", "INPUT\nOPTIMIZE\nOUTPUT\nSAVE\nEXIT"}) {
@@ -718,8 +742,8 @@ TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself)
             model.options_file = program;
             const Result ended = solve(model);
             ASSERT_EQ(ended.model_status, c.model_status) << ended.log.text();
-            ASSERT_EQ(ended.solver_status, XOI_SOLVER_TERMINATED);
-            ASSERT_TRUE(ended.log.contains(c.ending));
+            ASSERT_EQ(ended.solver_status, c.solver_status);
+            ASSERT_TRUE(ended.log.contains(c.ending)) << ended.log.text();
             expect_restart_to_report_as(model, ended);
         }
     }

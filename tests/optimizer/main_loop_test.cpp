@@ -13,6 +13,7 @@
 
 #include "basis/basis_solves.hpp"
 #include "basis/factorization_driver.hpp"
+#include "interface/final_status.hpp"
 #include "messages/wall_clock.hpp"
 #include "model/variables.hpp"
 #include "optimizer/final_status.hpp"
@@ -673,6 +674,81 @@ TEST(MainLoop, ARelaxedRowWhoseSlackHoldsItsRoundingEndsTheSearchForAFeasiblePoi
             EXPECT_NEAR(result[w], 0.8, 1e-6);
             EXPECT_LE(std::abs(result[row] - target), 0.0625);
         }
+    }
+}
+
+// The call statistics count every call of FDEval that the solver makes, its tests of the point in the caller's units
+// included: at an optimum, and at endings on a derivative beyond RTMAXJ and on errors at trial points, each of which
+// evaluates the rows once more to judge the point.
+TEST(MainLoop, TheCallStatisticsCountEveryCallOfFDEval) {
+    const auto statistic = [](const std::string& log, const std::string& name) {
+        const std::string label = " Statistics for " + name + " Calls:";
+        const std::size_t at = log.find(label);
+        return at == std::string::npos ? -1 : std::stoi(log.substr(at + label.size()));
+    };
+    const struct {
+        const char* ending;
+        void (*build)(Model&, const Formula&, const Formula&);
+    } cases[] = {
+        {"Optimal solution",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(exp(y) - x <= 0.0);
+             m.minimize(square(x - 3.0) + square(y));
+         }},
+        {"A derivative is too large",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.add_row(exp(y) - x == 0.0);
+             m.minimize(-x);
+         }},
+        {"rror",
+         [](Model& m, const Formula& x, const Formula& y) {
+             m.minimize(square(x - 9.0) + square(y - 9.0));
+             m.after_fdeval = [](Evaluation_Call& call) { call.error_count += call.x[0] > 3.0; };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        Model model;
+        const Formula x = model.add_variable(-infinity, 1.0), y = model.add_variable(-infinity, 1.0);
+        c.build(model, x, y);
+        const Result result = solve(model);
+        const std::string log = result.log.text();
+        ASSERT_TRUE(result.log.contains(c.ending)) << log;
+        EXPECT_EQ(statistic(log, "FDEval-Fnc") + statistic(log, "FDEval-Drv"), result.calls.at(Callback::fdeval))
+            << log;
+    }
+}
+
+// Memory that runs out in the search for an optimum leaves the point tested in the solver's units, to RTNWMA, which
+// says nothing of RTNWTR in the caller's. Here the optimum of a row x + y = 2 is moved by 1e-8 in x, within RTNWMA and
+// beyond an RTNWTR of 1e-11, and the ending is called: the point is intermediate feasible only where it is not moved,
+// and RESTART judges it from the residuals kept as the ending did.
+TEST(MainLoop, AnEndingOutOfMemoryIsFeasibleOnlyWhereTheRowsHoldInTheModelsUnits) {
+    for (const double moved : {0.0, 1e-8}) {
+        SCOPED_TRACE(testing::Message() << "x moved by " << moved);
+        Model model;
+        model.options = {{"LSSCAL", false}, {"RTNWTR", 1e-11}};
+        const Formula x = model.add_variable(-infinity, 0.3), y = model.add_variable(-infinity, 0.3);
+        model.add_row(x + y == 2.0);
+        model.minimize(square(x - 1.0) + square(y - 2.0));
+        Loaded_Model loaded(model);
+        auto& XMI = loaded.XMI;
+        Xolner(XMI);
+        ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
+        ASSERT_GT(XMI.RTNWMA, 10.0 * moved);
+
+        XMI.XSOL(1) += moved;
+        XMI.LSSPAC = false;
+        end_out_of_memory(XMI);
+        ASSERT_EQ(XMI.LJSTAT, State::out_of_memory);
+        ASSERT_FALSE(XMI.LSFERR) << "the point holds to RTNWMA in the solver's units";
+        XMI.LSSPAC = true;
+        judge_final_point(XMI);
+        const Final_Status live = final_status(XMI);
+        EXPECT_EQ(live.model, moved == 0.0 ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+        EXPECT_EQ(live.solver, XOI_SOLVER_OUT_OF_MEMORY);
+        judge_restored_point(XMI);
+        EXPECT_EQ(final_status(XMI).model, live.model);
     }
 }
 
