@@ -495,18 +495,23 @@ bool Xorres(Xolner_Model_Information& XMI, Record_Reader& file) {
     return !XMI.failed();
 }
 
-/// Whether the main loop has set up the basis, its factors and the superbasic set, which OPTIMIZE then resumes from
-/// and OUTPUT reports.
+/// Whether the solve has set up the basis and its factors, and in the main loop the superbasic set, which OPTIMIZE
+/// then resumes from and OUTPUT reports.
 bool has_basis(const Xolner_Model_Information& XMI) {
     switch (XMI.LJSTAT) {
         case State::optimizing:
         case State::iteration_limit:
         case State::time_limit:
-        case State::slow_progress:
         case State::optimal_interior:
         case State::optimal_vertex:
         case State::no_progress:
         case State::unbounded: return true;
+        // A square system gives up after its Newton iterations, with the factors that they used. A recursive one is
+        // solved by the presolve alone, which builds the basis and no factors, unless the search resumed a basis that
+        // an earlier stop had left: it then factorizes it and goes on to its Newton iterations, and keeps the stage
+        // that it reached.
+        case State::slow_progress:
+            return !XMI.LSTRIA || XMI.Feasibility_Stage_Reached != Feasibility_Stage::first_basis;
         default: return false;
     }
 }

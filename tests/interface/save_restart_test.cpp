@@ -669,6 +669,13 @@ void build_row_held_off(Model& model, bool off, bool uphill) {
     model.options = {{"RTNWTR", 1e-11}};
 }
 
+// 1e8 x^2 = 2e8 and x - y = 0, from x = 1.5 and y = 0.5: a recursive model.
+void build_recursive_row_held_off(Model& model) {
+    const Formula x = model.add_variable(-infinity, 1.5), y = model.add_variable(-infinity, 0.5);
+    model.add_row(1e8 * square(x) == 2e8);
+    model.add_row(x - y == 0.0);
+}
+
 // The stops of the search for an optimum that are no verdict on the point, each where a row misses RTNWTR in the
 // caller's units and, where it can be reached, where the rows hold:
 // - at minimal tolerances short of the Newton tolerance: the row 1e-10 off, at its optimum; x^7 + y >= 1 with
@@ -676,12 +683,15 @@ void build_row_held_off(Model& model, bool off, bool uphill) {
 // - without a change in the objective at minimal tolerances, with the objective's derivatives of the wrong sign;
 // - convergence too slow, where two equations whose scale factors make a small residual large stop after three
 //   iterations without a change in the objective;
+// - convergence too slow in a recursive model, declared either way, whose presolve leaves a large row beyond RTNWTR
+//   with a basis and no factors;
 // - a derivative beyond RTMAXJ, and function errors at trial points, each at a point that satisfies the rows; and the
 //   errors again where every evaluation that tests the point fails too, so that the residuals kept are not its own.
 // After RESTART each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
 TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself) {
     constexpr const char* newton = "by more than the Newton tolerance in the units of the solver.";
     constexpr const char* no_change = "there is no change in objective although the reduced";
+    constexpr const char* recursive_too_slow = "Infeasible solution to square system. Convergence too slow.";
     const struct {
         const char* name;
         void (*build)(Model&);
@@ -710,6 +720,18 @@ TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself)
              m.options = {{"LFNICR", 3}};
          },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, "Feasible solution. Convergence too slow"},
+        {"a recursive model that misses, declared as such",
+         [](Model& m) {
+             build_recursive_row_held_off(m);
+             m.set(XOIDEF_SQUARE, 2);
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, recursive_too_slow},
+        {"a recursive model that misses, by LSTRIA",
+         [](Model& m) {
+             build_recursive_row_held_off(m);
+             m.options = {{"LSTRIA", true}};
+         },
+         XOI_MODEL_INTERMEDIATE_INFEASIBLE, recursive_too_slow},
         {"a derivative beyond RTMAXJ at a point that satisfies the row",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, 1.0), y = m.add_variable(-infinity, 1.0);
