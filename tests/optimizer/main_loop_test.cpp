@@ -720,35 +720,43 @@ TEST(MainLoop, TheCallStatisticsCountEveryCallOfFDEval) {
 }
 
 // Memory that runs out in the search for an optimum leaves the point tested in the solver's units, to RTNWMA, which
-// says nothing of RTNWTR in the caller's. Here the optimum of a row x + y = 2 is moved by 1e-8 in x, within RTNWMA and
-// beyond an RTNWTR of 1e-11, and the ending is called: the point is intermediate feasible only where it is not moved,
-// and RESTART judges it from the residuals kept as the ending did.
+// says nothing of RTNWTR in the caller's. Here a point of the row x + y = 2 is moved by 1e-8 in x, within RTNWMA and
+// beyond an RTNWTR of 1e-11, and memory runs out: in the search (the ending is called at the optimum), or at the set-up
+// of an OPTIMIZE that goes on from an iteration limit, whose verdict on the point is not this ending's. The point is
+// intermediate feasible only where it is not moved, and RESTART judges it from the residuals kept as the ending did.
 TEST(MainLoop, AnEndingOutOfMemoryIsFeasibleOnlyWhereTheRowsHoldInTheModelsUnits) {
-    for (const double moved : {0.0, 1e-8}) {
-        SCOPED_TRACE(testing::Message() << "x moved by " << moved);
-        Model model;
-        model.options = {{"LSSCAL", false}, {"RTNWTR", 1e-11}};
-        const Formula x = model.add_variable(-infinity, 0.3), y = model.add_variable(-infinity, 0.3);
-        model.add_row(x + y == 2.0);
-        model.minimize(square(x - 1.0) + square(y - 2.0));
-        Loaded_Model loaded(model);
-        auto& XMI = loaded.XMI;
-        Xolner(XMI);
-        ASSERT_EQ(XMI.LJSTAT, State::optimal_interior) << loaded.log().text();
-        ASSERT_GT(XMI.RTNWMA, 10.0 * moved);
+    for (const bool at_set_up : {false, true}) {
+        for (const double moved : {0.0, 1e-8}) {
+            SCOPED_TRACE(testing::Message()
+                         << (at_set_up ? "at the set-up" : "in the search") << ", x moved by " << moved);
+            Model model;
+            model.options = {{"LSSCAL", false}, {"RTNWTR", 1e-11}, {"LFITER", at_set_up ? 3 : 100}};
+            const Formula x = model.add_variable(-infinity, 1.7), y = model.add_variable(-infinity, 0.3);
+            model.add_row(x + y == 2.0);
+            model.minimize(square(square(x - 1.0)) + square(y - 2.0));
+            Loaded_Model loaded(model);
+            auto& XMI = loaded.XMI;
+            Xolner(XMI);
+            ASSERT_EQ(XMI.LJSTAT, at_set_up ? State::iteration_limit : State::optimal_interior) << loaded.log().text();
+            ASSERT_EQ(XMI.LJPHAS, Phase::feasible);
+            ASSERT_GT(XMI.RTNWMA, 10.0 * moved);
 
-        XMI.XSOL(1) += moved;
-        XMI.LSSPAC = false;
-        end_out_of_memory(XMI);
-        ASSERT_EQ(XMI.LJSTAT, State::out_of_memory);
-        ASSERT_FALSE(XMI.LSFERR) << "the point holds to RTNWMA in the solver's units";
-        XMI.LSSPAC = true;
-        judge_final_point(XMI);
-        const Final_Status live = final_status(XMI);
-        EXPECT_EQ(live.model, moved == 0.0 ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE);
-        EXPECT_EQ(live.solver, XOI_SOLVER_OUT_OF_MEMORY);
-        judge_restored_point(XMI);
-        EXPECT_EQ(final_status(XMI).model, live.model);
+            XMI.XSOL(1) += moved;
+            XMI.LSSPAC = false;
+            if (at_set_up) {
+                Xolner(XMI);
+            } else {
+                end_out_of_memory(XMI);
+                judge_final_point(XMI);
+            }
+            ASSERT_EQ(XMI.LJSTAT, State::out_of_memory);
+            ASSERT_FALSE(XMI.LSFERR) << "the point holds to RTNWMA in the solver's units";
+            const Final_Status live = final_status(XMI);
+            EXPECT_EQ(live.model, moved == 0.0 ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE);
+            EXPECT_EQ(live.solver, XOI_SOLVER_OUT_OF_MEMORY);
+            judge_restored_point(XMI);
+            EXPECT_EQ(final_status(XMI).model, live.model);
+        }
     }
 }
 
