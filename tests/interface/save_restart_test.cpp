@@ -833,16 +833,8 @@ TEST(SaveRestart, AFileOfAFactorizationThatGaveUpIsAcceptedAndClaimsNothing) {
     Xolner(XMI);
     ASSERT_EQ(XMI.LJSTAT, State::unbounded) << loaded.log().text();
     ASSERT_TRUE(is_basic(XMI, 1)) << "x is to be basic";
-    std::vector<double> column;
-    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) column.push_back(std::exchange(XMI.JACE.write()(t), 0.0));
-    XMI.LBINVR = Reason::refactorize;
-    XMI.LSINVN = XMI.LSONDI = true;
-    Xoinv1(XMI);
+    loaded.give_up_factorization(1);
     ASSERT_FALSE(XMI.failed()) << loaded.log().text();
-    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) {
-        XMI.JACE.write()(t) = column[static_cast<std::size_t>(t - XMI.STCL(1))];
-    }
-    XMI.LSONDI = false;
     ASSERT_FALSE(factors_are_whole(XMI));
     int empty_columns = 0;
     for (int step = XMI.LKNPRE + 1; step <= XMI.LJNROW; ++step) empty_columns += XMI.CLEN(XMI.CNTO(step)) == 0 ? 1 : 0;

@@ -1261,17 +1261,8 @@ TEST(MainLoop, AFactorizationThatGaveUpShowsNoRowThatRunsAway) {
     ASSERT_EQ(XMI.main_loop.final_point, Final_Point::not_judged);
     ASSERT_TRUE(is_basic(XMI, 1)) << "x is to be basic";
 
-    std::vector<double> column;
-    const View<double> elements = XMI.JACE.write();
-    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) column.push_back(std::exchange(elements(t), 0.0));
-    XMI.LBINVR = Reason::refactorize;
-    XMI.LSINVN = XMI.LSONDI = true;
-    Xoinv1(XMI);
+    loaded.give_up_factorization(1);
     ASSERT_FALSE(XMI.failed()) << loaded.log().text();
-    for (int t = XMI.STCL(1); t < XMI.STCL(2); ++t) {
-        XMI.JACE.write()(t) = column[static_cast<std::size_t>(t - XMI.STCL(1))];
-    }
-    XMI.LSONDI = false;
     ASSERT_TRUE(XMI.LSNEWB && !factors_are_whole(XMI));
 
     judge_final_point(XMI);

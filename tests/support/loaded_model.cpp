@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "basis/factorization_driver.hpp"
 #include "messages/line_store.hpp"
 #include "model/model_input.hpp"
 
@@ -17,6 +21,21 @@ Loaded_Model::Loaded_Model(const Model& test_model, bool may_be_refused)
 const Result& Loaded_Model::result() {
     Xomflu(XMI);
     return caller_.result;
+}
+
+void Loaded_Model::give_up_factorization(int column) {
+    std::vector<double> entries;
+    for (int t = XMI.STCL(column); t < XMI.STCL(column + 1); ++t) {
+        entries.push_back(std::exchange(XMI.JACE.write()(t), 0.0));
+    }
+    XMI.LBINVR = Reason::refactorize;
+    XMI.LSINVN = XMI.LSONDI = true;
+    Xoinv1(XMI);
+    EXPECT_FALSE(XMI.failed()) << log().text();
+    for (int t = XMI.STCL(column); t < XMI.STCL(column + 1); ++t) {
+        XMI.JACE.write()(t) = entries[static_cast<std::size_t>(t - XMI.STCL(column))];
+    }
+    XMI.LSONDI = false;
 }
 
 }  // namespace xolner::test

@@ -22,6 +22,11 @@ public:
     const Result& result();
     const Message_Log& log() { return result().log; }
 
+    /// Makes the factorization that the line search asks for give up at a singular basis, with the entries of the
+    /// basic column `column` set to 0 for that one factorization and then given their values back: the factors are
+    /// left as the give-up left them.
+    void give_up_factorization(int column);
+
 private:
     Model_Caller caller_;
     Solve_Driver driver_;
