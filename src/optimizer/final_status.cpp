@@ -659,6 +659,10 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // The ending kept the residuals that it tested at the limit, and the file whether the rows that miss by more
         // than the rounding of their known terms held within that of their nonlinear terms at the point.
         point = Final_Point::misses;
+    } else if (square_system_failed(XMI)) {
+        // A square or recursive system that failed was tested in the caller's units with its slacks put in range, and
+        // GRES has kept what that test found.
+        point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
         // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
         point = judged(kept_residuals_hold_for_caller(XMI));

@@ -102,11 +102,12 @@ void judge_final_point(Xolner_Model_Information& XMI);
 /// Sets main_loop.final_point for a state that RESTART has read, which the ending that saved it had judged, from the
 /// residuals kept with it, with no call of FDEval: a stop on a limit or at the caller's request, where they are out of
 /// date not known to hold; "unbounded" where the point shows that nothing can be, tested as the ending tested it, and
-/// at a variable that reached the limit, where the rows missed there; an ending as infeasible outside a square
-/// system; a stop of the search for an optimum for slow or no progress, tested by its ending as the infeasible
-/// endings are; one there on function errors or a lack of memory, whose ending kept the residuals that it tested
-/// unless a row could not be evaluated, and then not known to hold; and an ending on a value beyond RTMAXV before a
-/// feasible point, or in the presolve. The other endings keep the statuses of their state.
+/// at a variable that reached the limit, where the rows missed there; a failed square or recursive system, tested as
+/// its ending tested it; an ending as infeasible outside a square system; a stop of the search for an optimum for slow
+/// or no progress, tested by its ending as the infeasible endings are; one there on function errors or a lack of
+/// memory, whose ending kept the residuals that it tested unless a row could not be evaluated, and then not known to
+/// hold; and an ending on a value beyond RTMAXV before a feasible point, or in the presolve. The other endings keep the
+/// statuses of their state.
 void judge_restored_point(Xolner_Model_Information& XMI);
 
 /// Whether the ending is a stop of the search for an optimum for slow or no progress that is no verdict on the point,

@@ -67,7 +67,12 @@ void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time
     if (XMI.Model_Read_In) {
         keep_complete_point(XMI, XMI.LJSTAT >= State::optimizing ? State::time_limit : State::feasibility_time_limit);
     }
-    if (!prepare_optimization(XMI)) return;
+    if (!prepare_optimization(XMI)) {
+        // An OPTIMIZE that ends before the search resumes, for lack of memory or refused, ends at the point that the
+        // last one left, and judges it as its own ending: a lack of memory as one in the search itself.
+        if (XMI.Model_Read_In && !XMI.failed()) judge_final_point(XMI);
+        return;
+    }
     // A stop that Progress asked for belongs to the OPTIMIZE in which it came, which has ended, at the stop or by its
     // own rules if the request came after its last test; this one goes on until Progress asks again.
     XMI.LSUSTP = false;
@@ -78,6 +83,8 @@ void optimize_within_time_limit(Xolner_Model_Information& XMI, double start_time
 
 void Xolner(Xolner_Model_Information& XMI) {
     const double start_time = Xoclel(XMI);
+    // The verdict of the last OPTIMIZE is not this one's, however early this one ends.
+    XMI.main_loop.final_point = Final_Point::not_judged;
     optimize_within_time_limit(XMI, start_time);
     if (!stopped_by_time_limit(XMI)) return;
     end_at_kept_point(XMI);

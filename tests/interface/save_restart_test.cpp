@@ -685,6 +685,7 @@ void build_recursive_row_held_off(Model& model) {
 //   iterations without a change in the objective;
 // - convergence too slow in a recursive model, declared either way, whose presolve leaves a large row beyond RTNWTR
 //   with a basis and no factors;
+// - a square system that fails a test of its structure where its rows hold;
 // - a derivative beyond RTMAXJ, and function errors at trial points, each at a point that satisfies the rows; and the
 //   errors again where every evaluation that tests the point fails too, so that the residuals kept are not its own.
 // After RESTART each is reported as the solve reported it, whether the file was saved before OUTPUT or after it.
@@ -732,6 +733,14 @@ TEST(SaveRestart, AStopShortOfAnOptimumIsReportedAfterRestartAsItReportedItself)
              m.options = {{"LSTRIA", true}};
          },
          XOI_MODEL_INTERMEDIATE_INFEASIBLE, recursive_too_slow},
+        {"a square system whose Jacobian is singular at a point that satisfies its rows",
+         [](Model& m) {
+             const Formula x = m.add_variable(-infinity, 1.0), y = m.add_variable(-infinity, 1.0);
+             m.add_row(x * y == 1.0);
+             m.add_row(2.0 * (x * y) == 2.0);
+             m.set(XOIDEF_SQUARE, 1);
+         },
+         XOI_MODEL_SOLVED_SINGULAR, "Pivot too small", XOI_SOLVER_NORMAL},
         {"a derivative beyond RTMAXJ at a point that satisfies the row",
          [](Model& m) {
              const Formula x = m.add_variable(-infinity, 1.0), y = m.add_variable(-infinity, 1.0);
