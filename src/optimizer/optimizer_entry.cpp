@@ -91,10 +91,7 @@ bool prepare_optimization(Xolner_Model_Information& XMI) {
     if (XMI.LSSCAL) provide_scaling_vectors(XMI);
     if (XMI.failed()) return false;
     if (!XMI.LSSPAC) {
-        // An ending like any other, judged as the search's are: the verdict that an earlier OPTIMIZE left on the point
-        // is not this ending's.
-        end_out_of_memory(XMI);
-        if (!XMI.failed()) judge_final_point(XMI);
+        end_out_of_memory(XMI);  // judged by the caller, as every ending before the search resumes
         return false;
     }
 

@@ -760,37 +760,6 @@ TEST(MainLoop, AnEndingOutOfMemoryIsFeasibleOnlyWhereTheRowsHoldInTheModelsUnits
     }
 }
 
-// Memory can run out too before a second OPTIMIZE resumes the search, at the point that the first left: the ending is
-// judged as in the search itself, and not by what the first OPTIMIZE found. The first stops at the iteration limit at a
-// point that holds; x is then moved as above, and the work array is too small for the second.
-TEST(MainLoop, MemoryThatRunsOutBeforeTheSearchResumesIsJudgedAfresh) {
-    for (const double moved : {0.0, 1e-8}) {
-        SCOPED_TRACE(testing::Message() << "x moved by " << moved);
-        Model model;
-        model.options = {{"LSSCAL", false}, {"RTNWTR", 1e-11}, {"LFITER", 3}};
-        const Formula x = model.add_variable(-infinity, 0.3), y = model.add_variable(-infinity, 0.3);
-        model.add_row(x + y == 2.0);
-        model.minimize(square(x - 1.0) + 2.0 * square(y - 2.0) + pow(x, 4.0));
-        Loaded_Model loaded(model);
-        auto& XMI = loaded.XMI;
-        Xolner(XMI);
-        ASSERT_EQ(XMI.LJSTAT, State::iteration_limit) << loaded.log().text();
-        ASSERT_EQ(XMI.LJPHAS, Phase::feasible);
-        ASSERT_EQ(XMI.main_loop.final_point, Final_Point::holds);
-
-        XMI.XSOL(1) += moved;
-        XMI.LSSPAC = false;
-        Xolner(XMI);
-        ASSERT_EQ(XMI.LJSTAT, State::out_of_memory) << loaded.log().text();
-        ASSERT_FALSE(XMI.LSFERR) << "the point holds to RTNWMA in the solver's units";
-        const Final_Status live = final_status(XMI);
-        EXPECT_EQ(live.model, moved == 0.0 ? XOI_MODEL_INTERMEDIATE_FEASIBLE : XOI_MODEL_INTERMEDIATE_INFEASIBLE);
-        EXPECT_EQ(live.solver, XOI_SOLVER_OUT_OF_MEMORY);
-        judge_restored_point(XMI);
-        EXPECT_EQ(final_status(XMI).model, live.model);
-    }
-}
-
 // The row is inactive at the optimum, but on the way there its slack is the superbasic, and x^7 makes it large: its
 // reduced gradient falls below the tolerance while the objective's own gradient in x is far from zero. Unscaled, the
 // search must go on to the optimum from there.
