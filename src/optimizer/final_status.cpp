@@ -659,22 +659,17 @@ void judge_restored_point(Xolner_Model_Information& XMI) {
         // The ending kept the residuals that it tested at the limit, and the file whether the rows that miss by more
         // than the rounding of their known terms held within that of their nonlinear terms at the point.
         point = Final_Point::misses;
-    } else if (square_system_failed(XMI)) {
-        // A square or recursive system that failed was tested in the caller's units with its slacks put in range, and
-        // GRES has kept what that test found.
-        point = judged(kept_residuals_hold_for_caller(XMI));
-    } else if (!XMI.LSSQRS && ended_as_infeasible(XMI)) {
-        // The ending tested the rows once more in the caller's units, as for "unbounded", and GRES has kept them.
-        point = judged(kept_residuals_hold_for_caller(XMI));
-    } else if (stopped_short_of_optimum(XMI)) {
-        // So did a stop of the search for an optimum for slow or no progress.
-        point = judged(kept_residuals_hold_for_caller(XMI));
     } else if (aborted_when_feasible(XMI)) {
-        // And one on function errors or out of memory there, unless a row could not be evaluated: the point is then not
-        // known to hold.
+        // A stop on function errors or out of memory in the search for an optimum kept what its test found, unless a
+        // row could not be evaluated: the point is then not known to hold.
         point = residuals_are_current(XMI) ? judged(kept_residuals_hold_for_caller(XMI)) : Final_Point::misses;
-    } else if (XMI.LJSTAT == State::presolve_infeasible || XMI.LJSTAT == State::out_of_range) {
-        // So did an ending on a value beyond RTMAXV, or in the presolve, whose point may satisfy the rows all the same.
+    } else if (square_system_failed(XMI) || (!XMI.LSSQRS && ended_as_infeasible(XMI)) ||
+               stopped_short_of_optimum(XMI) || XMI.LJSTAT == State::presolve_infeasible ||
+               XMI.LJSTAT == State::out_of_range) {
+        // The ending tested the rows once more in the caller's units, as for "unbounded", with the slacks put in range,
+        // and GRES has kept what it found: a square or recursive system that failed, an ending as infeasible, a stop of
+        // the search for an optimum for slow or no progress, and an ending on a value beyond RTMAXV or in the presolve,
+        // whose point may satisfy the rows all the same.
         point = judged(kept_residuals_hold_for_caller(XMI));
     }
 }
